@@ -1,0 +1,115 @@
+// Binding a handle to its reference or output file.
+#include <string.h>
+
+#include "framesig.h"
+#include "log.h"
+#include "misr/misr_file.h"
+#include "text.h"
+
+namespace {
+
+// Size of the composed path, NUL included.
+constexpr size_t kPathSize = 600;
+constexpr size_t kFileNameSize = sizeof(VideoCRCCheckerHandle::fileName);
+
+// Composes prefix + name into path. Returns false when the whole path does
+// not fit: a shortened name could open the wrong reference or truncate an
+// unrelated file, so it is never used.
+bool ComposePath(char (&path)[kPathSize], const char *prefix, const char *name) {
+  return framesig::TextCopy(path, prefix, kPathSize) < kPathSize &&
+         framesig::TextAppend(path, name, kPathSize) < kPathSize;
+}
+
+// The name fields are client memory: at most 299 characters of each are
+// read, so a field without its NUL cannot lead a copy past the handle.
+void CopyNameField(char (&dst)[kFileNameSize], const char (&src)[kFileNameSize]) {
+  const size_t length = strnlen(src, kFileNameSize - 1);
+  memcpy(dst, src, length);
+  dst[length] = '\0';
+}
+
+// Closes a stream that a previous Configure left bound, so that its buffered
+// lines reach the file and the stream does not leak.
+void CloseBoundFile(VideoCRCCheckerHandle *handle) {
+  if (handle->file != nullptr) {
+    fclose(handle->file);
+    handle->file = nullptr;
+  }
+}
+
+int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
+  char fileName[kFileNameSize];
+  char outputDir[kFileNameSize];
+  char base[kFileNameSize];
+  CopyNameField(fileName, handle->fileName);
+  CopyNameField(outputDir, handle->outputDir);
+  framesig::PathBaseName(fileName, base, sizeof base);
+  if (!ComposePath(path, outputDir, base)) {
+    LOG_WARN("Unable to open CRC file %s", path);
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  LOG_WARN("generated MISR CRC file: %s", path);
+  CloseBoundFile(handle);
+  handle->file = fopen(path, "w");
+  if (handle->file == nullptr) {
+    LOG_WARN("Unable to open CRC file %s", path);
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  if (handle->kind == VIDEO_CRC_MODE_MISR) {
+    LOG_WARN("open successfully CRC file %s", path);
+    framesig::MisrFileWriteTitle(handle->file);
+  }
+  return VIDEO_CRC_OK;
+}
+
+int32_t ReportEmptyCrcReference(FILE *file) {
+  fseek(file, 0, SEEK_END);
+  const long length = ftell(file);
+  int32_t status = VIDEO_CRC_OK;
+  if (length == 0) {
+    LOG_WARN("Zero length CRC file");
+    status = VIDEO_CRC_ERR_EMPTY_REF;
+  }
+  fseek(file, 0, SEEK_SET);
+  return status;
+}
+
+int32_t BindReferenceFile(VideoCRCCheckerHandle *handle, const char *refDir,
+                          char (&path)[kPathSize]) {
+  if (handle->skipCheck != 0) {
+    return VIDEO_CRC_OK;
+  }
+  char fileName[kFileNameSize];
+  CopyNameField(fileName, handle->fileName);
+  if (!ComposePath(path, refDir, fileName)) {
+    LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  CloseBoundFile(handle);
+  handle->file = fopen(path, "r");
+  if (handle->file == nullptr) {
+    LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  if (handle->kind == VIDEO_CRC_MODE_CRC) {
+    return ReportEmptyCrcReference(handle->file);
+  }
+  // Leaves the stream at the first data line, where the MISR readers start.
+  framesig::MisrFileSkipTitle(handle->file);
+  return VIDEO_CRC_OK;
+}
+
+}  // namespace
+
+extern "C" FRAMESIG_API int32_t VideoCRCCheckerConfigure(VideoCRCCheckerHandle *handle,
+                                                         const char *refDir) {
+  char path[kPathSize] = {};
+  if (refDir == nullptr) {
+    LOG_WARN("Unable to open CRC file %s", path);
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  if (handle->generate != 0) {
+    return BindOutputFile(handle, path);
+  }
+  return BindReferenceFile(handle, refDir, path);
+}
