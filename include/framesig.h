@@ -143,25 +143,25 @@ extern "C" {
 /* The signatures of one field of a picture: 33 words, 132 bytes. Only the
  * first bufferCount elements of each array have a meaning. */
 typedef struct VideoMISRField {
-  uint32_t bufferCount;                         /* buffers held, 0 to 8 */
-  uint32_t dpbLuma[VIDEO_MISR_MAX_BUFFERS];     /* DPB luma MISR per buffer */
-  uint32_t dpbChroma[VIDEO_MISR_MAX_BUFFERS];   /* DPB chroma MISR per buffer */
-  uint32_t opbLuma[VIDEO_MISR_MAX_BUFFERS];     /* OPB luma MISR per buffer */
-  uint32_t opbChroma[VIDEO_MISR_MAX_BUFFERS];   /* OPB chroma MISR per buffer */
+  uint32_t bufferCount;                       /* buffers held, 0 to 8 */
+  uint32_t dpbLuma[VIDEO_MISR_MAX_BUFFERS];   /* DPB luma MISR per buffer */
+  uint32_t dpbChroma[VIDEO_MISR_MAX_BUFFERS]; /* DPB chroma MISR per buffer */
+  uint32_t opbLuma[VIDEO_MISR_MAX_BUFFERS];   /* OPB luma MISR per buffer */
+  uint32_t opbChroma[VIDEO_MISR_MAX_BUFFERS]; /* OPB chroma MISR per buffer */
 } VideoMISRField;
 
 /* One frame's MISR record: 75 words, 300 bytes. Words 0 to 8 are the frame
  * header, shared by both fields. */
 typedef struct VideoMISRRecord {
-  uint32_t frameNum;   /* frame number in display order (stamped when recording) */
-  uint32_t width;      /* picture width as the decoder reports it */
-  uint32_t height;     /* picture height as the decoder reports it */
-  uint32_t cropWidth;  /* width of the displayed window */
-  uint32_t cropHeight; /* height of the displayed window */
-  uint32_t cropX;      /* left edge of the displayed window */
-  uint32_t cropY;      /* top edge of the displayed window */
-  uint32_t bitDepthY;  /* luma bit depth, as a VIDEO_MISR_BITDEPTH_* code */
-  uint32_t bitDepthC;  /* chroma bit depth, as a VIDEO_MISR_BITDEPTH_* code */
+  uint32_t frameNum;        /* frame number in display order (stamped when recording) */
+  uint32_t width;           /* picture width as the decoder reports it */
+  uint32_t height;          /* picture height as the decoder reports it */
+  uint32_t cropWidth;       /* width of the displayed window */
+  uint32_t cropHeight;      /* height of the displayed window */
+  uint32_t cropX;           /* left edge of the displayed window */
+  uint32_t cropY;           /* top edge of the displayed window */
+  uint32_t bitDepthY;       /* luma bit depth, as a VIDEO_MISR_BITDEPTH_* code */
+  uint32_t bitDepthC;       /* chroma bit depth, as a VIDEO_MISR_BITDEPTH_* code */
   VideoMISRField fields[2]; /* first field, then second field */
 } VideoMISRRecord;
 
@@ -177,8 +177,8 @@ typedef struct VideoMISREntry {
 /* The decoder's per-frame metadata block, passed unchanged to the MISR
  * check. The byte offsets are fixed by the decoder side. At least 800 bytes. */
 typedef struct VideoMISRPayload {
-  uint32_t reserved0[8];  /* bytes 0-31: never read */
-  uint32_t pixelFormat;   /* bytes 32-35: fourcc; NV12 compares OPB signatures */
+  uint32_t reserved0[8]; /* bytes 0-31: never read */
+  uint32_t pixelFormat;  /* bytes 32-35: fourcc; NV12 compares OPB signatures */
   /* bytes 36-39: bits 0|1: no second-field lines are recorded; bit 0: OPB
    * not compared; bits 4|5: only buffer 0 is compared. */
   uint32_t pictureFlags;
@@ -186,7 +186,7 @@ typedef struct VideoMISRPayload {
   uint32_t reserved1[66]; /* bytes 340-603: never read */
   uint32_t version;       /* bytes 604-607: VIDEO_MISR_PAYLOAD_VERSION */
   VideoMISREntry entries[VIDEO_MISR_PAYLOAD_ENTRIES]; /* bytes 608-767 */
-  uint32_t tail[8];       /* bytes 768-799: buffers 4-7 of the last entry */
+  uint32_t tail[8]; /* bytes 768-799: buffers 4-7 of the last entry */
 } VideoMISRPayload;
 
 /* Geometry of one YUV frame for the CRC check: eight words. */
@@ -222,15 +222,15 @@ typedef void (*VideoCRCSetLogMaskFn)(int32_t mask);
  * the exported function itself, except checkFrame of a MISR handle, which is
  * reachable only here. */
 typedef struct VideoCRCCheckerOps {
-  VideoCRCConfigureFn configure;     /* VideoCRCCheckerConfigure */
-  VideoCRCHandleFn destroy;          /* VideoCRCCheckerDestroy */
+  VideoCRCConfigureFn configure;       /* VideoCRCCheckerConfigure */
+  VideoCRCHandleFn destroy;            /* VideoCRCCheckerDestroy */
   VideoCRCSetCheckModeFn setCheckMode; /* VideoCRCCheckerSetCRCCheckMode */
-  VideoCRCCountFn getPendingCount;   /* entries ahead of the current position */
-  VideoCRCCheckFrameFn checkFrame;   /* record or check one frame */
-  VideoCRCHandleFn skipFrameCheck;   /* skip one frame, keeping the reference in step */
-  VideoCRCCountFn getTotalCount;     /* entries in the whole reference */
-  VideoCRCCountFn getPrev;           /* previous CRC, or previous first DPB luma MISR */
-  VideoCRCSetLogMaskFn setLogMask;   /* VideoCRCCheckerSetLogMask */
+  VideoCRCCountFn getPendingCount;     /* entries ahead of the current position */
+  VideoCRCCheckFrameFn checkFrame;     /* record or check one frame */
+  VideoCRCHandleFn skipFrameCheck;     /* skip one frame, keeping the reference in step */
+  VideoCRCCountFn getTotalCount;       /* entries in the whole reference */
+  VideoCRCCountFn getPrev;             /* previous CRC, or previous first DPB luma MISR */
+  VideoCRCSetLogMaskFn setLogMask;     /* VideoCRCCheckerSetLogMask */
 } VideoCRCCheckerOps;
 
 /* Everything the library knows about one stream. Allocated by the client in

@@ -22,12 +22,12 @@ C_ASSERT(handle_ops_last, offsetof(VideoCRCCheckerHandle, ops) + sizeof(VideoCRC
                               sizeof(VideoCRCCheckerHandle));
 C_ASSERT(handle_file, offsetof(VideoCRCCheckerHandle, file) == 600);
 
-#define EXPECT(cond)                                              \
-  do {                                                            \
-    if (!(cond)) {                                                \
+#define EXPECT(cond)                                             \
+  do {                                                           \
+    if (!(cond)) {                                               \
       fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                 \
-    }                                                             \
+      ++failures;                                                \
+    }                                                            \
   } while (0)
 
 /* Runs a generating then a checking lifecycle in dir (ending in "/");

@@ -47,7 +47,7 @@ class ConfigureTest : public LogTest {
 struct CheckPathCase {
   const char *refDirSuffix;  // appended to the temporary directory's path without its "/"
   const char *fileName;
-  const char *opened;        // file created in the temporary directory that must be opened
+  const char *opened;  // file created in the temporary directory that must be opened
 };
 
 class CheckPathTest : public ConfigureTest, public ::testing::WithParamInterface<CheckPathCase> {};
@@ -68,11 +68,11 @@ TEST_P(CheckPathTest, OpensRefDirFollowedByFileName) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CheckPathTest,
-    ::testing::Values(CheckPathCase{"/", "clip.yuvs", "clip.yuvs"},
-                      CheckPathCase{"/refs", "clip.yuvs", "refsclip.yuvs"},
-                      CheckPathCase{"/", "streams/a/clip.misr", "streams/a/clip.misr"}));
+INSTANTIATE_TEST_SUITE_P(Paths, CheckPathTest,
+                         ::testing::Values(CheckPathCase{"/", "clip.yuvs", "clip.yuvs"},
+                                           CheckPathCase{"/refs", "clip.yuvs", "refsclip.yuvs"},
+                                           CheckPathCase{"/", "streams/a/clip.misr",
+                                                         "streams/a/clip.misr"}));
 
 TEST_F(ConfigureTest, CheckingWithAnEmptyRefDirUsesTheNameAsItStands) {
   WriteFile(dir_.File("clip.yuvs"), "1\n");
@@ -105,8 +105,7 @@ TEST_P(GeneratePathTest, CreatesOutputDirFollowedByTheBaseName) {
   handle_.ops.destroy(&handle_);
   EXPECT_EQ(ReadFile(path), c.contents);
 
-  std::vector<framesig_test::LogLine> expected = {
-      Line(kWarn, "generated MISR CRC file: " + path)};
+  std::vector<framesig_test::LogLine> expected = {Line(kWarn, "generated MISR CRC file: " + path)};
   if (c.kind == VIDEO_CRC_MODE_MISR) {
     expected.push_back(Line(kWarn, "open successfully CRC file " + path));
   }
@@ -115,13 +114,14 @@ TEST_P(GeneratePathTest, CreatesOutputDirFollowedByTheBaseName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, GeneratePathTest,
-    ::testing::Values(GeneratePathCase{VIDEO_CRC_MODE_CRC, "clip.yuvs", "clip.yuvs", ""},
-                      GeneratePathCase{VIDEO_CRC_MODE_MISR, "streams/a/clip.misr", "clip.misr",
-                                       kMisrTitle},
-                      GeneratePathCase{VIDEO_CRC_MODE_CRC, "streams/a/clip.yuvs//", "clip.yuvs",
-                                       ""}));
+    ::testing::Values(
+        GeneratePathCase{VIDEO_CRC_MODE_CRC, "clip.yuvs", "clip.yuvs", ""},
+        GeneratePathCase{VIDEO_CRC_MODE_MISR, "streams/a/clip.misr", "clip.misr", kMisrTitle},
+        GeneratePathCase{VIDEO_CRC_MODE_CRC, "streams/a/clip.yuvs//", "clip.yuvs", ""}));
 
-TEST_F(ConfigureTest, MisrTitleLineIs168Bytes) { EXPECT_EQ(kMisrTitle.size(), 168u); }
+TEST_F(ConfigureTest, MisrTitleLineIs168Bytes) {
+  EXPECT_EQ(kMisrTitle.size(), 168u);
+}
 
 TEST_F(ConfigureTest, GeneratingTruncatesAnExistingFile) {
   WriteFile(dir_.File("clip.yuvs"), "OLD CONTENTS\n");
@@ -141,7 +141,8 @@ TEST_F(ConfigureTest, NullRefDirIsRefusedInEveryModeAndCreatesNothing) {
     EXPECT_EQ(VideoCRCCheckerConfigure(&handle_, nullptr), VIDEO_CRC_ERR_BAD_PARAM);
     EXPECT_EQ(handle_.file, nullptr);
     EXPECT_FALSE(FileExists(dir_.File("clip.misr")));
-    EXPECT_EQ(LogLines(), std::vector<framesig_test::LogLine>{Line(kWarn, "Unable to open CRC file ")});
+    EXPECT_EQ(LogLines(),
+              std::vector<framesig_test::LogLine>{Line(kWarn, "Unable to open CRC file ")});
   }
 }
 
@@ -151,9 +152,9 @@ TEST_F(ConfigureTest, GeneratingIntoAMissingDirectoryFails) {
   const std::string path = dir_.File("missing/clip.yuvs");
   EXPECT_EQ(VideoCRCCheckerConfigure(&handle_, ""), VIDEO_CRC_ERR_BAD_PARAM);
   EXPECT_EQ(handle_.file, nullptr);
-  EXPECT_EQ(LogLines(), (std::vector<framesig_test::LogLine>{
-                            Line(kWarn, "generated MISR CRC file: " + path),
-                            Line(kWarn, "Unable to open CRC file " + path)}));
+  EXPECT_EQ(LogLines(),
+            (std::vector<framesig_test::LogLine>{Line(kWarn, "generated MISR CRC file: " + path),
+                                                 Line(kWarn, "Unable to open CRC file " + path)}));
 }
 
 TEST_F(ConfigureTest, CheckingAMissingReferenceFails) {
@@ -161,9 +162,9 @@ TEST_F(ConfigureTest, CheckingAMissingReferenceFails) {
   SetName("clip.misr");
   EXPECT_EQ(VideoCRCCheckerConfigure(&handle_, dir_.path().c_str()), VIDEO_CRC_ERR_BAD_PARAM);
   EXPECT_EQ(handle_.file, nullptr);
-  EXPECT_EQ(LogLines(), std::vector<framesig_test::LogLine>{Line(
-                            kWarn, "Unable to open ref CRC file " + dir_.File("clip.misr") + " (" +
-                                       dir_.path() + ") (clip.misr)")});
+  EXPECT_EQ(LogLines(), std::vector<framesig_test::LogLine>{
+                            Line(kWarn, "Unable to open ref CRC file " + dir_.File("clip.misr") +
+                                            " (" + dir_.path() + ") (clip.misr)")});
 }
 
 TEST_F(ConfigureTest, EmptyCrcReferenceIsReportedAndStaysBound) {
@@ -244,9 +245,9 @@ TEST_F(ConfigureTest, OverlongCheckingPathIsRefusedAndNothingIsOpened) {
   SetName(fileName);
   EXPECT_EQ(VideoCRCCheckerConfigure(&handle_, refDir.c_str()), VIDEO_CRC_ERR_BAD_PARAM);
   EXPECT_EQ(handle_.file, nullptr);
-  EXPECT_EQ(LogLines(), std::vector<framesig_test::LogLine>{Line(
-                            kWarn, "Unable to open ref CRC file " + shortened + " (" + refDir +
-                                       ") (" + fileName + ")")});
+  EXPECT_EQ(LogLines(), std::vector<framesig_test::LogLine>{
+                            Line(kWarn, "Unable to open ref CRC file " + shortened + " (" + refDir +
+                                            ") (" + fileName + ")")});
 }
 
 TEST_F(ConfigureTest, UnterminatedNameFieldsAreReadAsAtMost299Characters) {

@@ -17,8 +17,7 @@ constexpr char kTag[] = "VIDEO_CRC_CHECKER";
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio,
-                                                                          const char *tag,
+extern "C" __attribute__((visibility("default"))) int __android_log_print(int prio, const char *tag,
                                                                           const char *fmt, ...) {
   va_list args;
   va_start(args, fmt);
@@ -58,13 +57,17 @@ void ClearLog() {
   g_lines.clear();
 }
 
-LogLine Line(int priority, const std::string &text) { return {priority, kTag, text}; }
+LogLine Line(int priority, const std::string &text) {
+  return {priority, kTag, text};
+}
 
 void LogTest::SetUp() {
   VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO);
   ClearLog();
 }
 
-void LogTest::TearDown() { VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO); }
+void LogTest::TearDown() {
+  VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO);
+}
 
 }  // namespace framesig_test

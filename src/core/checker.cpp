@@ -4,6 +4,7 @@
 #include "crc/crc_table.h"
 #include "framesig.h"
 #include "log.h"
+#include "output.h"
 
 int32_t CRCMetaInterlaceType = 0;
 
@@ -62,10 +63,7 @@ FRAMESIG_API int32_t VideoCRCCheckerInit(VideoCRCCheckerHandle *handle, uint32_t
 }
 
 FRAMESIG_API void VideoCRCCheckerDestroy(VideoCRCCheckerHandle *handle) {
-  if (handle->file != nullptr) {
-    fclose(handle->file);
-    handle->file = nullptr;
-  }
+  framesig::CloseHandleFile(handle);
 }
 
 FRAMESIG_API void VideoCRCCheckerSetCRCCheckMode(VideoCRCCheckerHandle *handle, int32_t mode) {

@@ -4,6 +4,7 @@
 #include "framesig.h"
 #include "log.h"
 #include "misr/misr_file.h"
+#include "output.h"
 #include "text.h"
 
 namespace {
@@ -28,15 +29,6 @@ void CopyNameField(char (&dst)[kFileNameSize], const char (&src)[kFileNameSize])
   dst[length] = '\0';
 }
 
-// Closes a stream that a previous Configure left bound, so that its buffered
-// lines reach the file and the stream does not leak.
-void CloseBoundFile(VideoCRCCheckerHandle *handle) {
-  if (handle->file != nullptr) {
-    fclose(handle->file);
-    handle->file = nullptr;
-  }
-}
-
 int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
   char fileName[kFileNameSize];
   char outputDir[kFileNameSize];
@@ -49,7 +41,9 @@ int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
     return VIDEO_CRC_ERR_BAD_PARAM;
   }
   LOG_WARN("generated MISR CRC file: %s", path);
-  CloseBoundFile(handle);
+  // A stream that a previous Configure left bound is closed, so that its
+  // buffered lines reach its file and the stream does not leak.
+  framesig::CloseHandleFile(handle);
   handle->file = fopen(path, "w");
   if (handle->file == nullptr) {
     LOG_WARN("Unable to open CRC file %s", path);
@@ -85,7 +79,9 @@ int32_t BindReferenceFile(VideoCRCCheckerHandle *handle, const char *refDir,
     LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);
     return VIDEO_CRC_ERR_BAD_PARAM;
   }
-  CloseBoundFile(handle);
+  // A stream that a previous Configure left bound is closed, so that its
+  // buffered lines reach its file and the stream does not leak.
+  framesig::CloseHandleFile(handle);
   handle->file = fopen(path, "r");
   if (handle->file == nullptr) {
     LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);

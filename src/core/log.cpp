@@ -12,8 +12,12 @@ std::atomic<uint32_t> g_logMask{kInitialLogMask};
 
 }  // namespace
 
-void SetLogMask(uint32_t mask) { g_logMask.store(mask, std::memory_order_relaxed); }
+void SetLogMask(uint32_t mask) {
+  g_logMask.store(mask, std::memory_order_relaxed);
+}
 
-uint32_t LogMask() { return g_logMask.load(std::memory_order_relaxed); }
+uint32_t LogMask() {
+  return g_logMask.load(std::memory_order_relaxed);
+}
 
 }  // namespace framesig

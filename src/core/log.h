@@ -30,15 +30,17 @@ void SetLogMask(uint32_t mask);
 uint32_t LogMask();
 
 // True when every bit of `bit` is set in the current mask.
-inline bool LogEnabled(uint32_t bit) { return (LogMask() & bit) != 0; }
+inline bool LogEnabled(uint32_t bit) {
+  return (LogMask() & bit) != 0;
+}
 
 }  // namespace framesig
 
-#define FRAMESIG_LOG(bit, priority, ...)                                      \
-  do {                                                                        \
-    if (framesig::LogEnabled(bit)) {                                          \
-      __android_log_print((priority), framesig::kLogTag, __VA_ARGS__);        \
-    }                                                                         \
+#define FRAMESIG_LOG(bit, priority, ...)                               \
+  do {                                                                 \
+    if (framesig::LogEnabled(bit)) {                                   \
+      __android_log_print((priority), framesig::kLogTag, __VA_ARGS__); \
+    }                                                                  \
   } while (0)
 
 // Info, warning and error messages are gated by the info bit; debug messages

@@ -14,7 +14,7 @@ static char PriorityLetter(int prio) {
 }
 
 __attribute__((visibility("default"))) int __android_log_print(int prio, const char *tag,
-                                                                const char *fmt, ...) {
+                                                               const char *fmt, ...) {
   char text[LOG_LINE_SIZE];
   va_list args;
   va_start(args, fmt);

@@ -2,7 +2,9 @@
 
 namespace framesig {
 
-void MisrFileWriteTitle(FILE *file) { fwrite(VIDEO_CRC_MISR_HEADER, kMisrHeaderSize, 1, file); }
+void MisrFileWriteTitle(FILE *file) {
+  fwrite(VIDEO_CRC_MISR_HEADER, kMisrHeaderSize, 1, file);
+}
 
 bool MisrFileSkipTitle(FILE *file) {
   char line[kTitleLineBufferSize] = {};

@@ -1,0 +1,58 @@
+#include "output.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "log.h"
+
+namespace framesig {
+
+namespace {
+constexpr size_t kReasonSize = 128;
+constexpr size_t kNameSize = sizeof(VideoCRCCheckerHandle::fileName);
+
+// The system's text for errno, without the thread-unsafe strerror.
+const char *Reason(int error, char (&buffer)[kReasonSize]) {
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+  return strerror_r(error, buffer, sizeof buffer);
+#else
+  return strerror_r(error, buffer, sizeof buffer) == 0 ? buffer : "unknown error";
+#endif
+}
+
+// The name field is client memory: print at most its 299 characters.
+int NameLength(const VideoCRCCheckerHandle *handle) {
+  return static_cast<int>(strnlen(handle->fileName, kNameSize - 1));
+}
+}  // namespace
+
+int32_t CommitRecordedFrame(VideoCRCCheckerHandle *handle) {
+  errno = 0;
+  const bool flushed = fflush(handle->file) == 0;
+  if (flushed && ferror(handle->file) == 0) {
+    return VIDEO_CRC_OK;
+  }
+  // A write that failed earlier left errno behind only if nothing ran since;
+  // the flush of a stream in error usually sets it again.
+  const int error = errno != 0 ? errno : EIO;
+  char reason[kReasonSize];
+  LOG_ERROR("Unable to write CRC file %.*s (%s)", NameLength(handle), handle->fileName,
+            Reason(error, reason));
+  return VIDEO_CRC_ERR_BAD_PARAM;
+}
+
+void CloseHandleFile(VideoCRCCheckerHandle *handle) {
+  if (handle->file == nullptr) {
+    return;
+  }
+  errno = 0;
+  const bool closed = fclose(handle->file) == 0;
+  handle->file = nullptr;
+  if (!closed) {
+    char reason[kReasonSize];
+    LOG_ERROR("Unable to close CRC file %.*s (%s)", NameLength(handle), handle->fileName,
+              Reason(errno != 0 ? errno : EIO, reason));
+  }
+}
+
+}  // namespace framesig
