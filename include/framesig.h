@@ -311,6 +311,18 @@ FRAMESIG_API uint32_t VideoCRCCheckerGetPrevMISR(VideoCRCCheckerHandle *handle);
 FRAMESIG_API int32_t VideoCRCGetCRCFileInfo(VideoCRCCheckerHandle *handle, const char **out,
                                             int32_t which);
 
+/* ------------------------------------------------------------------------ */
+/* CRC kind.                                                                */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* MISR kind.                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* ------------------------------------------------------------------------ */
+/* Provided for clients.                                                    */
+/* ------------------------------------------------------------------------ */
+
 /* A 32-bit integer provided for clients, zero at load; the library never
  * reads or writes it. */
 FRAMESIG_API extern int32_t CRCMetaInterlaceType;
