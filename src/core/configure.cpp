@@ -1,5 +1,6 @@
 // Binding a handle to its reference or output file.
 #include <string.h>
+#include <sys/stat.h>
 
 #include "framesig.h"
 #include "log.h"
@@ -56,6 +57,22 @@ int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
   return VIDEO_CRC_OK;
 }
 
+// Opens a reference for reading. A directory opens with "r" on Linux but every
+// read of it fails, which would look like an empty or exhausted reference: it
+// is refused as a file that cannot be opened. Devices and pipes stay usable.
+FILE *OpenReference(const char *path) {
+  FILE *file = fopen(path, "r");
+  if (file == nullptr) {
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
 int32_t ReportEmptyCrcReference(FILE *file) {
   fseek(file, 0, SEEK_END);
   const long length = ftell(file);
@@ -82,7 +99,7 @@ int32_t BindReferenceFile(VideoCRCCheckerHandle *handle, const char *refDir,
   // A stream that a previous Configure left bound is closed, so that its
   // buffered lines reach its file and the stream does not leak.
   framesig::CloseHandleFile(handle);
-  handle->file = fopen(path, "r");
+  handle->file = OpenReference(path);
   if (handle->file == nullptr) {
     LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);
     return VIDEO_CRC_ERR_BAD_PARAM;
