@@ -27,14 +27,17 @@ int NameLength(const VideoCRCCheckerHandle *handle) {
 }  // namespace
 
 int32_t CommitRecordedFrame(VideoCRCCheckerHandle *handle) {
+  // A write of this call that failed before anything reached the descriptor
+  // (a stream not open for writing) left its reason in errno; the flush then
+  // has nothing to write and sets none.
+  const int writeError = errno;
   errno = 0;
   const bool flushed = fflush(handle->file) == 0;
   if (flushed && ferror(handle->file) == 0) {
     return VIDEO_CRC_OK;
   }
-  // A write that failed earlier left errno behind only if nothing ran since;
-  // the flush of a stream in error usually sets it again.
-  const int error = errno != 0 ? errno : EIO;
+  const int flushError = errno;
+  const int error = flushError != 0 ? flushError : writeError != 0 ? writeError : EIO;
   char reason[kReasonSize];
   LOG_ERROR("Unable to write CRC file %.*s (%s)", NameLength(handle), handle->fileName,
             Reason(error, reason));
