@@ -18,8 +18,9 @@ namespace framesig {
 void WriteReferenceValue(FILE *file, uint32_t crc);
 
 // Reads the next value into *value; false (and *value untouched) when no
-// value could be converted: the end of the file or a token that is not a
-// hexadecimal number.
+// value could be converted: the end of the file, a token that is not a
+// hexadecimal number, or a number beyond 32 bits (left in place, so that it
+// ends the reference for every later read too).
 bool ReadReferenceValue(FILE *file, uint32_t *value);
 
 // Moves to the start of the reference, clearing the end-of-file indicator.

@@ -13,8 +13,30 @@ constexpr uint32_t kNoSecondFieldFlags = 0x3;
 // The line formats are macros so that the compiler checks every call's
 // arguments against them.
 #define MISR_LINE_OUTPUT_FORMAT "%d, %08x, %08x, %08x, %08x, %d, %d, %d, %d, %d, %d, %d, %d\n"
-#define MISR_LINE_INPUT_FORMAT \
-  " %d%*c %x%*c %x%*c %x%*c %x%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c"
+// Numbers are read 64 bits wide: converting one that does not fit its
+// target is undefined, and a value beyond 32 bits must not be taken as its
+// low 32 bits (a corrupted signature would then compare equal).
+#define MISR_LINE_INPUT_FORMAT                                                                 \
+  " %lld%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c " \
+  "%lld%*c %lld%*c"
+
+// Columns 2 to 5 are signatures; the others decimal words.
+constexpr int kFirstSignatureColumn = 1;
+constexpr int kLastSignatureColumn = 4;
+
+// A decimal column holds a 32-bit word written signed; its unsigned
+// spelling is accepted too.
+constexpr long long kSmallestDecimal = -2147483648LL;
+constexpr long long kLargestDecimal = 4294967295LL;
+constexpr unsigned long long kLargestSignature = 0xFFFFFFFFull;
+
+bool FitsColumn(int column, unsigned long long value) {
+  if (column >= kFirstSignatureColumn && column <= kLastSignatureColumn) {
+    return value <= kLargestSignature;
+  }
+  const long long number = static_cast<long long>(value);
+  return number >= kSmallestDecimal && number <= kLargestDecimal;
+}
 
 // Decimal columns are signed 32-bit numbers in the file.
 int Signed(uint32_t word) {
@@ -62,17 +84,19 @@ int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32
   if (buffer >= VIDEO_MISR_MAX_BUFFERS || field > kSecondField) {
     return 0;
   }
-  // The numbers land in locals of the types the conversions need and are
-  // copied into the record only as far as the read converted them.
-  int frameNum = 0;
-  unsigned dpbLuma = 0;
-  unsigned dpbChroma = 0;
-  unsigned opbLuma = 0;
-  unsigned opbChroma = 0;
-  int header[8] = {};  // width to bitDepthC, in column order
-  const int converted = fscanf(file, MISR_LINE_INPUT_FORMAT, &frameNum, &dpbLuma, &dpbChroma,
-                               &opbLuma, &opbChroma, &header[0], &header[1], &header[2], &header[3],
-                               &header[4], &header[5], &header[6], &header[7]);
+  // The numbers land in 64-bit locals and are copied into the record only as
+  // far as the read converted them and each fits its 32-bit word.
+  long long frameNum = 0;
+  unsigned long long dpbLuma = 0;
+  unsigned long long dpbChroma = 0;
+  unsigned long long opbLuma = 0;
+  unsigned long long opbChroma = 0;
+  long long header[8] = {};  // width to bitDepthC, in column order
+  fpos_t lineStart;
+  const bool haveStart = fgetpos(file, &lineStart) == 0;
+  int converted = fscanf(file, MISR_LINE_INPUT_FORMAT, &frameNum, &dpbLuma, &dpbChroma, &opbLuma,
+                         &opbChroma, &header[0], &header[1], &header[2], &header[3], &header[4],
+                         &header[5], &header[6], &header[7]);
 
   VideoMISRField &target = record.fields[field];
   uint32_t *const columns[kMisrLineColumns] = {&record.frameNum,
@@ -88,21 +112,32 @@ int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32
                                                &record.cropY,
                                                &record.bitDepthY,
                                                &record.bitDepthC};
-  const uint32_t values[kMisrLineColumns] = {static_cast<uint32_t>(frameNum),
-                                             dpbLuma,
-                                             dpbChroma,
-                                             opbLuma,
-                                             opbChroma,
-                                             static_cast<uint32_t>(header[0]),
-                                             static_cast<uint32_t>(header[1]),
-                                             static_cast<uint32_t>(header[2]),
-                                             static_cast<uint32_t>(header[3]),
-                                             static_cast<uint32_t>(header[4]),
-                                             static_cast<uint32_t>(header[5]),
-                                             static_cast<uint32_t>(header[6]),
-                                             static_cast<uint32_t>(header[7])};
+  const unsigned long long values[kMisrLineColumns] = {static_cast<unsigned long long>(frameNum),
+                                                       dpbLuma,
+                                                       dpbChroma,
+                                                       opbLuma,
+                                                       opbChroma,
+                                                       static_cast<unsigned long long>(header[0]),
+                                                       static_cast<unsigned long long>(header[1]),
+                                                       static_cast<unsigned long long>(header[2]),
+                                                       static_cast<unsigned long long>(header[3]),
+                                                       static_cast<unsigned long long>(header[4]),
+                                                       static_cast<unsigned long long>(header[5]),
+                                                       static_cast<unsigned long long>(header[6]),
+                                                       static_cast<unsigned long long>(header[7])};
+  // A number that does not fit ends the conversion there, as a character
+  // that cannot begin a number does. When it stands in the first column
+  // nothing of the line is taken and the position is put back before it,
+  // so it ends the reference for every later read too.
   for (int column = 0; column < converted && column < kMisrLineColumns; ++column) {
-    *columns[column] = values[column];
+    if (!FitsColumn(column, values[column])) {
+      converted = column;
+      break;
+    }
+    *columns[column] = static_cast<uint32_t>(values[column]);
+  }
+  if (converted == 0 && haveStart) {
+    fsetpos(file, &lineStart);
   }
   return converted;
 }
