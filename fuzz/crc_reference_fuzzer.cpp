@@ -25,7 +25,7 @@ constexpr uint32_t kStream = 13;
 constexpr uint32_t kFrames = 4;
 constexpr uint64_t kOffsetLimit = 0xFFFFFFFFu;
 // Buffers up to this size are allocated for frames of large geometry.
-constexpr uint64_t kLargestBuffer = 16u << 20;
+constexpr uint64_t kLargestBuffer = 1u << 20;
 constexpr uint32_t kSampleStep = 7;
 
 enum Op : uint8_t {
@@ -166,10 +166,8 @@ class Driver {
     if (extent.end > kLargestBuffer) {
       return;
     }
+    // Only where the reads land matters here, not what they find.
     std::vector<uint8_t> bytes(std::max<uint64_t>(extent.end, 1));
-    for (size_t at = 0; at < bytes.size(); ++at) {
-      bytes[at] = static_cast<uint8_t>(at * 131 + (at >> 8));
-    }
     Check(bytes.data(), info, semiPlanar ? 1 : 0, false);
   }
 

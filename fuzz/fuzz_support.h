@@ -42,7 +42,7 @@ struct Script {
 };
 
 // Seed corpora. A target run with FRAMESIG_FUZZ_SEEDS=DIR in the
-// environment writes its seeds into DIR and exits (see fuzz/corpus/README).
+// environment writes its seeds into DIR and exits (README.md, "Fuzzing").
 const char *SeedDirectory();
 void WriteSeed(const char *dir, const std::string &name, const std::string &bytes);
 // An input made of a script and the bytes after it.

@@ -116,6 +116,9 @@ std::string MisrNonHexInFrame1(const std::string &good) {
 std::string MisrOver32BitsInFrame0(const std::string &good) {
   return ReplaceInLine(good, 1, 3, 0, "1");
 }
+std::string MisrOver32BitsFrameNumber(const std::string &good) {
+  return ReplaceInLine(good, 1, 0, 1, "99999999999");
+}
 std::string MisrLongTitle(const std::string &good) {
   return ReplaceInLine(good, 0, 0, 0, std::string(100, 'x') + ", ");
 }
@@ -231,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The line counts as read up to the column before the value, so the
         // frame mismatches; its look-ahead then consumes frame 1's set.
         ReferenceRow{"MisrValueOver32Bits",      MISR, Place::kFile, MisrOver32BitsInFrame0, OK, nullptr, 6, {MISMATCH, MISMATCH, END}, {0, 0, 0}},
+        // In the first column it ends the reference like a line that is no number.
+        ReferenceRow{"MisrFrameNumberOver32Bits", MISR, Place::kFile, MisrOver32BitsFrameNumber, OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
         // The rest of the title line after its 255th character is met as data.
         ReferenceRow{"MisrLongTitleLine",        MISR, Place::kFile, MisrLongTitle,      OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
         ReferenceRow{"MisrTruncatedSet",         MISR, Place::kFile, MisrTruncatedSet,   OK, nullptr, 5, {OK, OK, END},   {1, 1, 0}},
@@ -358,6 +363,16 @@ class BadFrameTest : public LogTest, public ::testing::WithParamInterface<BadFra
     VideoMISRPayload payload = row.payload();
     return checker.Check(payload, match);
   }
+  // A refused frame leaves the counters and the previous value alone.
+  void ExpectRefusalChangedNothing(VideoCRCCheckerHandle before, VideoCRCCheckerHandle after) {
+    const BadFrameRow &row = GetParam();
+    if (row.recordedLines != 0) {
+      return;
+    }
+    EXPECT_EQ(after.frameCount, before.frameCount);
+    EXPECT_EQ(after.misrFrameNum, before.misrFrameNum);
+    EXPECT_EQ(after.ops.getPrev(&after), before.ops.getPrev(&before));
+  }
   std::string ErrorText() {
     const BadFrameRow &row = GetParam();
     if (row.kind != CRC) {
@@ -378,7 +393,9 @@ TEST_P(BadFrameTest, IsReportedAndLosesNoGoodFrame) {
     int32_t match = -1;
     ASSERT_EQ(CheckGoodFrame(checker, row.kind, 0, &match), VIDEO_CRC_OK);
     framesig_test::ClearLog();
+    const VideoCRCCheckerHandle before = checker.handle();
     EXPECT_EQ(CheckBad(checker, &match), row.recordStatus);
+    ExpectRefusalChangedNothing(before, checker.handle());
     EXPECT_EQ(match, row.recordStatus == VIDEO_CRC_OK ? 1 : 0);
     if (row.recordError != nullptr) {
       const std::vector<LogLine> lines = LogLines();
@@ -402,7 +419,9 @@ TEST_P(BadFrameTest, IsReportedAndLosesNoGoodFrame) {
   int32_t match = -1;
   EXPECT_EQ(CheckGoodFrame(checker, row.kind, 0, &match), VIDEO_CRC_OK);
   EXPECT_EQ(match, 1);
+  const VideoCRCCheckerHandle before = checker.handle();
   EXPECT_EQ(CheckBad(checker, &match), row.checkStatus);
+  ExpectRefusalChangedNothing(before, checker.handle());
   EXPECT_EQ(CheckGoodFrame(checker, row.kind, 1, &match), VIDEO_CRC_OK);
   EXPECT_EQ(match, 1);
 }
