@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,12 +98,15 @@ TEST_P(WriteFailureTest, RecordingFailsWithTheReasonAndDestroyReportsTheClose) {
       framesig_test::ClearLog();
     }
   }
-  // The checker's destructor ran Destroy.
+  // The checker's destructor ran Destroy. The C library drops the lines a
+  // failed write could not deliver, so only a closed descriptor makes the
+  // close itself fail.
+  std::vector<framesig_test::LogLine> closeLog;
   if (c.closeReason != nullptr) {
-    EXPECT_EQ(LogLines(),
-              (std::vector<framesig_test::LogLine>{Line(
-                  kError, "Unable to close CRC file " + fileName + " (" + c.closeReason + ")")}));
+    closeLog.push_back(
+        Line(kError, "Unable to close CRC file " + fileName + " (" + c.closeReason + ")"));
   }
+  EXPECT_EQ(LogLines(), closeLog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
