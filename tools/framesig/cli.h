@@ -1,0 +1,18 @@
+// Things every part of the framesig command shares.
+#ifndef FRAMESIG_TOOLS_CLI_H
+#define FRAMESIG_TOOLS_CLI_H
+
+namespace framesig_cli {
+
+constexpr const char kProgramName[] = "framesig";
+
+// The command's exit statuses.
+enum ExitStatus {
+  kExitPassed = 0,  // every frame passed (or was recorded)
+  kExitFailed = 1,  // some frame failed its check
+  kExitError = 2,   // usage error, or an input, output or reference problem
+};
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_CLI_H

@@ -1,0 +1,36 @@
+#include "recorded_crc.h"
+
+namespace framesig_cli {
+
+namespace {
+// A recorded line is eight hexadecimal digits and a line feed.
+constexpr int kLineSize = 32;
+}  // namespace
+
+RecordedCrc::~RecordedCrc() {
+  if (file_ != nullptr) {
+    fclose(file_);
+  }
+}
+
+void RecordedCrc::Open(const std::string &path) {
+  file_ = fopen(path.c_str(), "r");
+}
+
+bool RecordedCrc::Next(uint32_t *crc) {
+  if (file_ == nullptr) {
+    return false;
+  }
+  // The end of the file is reached after every line; the writer has added
+  // the next one since.
+  clearerr(file_);
+  char line[kLineSize];
+  unsigned value = 0;
+  if (fgets(line, sizeof line, file_) == nullptr || sscanf(line, "%x", &value) != 1) {
+    return false;
+  }
+  *crc = value;
+  return true;
+}
+
+}  // namespace framesig_cli
