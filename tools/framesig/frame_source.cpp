@@ -20,7 +20,7 @@ bool FrameSource::Open(const std::string &path, std::string *error) {
     name_ = "standard input";
   } else {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    name_ = path;
+    name_ = "input " + path;
     if (fd_ < 0) {
       *error = "cannot open input " + path + ": " + strerror(errno);
       return false;
@@ -29,11 +29,11 @@ bool FrameSource::Open(const std::string &path, std::string *error) {
   }
   struct stat info = {};
   if (fstat(fd_, &info) != 0) {
-    *error = "cannot inspect input " + name_ + ": " + strerror(errno);
+    *error = "cannot inspect " + name_ + ": " + strerror(errno);
     return false;
   }
   if (S_ISDIR(info.st_mode)) {
-    *error = "input " + name_ + " is a directory";
+    *error = name_ + " is a directory";
     return false;
   }
   regularFile_ = S_ISREG(info.st_mode);

@@ -34,7 +34,7 @@ class FrameSource {
 
   size_t partialBytes() const { return partialBytes_; }
   int error() const { return error_; }
-  // How the messages name the input: its path, or "standard input".
+  // How messages name the input: "input PATH", or "standard input".
   const std::string &name() const { return name_; }
   // A regular file's size; 0 for pipes, terminals and devices.
   bool regularFile() const { return regularFile_; }

@@ -11,29 +11,30 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
+// The lead byte of a multi-byte UTF-8 sequence: its marker bits, the
+// sequence's length and the smallest code point that needs that length.
+struct Utf8Form {
+  unsigned char mask;
+  unsigned char bits;
+  size_t length;
+  uint32_t min;
+};
+constexpr Utf8Form kUtf8Forms[] = {
+    {0xE0, 0xC0, 2, 0x80},
+    {0xF0, 0xE0, 3, 0x800},
+    {0xF8, 0xF0, 4, 0x10000},
+};
+
 // Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
 size_t Utf8SequenceLength(const std::string &text, size_t i) {
   const unsigned char lead = static_cast<unsigned char>(text[i]);
   if (lead < 0x80) {
     return 1;
   }
-  // Sequence length, smallest code point of that length, payload bits of
-  // the lead byte.
-  struct Form {
-    unsigned char mask;
-    unsigned char bits;
-    size_t length;
-    uint32_t min;
-  };
-  static constexpr Form kForms[] = {
-      {0xE0, 0xC0, 2, 0x80},
-      {0xF0, 0xE0, 3, 0x800},
-      {0xF8, 0xF0, 4, 0x10000},
-  };
   size_t length = 0;
   uint32_t min = 0;
   uint32_t code = 0;
-  for (const Form &form : kForms) {
+  for (const Utf8Form &form : kUtf8Forms) {
     if ((lead & form.mask) == form.bits) {
       length = form.length;
       min = form.min;

@@ -11,9 +11,10 @@ namespace framesig_cli {
 
 namespace {
 
-// Text for XML attributes and character data. Control characters other
-// than tab, line feed and carriage return are not allowed in XML 1.0.
-std::string Escape(const std::string &text) {
+// Text for XML character data, or for an attribute value, where tab, line
+// feed and carriage return are written as references: a parser turns them
+// into blanks otherwise. No other control character is allowed in XML 1.0.
+std::string Escape(const std::string &text, bool attribute = false) {
   const std::string valid = ValidUtf8(text);
   std::string out;
   for (char c : valid) {
@@ -33,8 +34,17 @@ std::string Escape(const std::string &text) {
       case '\'':
         out += "&apos;";
         break;
+      case '\t':
+      case '\n':
+      case '\r':
+        if (attribute) {
+          out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
+        } else {
+          out += c;
+        }
+        break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        if (static_cast<unsigned char>(c) < 0x20) {
           out += "\xEF\xBF\xBD";
         } else {
           out += c;
@@ -102,9 +112,9 @@ class JunitReport : public ReportSink {
     fprintf(out_,
             "  <testsuite name=\"%s\" tests=\"1\" failures=\"%d\" errors=\"%d\" skipped=\"0\" "
             "time=\"%s\">\n",
-            Escape(suiteName).c_str(), failure ? 1 : 0, error ? 1 : 0, time);
+            Escape(suiteName, true).c_str(), failure ? 1 : 0, error ? 1 : 0, time);
     fprintf(out_, "    <testcase classname=\"framesig.%s.%s\" name=\"%s\" time=\"%s\">\n",
-            CommandName(info_.command), info_.kind.option, Escape(info_.input).c_str(), time);
+            CommandName(info_.command), info_.kind.option, Escape(info_.input, true).c_str(), time);
     std::string body = Describe(failing_);
     if (summary.UncheckedFail()) {
       body += std::to_string(summary.unchecked) + " reference entries were not reached\n";
@@ -113,7 +123,8 @@ class JunitReport : public ReportSink {
     if (error || failure) {
       const char *element = error ? "error" : "failure";
       fprintf(out_, "      <%s message=\"%s\" type=\"%s\">%s</%s>\n", element,
-              Escape(outcome).c_str(), error ? "error" : "frames", Escape(body).c_str(), element);
+              Escape(outcome, true).c_str(), error ? "error" : "frames", Escape(body).c_str(),
+              element);
     }
     fprintf(out_, "      <system-out>%s</system-out>\n", Escape(SystemOut(summary)).c_str());
     fputs("    </testcase>\n  </testsuite>\n</testsuites>\n", out_);

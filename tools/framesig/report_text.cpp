@@ -49,8 +49,9 @@ class TextReport : public ReportSink {
     }
     if (headerShown_) {
       fputc('\n', out_);
+    } else {
+      fprintf(out_, "framesig %s: %s\n", CommandName(info_.command), Title().c_str());
     }
-    fprintf(out_, "framesig %s: %s\n", CommandName(info_.command), Title().c_str());
     fprintf(out_, "summary of %" PRIu64 " frames\n", summary.frames);
     if (info_.command == Command::kRecord) {
       PrintRows(kRecordRows, sizeof kRecordRows / sizeof kRecordRows[0], summary);

@@ -220,14 +220,13 @@ class StreamRun {
     const uint64_t whole = size / setup_.recordBytes;
     const uint64_t rest = size % setup_.recordBytes;
     if (size == 0) {
-      *error = "input " + source_.name() + " is empty";
+      *error = source_.name() + " is empty";
       return false;
     }
     if (rest != 0 && !(options_.framesGiven && options_.frames <= whole)) {
-      *error = "input " + source_.name() + " is " + std::to_string(size) +
-               " bytes: " + std::to_string(whole) + " frames of " +
-               std::to_string(setup_.recordBytes) + " bytes and a partial frame of " +
-               std::to_string(rest) + " bytes";
+      *error = source_.name() + " is " + std::to_string(size) + " bytes: " + std::to_string(whole) +
+               " frames of " + std::to_string(setup_.recordBytes) +
+               " bytes and a partial frame of " + std::to_string(rest) + " bytes";
       return false;
     }
     return true;
@@ -250,14 +249,14 @@ class StreamRun {
         break;
       }
       if (read == FrameSource::Result::kPartial) {
-        summary_.error = "input " + source_.name() +
+        summary_.error = source_.name() +
                          " ends in a partial frame: " + std::to_string(source_.partialBytes()) +
                          " of " + std::to_string(setup_.recordBytes) + " bytes after " +
                          std::to_string(frame) + " whole frames";
         return;
       }
       if (read == FrameSource::Result::kError) {
-        summary_.error = "cannot read input " + source_.name() + ": " + strerror(source_.error());
+        summary_.error = "cannot read " + source_.name() + ": " + strerror(source_.error());
         return;
       }
       FrameResult result;
@@ -270,7 +269,7 @@ class StreamRun {
       progress_.Update(frame + 1);
     }
     if (frame == 0) {
-      summary_.error = "input " + source_.name() + " holds no frames";
+      summary_.error = source_.name() + " holds no frames";
       return;
     }
     if (!record_ && !options_.search) {
