@@ -29,16 +29,21 @@ fi
 ffmpeg -v error -y -f lavfi -i "testsrc=size=$size:rate=25" -frames:v "$frames" \
   "${codec[@]}" "${exact[@]}" clip.mp4
 
-# Decode every frame as it comes: no frame rate conversion.
+# decode OUT [FILTER]: every frame as it comes out, without frame rate
+# conversion, to raw NV12.
 decode() {
-  ffmpeg -v error -y -i clip.mp4 "$@" -fps_mode passthrough -f rawvideo -pix_fmt nv12
+  local filter=()
+  if [ $# -gt 1 ]; then
+    filter=(-vf "$2")
+  fi
+  ffmpeg -v error -y -i clip.mp4 "${filter[@]}" -fps_mode passthrough -f rawvideo -pix_fmt nv12 "$1"
 }
 decode clip_nv12.yuv
 "$framesig" record --quiet -o clip_nv12.yuvs --size "$size" --format nv12 clip_nv12.yuv
 
 # The loop filter shows the frame before its start frame once more; after
 # the drop, the clip's frame 16 comes 16th (index 15).
-decode -vf "select='not(eq(n\,9))',setpts=N/FRAME_RATE/TB,loop=loop=1:size=1:start=16" \
-  clip_nv12_variant.yuv
+decode clip_nv12_variant.yuv \
+  "select='not(eq(n\,9))',setpts=N/FRAME_RATE/TB,loop=loop=1:size=1:start=16"
 
 ls -l clip.mp4 clip_nv12.yuv clip_nv12.yuvs clip_nv12_variant.yuv

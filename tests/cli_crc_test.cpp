@@ -236,8 +236,8 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
       Join(Join({"check", "--ref", ref, "--quiet"}, layout.Args()), {dir.File("in.yuv")}));
   EXPECT_EQ(quiet.status, kExitFailed);
   EXPECT_TRUE(LinesStartingWith(quiet.out, "       ").empty()) << quiet.out;
-  EXPECT_EQ(LinesStartingWith(quiet.out, "  duplicate"),
-            std::vector<std::string>{"  duplicate               1"});
+  EXPECT_EQ(SummaryCount(quiet.out, "duplicate"), 1) << quiet.out;
+  EXPECT_EQ(SummaryCount(quiet.out, "match"), 2);
   EXPECT_EQ(LinesStartingWith(quiet.out, "result: "),
             std::vector<std::string>{"result: FAIL (1 of 3 frames failed)"});
 }

@@ -168,6 +168,17 @@ JsonRun RunWithJson(const TempDir &dir, std::vector<std::string> arguments,
   return result;
 }
 
+long SummaryCount(const std::string &out, const std::string &name) {
+  for (const std::string &line : LinesStartingWith(out, "  " + name + " ")) {
+    const size_t digits = line.find_first_not_of(' ', name.size() + 2);
+    if (digits != std::string::npos &&
+        line.find_first_not_of("0123456789", digits) == std::string::npos) {
+      return std::stol(line.substr(digits));
+    }
+  }
+  return -1;
+}
+
 std::vector<std::string> Repeat(const std::string &text, size_t n) {
   return std::vector<std::string>(n, text);
 }

@@ -73,6 +73,10 @@ struct JsonRun {
 JsonRun RunWithJson(const TempDir &dir, std::vector<std::string> arguments,
                     const std::string &stdinFile = std::string());
 
+// The count in the text report's summary row name ("  match   3"), or -1
+// when there is no such row.
+long SummaryCount(const std::string &out, const std::string &name);
+
 // n copies of text.
 std::vector<std::string> Repeat(const std::string &text, size_t n);
 // a followed by b.

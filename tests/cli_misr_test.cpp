@@ -168,8 +168,7 @@ TEST(CliMisrTest, SuspiciousSignaturesAreFlagged) {
   EXPECT_EQ(LinesStartingWith(check.run.out, "       1"),
             std::vector<std::string>{"       1  dpb 00000000/00002100 opb 00002200/00002300  "
                                      "match  (suspicious: all zeros)"});
-  EXPECT_EQ(LinesStartingWith(check.run.out, "  suspicious"),
-            std::vector<std::string>{"  suspicious              2"});
+  EXPECT_EQ(SummaryCount(check.run.out, "suspicious"), 2) << check.run.out;
   XmlElement root;
   std::string error;
   ASSERT_TRUE(ParseXml(ReadFile(junit), &root, &error)) << error;

@@ -133,8 +133,8 @@ TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {
   EXPECT_EQ(failure->text, "frame 1: mismatch\nframes 2-3: reference ended\n");
   // The text report agrees.
   EXPECT_NE(reports.run.out.find("result: FAIL (3 of 4 frames failed)"), std::string::npos);
-  EXPECT_NE(reports.run.out.find("  reference ended          2"), std::string::npos)
-      << reports.run.out;
+  EXPECT_EQ(SummaryCount(reports.run.out, "reference ended"), 2) << reports.run.out;
+  EXPECT_EQ(SummaryCount(reports.run.out, "mismatch"), 1);
 }
 
 TEST_F(CliReportTest, EntriesNotReachedFailTheRun) {

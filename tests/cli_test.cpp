@@ -2,6 +2,7 @@
 // problem gets one line on standard error naming it, exit status 2, and
 // nothing recorded so far is lost.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli_fixtures.h"
@@ -155,12 +156,13 @@ TEST(CliInputTest, BadReferences) {
   WriteFile(dir.File("empty.misr"), "");
   WriteFile(dir.File("good.misr"), misrTitle);
   WriteFile(dir.File("good.yuvs"), "0A0B0C0D\n");
+  ASSERT_EQ(mkdir(dir.File("sub.yuvs").c_str(), 0755), 0);
   const struct {
     std::vector<std::string> args;
     std::string fragment;
   } kCases[] = {
       {{"--ref", dir.File("none.yuvs")}, "cannot open reference " + dir.File("none.yuvs")},
-      {{"--ref", dir.path() + "sub.yuvs/"}, "cannot open reference"},
+      {{"--ref", dir.File("sub.yuvs")}, "reference " + dir.File("sub.yuvs") + " is a directory"},
       {{"--ref", dir.File("empty.yuvs")}, "reference " + dir.File("empty.yuvs") + " is empty"},
       {{"--ref", dir.File("words.yuvs")}, "does not start with a hexadecimal CRC value"},
       {{"--ref", dir.File("misr.yuvs")}, "it is a MISR reference, not a CRC reference"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli.h"
+#include "log_priority.h"
 #include "options.h"
 #include "run.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     printf("%s %s\n", kProgramName, FRAMESIG_VERSION);
     return kExitPassed;
   }
+  AllowDebugMessages(options.logMask);
   switch (options.command) {
     case Command::kRecord:
     case Command::kCheck:
