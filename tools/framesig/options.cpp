@@ -43,7 +43,7 @@ enum class OptionId {
   kHelp,
 };
 
-struct OptionSpec {
+struct OptionDef {
   const char *name;  // without the leading "--"
   char shortName;    // 0 when there is none
   bool takesValue;
@@ -51,7 +51,7 @@ struct OptionSpec {
   OptionId id;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionDef kOptions[] = {
     {"output", 'o', true, kRecord, OptionId::kOutput},
     {"ref", 0, true, kCheck, OptionId::kRef},
     {"kind", 0, true, kAll, OptionId::kKind},
@@ -188,13 +188,13 @@ bool ParseCommand(const char *word, Command *command) {
 
 // Finds the option that argument names; *value receives an attached value
 // ("--size=176x144"), and *attached tells whether there was one.
-const OptionSpec *FindOption(const std::string &argument, std::string *value, bool *attached) {
+const OptionDef *FindOption(const std::string &argument, std::string *value, bool *attached) {
   *attached = false;
   std::string name;
   if (argument.size() == 2 && argument[0] == '-' && argument[1] != '-') {
-    for (const OptionSpec &spec : kOptions) {
-      if (spec.shortName == argument[1]) {
-        return &spec;
+    for (const OptionDef &def : kOptions) {
+      if (def.shortName == argument[1]) {
+        return &def;
       }
     }
     return nullptr;
@@ -209,9 +209,9 @@ const OptionSpec *FindOption(const std::string &argument, std::string *value, bo
     *attached = true;
     name.resize(equals);
   }
-  for (const OptionSpec &spec : kOptions) {
-    if (name == spec.name) {
-      return &spec;
+  for (const OptionDef &def : kOptions) {
+    if (name == def.name) {
+      return &def;
     }
   }
   return nullptr;
@@ -414,23 +414,23 @@ bool ParseOptions(int argc, char **argv, Options *options, std::string *error) {
     }
     std::string value;
     bool attached = false;
-    const OptionSpec *spec = FindOption(argument, &value, &attached);
-    if (spec == nullptr || (spec->commands & commandBit) == 0) {
+    const OptionDef *def = FindOption(argument, &value, &attached);
+    if (def == nullptr || (def->commands & commandBit) == 0) {
       *error = "unknown option " + argument + " for " + CommandName(options->command) +
                SeeHelp(options->command);
       return false;
     }
-    if (spec->takesValue && !attached) {
+    if (def->takesValue && !attached) {
       if (index >= argc) {
         *error = "option " + argument + " needs a value" + SeeHelp(options->command);
         return false;
       }
       value = argv[index++];
-    } else if (!spec->takesValue && attached) {
-      *error = "option --" + std::string(spec->name) + " takes no value";
+    } else if (!def->takesValue && attached) {
+      *error = "option --" + std::string(def->name) + " takes no value";
       return false;
     }
-    if (!Apply(spec->id, value, options, error)) {
+    if (!Apply(def->id, value, options, error)) {
       return false;
     }
   }

@@ -1,5 +1,7 @@
 #include "recorded_crc.h"
 
+#include <sys/stat.h>
+
 namespace framesig_cli {
 
 namespace {
@@ -14,6 +16,12 @@ RecordedCrc::~RecordedCrc() {
 }
 
 void RecordedCrc::Open(const std::string &path) {
+  // Only a regular file is read back: a reader on a pipe or device would
+  // take the lines meant for someone else, or read what was never written.
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return;
+  }
   file_ = fopen(path.c_str(), "r");
 }
 

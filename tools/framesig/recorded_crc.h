@@ -22,7 +22,8 @@ class RecordedCrc {
   RecordedCrc(const RecordedCrc &) = delete;
   RecordedCrc &operator=(const RecordedCrc &) = delete;
 
-  // Opens the file the checker writes. Without it the CRCs are not shown.
+  // Opens the file the checker writes, when it is a regular file. Without
+  // it the CRCs are not shown.
   void Open(const std::string &path);
   // The next recorded line's CRC; false when there is none to read.
   bool Next(uint32_t *crc);
