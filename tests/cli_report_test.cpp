@@ -108,6 +108,17 @@ TEST_F(CliReportTest, PassingRun) {
   EXPECT_EQ(Attribute(xml, "testcase", "name"), dir_.path() + kAwkwardNameInXml);
   EXPECT_EQ(xml.Find("failure"), nullptr);
   EXPECT_EQ(xml.Find("error"), nullptr);
+
+  // "-" puts a report on standard output, in place of the text.
+  const RunResult piped = RunFramesig(Check({"--json", "-"}, input_));
+  EXPECT_EQ(piped.status, kExitPassed);
+  JsonValue onStdout;
+  std::string error;
+  ASSERT_TRUE(ParseJson(piped.out, &onStdout, &error)) << error << "\n" << piped.out;
+  EXPECT_EQ(onStdout["frames"].items.size(), 4u);
+  const RunResult both = RunFramesig(Check({"--json", "-", "--junit", "-"}, input_));
+  EXPECT_EQ(both.status, kExitError);
+  EXPECT_EQ(both.err, "framesig: only one of --json and --junit can go to standard output\n");
 }
 
 TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {

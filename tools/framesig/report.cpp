@@ -98,13 +98,18 @@ void Reports::End(const Summary &summary) {
 }
 
 ReportFile::~ReportFile() {
-  if (file_ != nullptr) {
+  if (file_ != nullptr && file_ != stdout) {
     fclose(file_);
   }
 }
 
 bool ReportFile::Open(const std::string &path, std::string *error) {
   path_ = path;
+  if (path == kStdoutPath) {
+    path_ = "on standard output";
+    file_ = stdout;
+    return true;
+  }
   file_ = fopen(path.c_str(), "w");
   if (file_ == nullptr) {
     *error = "cannot create report " + path + ": " + strerror(errno);
@@ -120,7 +125,7 @@ bool ReportFile::Close(std::string *error) {
   errno = 0;
   const bool flushed = fflush(file_) == 0 && ferror(file_) == 0;
   const int flushError = errno;
-  const bool closed = fclose(file_) == 0;
+  const bool closed = file_ == stdout || fclose(file_) == 0;
   file_ = nullptr;
   if (flushed && closed) {
     return true;

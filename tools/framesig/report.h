@@ -77,7 +77,7 @@ class Reports {
 };
 
 // A report file, created when the run starts so that an unwritable path is
-// noticed before any work is done.
+// noticed before any work is done. The path "-" is standard output.
 class ReportFile {
  public:
   ReportFile() = default;
@@ -87,6 +87,7 @@ class ReportFile {
 
   bool Open(const std::string &path, std::string *error);
   FILE *file() const { return file_; }
+  bool toStdout() const { return file_ == stdout; }
   // Closes the file; returns false with *error if any write failed.
   bool Close(std::string *error);
 
@@ -107,6 +108,9 @@ std::string FormatSignature(const KindInfo &kind, const FrameResult &result);
 // text with every byte sequence that is not UTF-8 replaced by U+FFFD, so
 // that paths of any bytes give valid JSON and XML.
 std::string ValidUtf8(const std::string &text);
+
+// The path of a report that goes to standard output.
+constexpr const char kStdoutPath[] = "-";
 
 // The one-line outcome: "PASS", "FAIL: 2 of 24 frames failed", ...
 std::string OutcomeLine(const RunInfo &info, const Summary &summary);

@@ -60,8 +60,12 @@ bool CheckPaths(const Options &options, std::string *error) {
     inputs.push_back(options.input);
   }
   (record ? outputs : inputs).push_back(options.reference);
+  if (options.jsonPath == kStdoutPath && options.junitPath == kStdoutPath) {
+    *error = "only one of --json and --junit can go to standard output";
+    return false;
+  }
   for (const std::string *report : {&options.jsonPath, &options.junitPath}) {
-    if (!report->empty()) {
+    if (!report->empty() && *report != kStdoutPath) {
       outputs.push_back(*report);
     }
   }
@@ -165,7 +169,10 @@ class StreamRun {
   }
 
   bool OpenReports(std::string *error) {
-    reports_.Add(MakeTextReport(stdout, options_.quiet, &progress_));
+    // A JSON or JUnit report on standard output takes the text report's place.
+    if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath) {
+      reports_.Add(MakeTextReport(stdout, options_.quiet, &progress_));
+    }
     if (!options_.jsonPath.empty()) {
       if (!json_.Open(options_.jsonPath, error)) {
         return false;
