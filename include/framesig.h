@@ -319,6 +319,37 @@ FRAMESIG_API int32_t VideoCRCGetCRCFileInfo(VideoCRCCheckerHandle *handle, const
 /* MISR kind.                                                               */
 /* ------------------------------------------------------------------------ */
 
+/* The MISR frame check has no exported name: it is ops.checkFrame of a MISR
+ * handle, called with the frame's VideoMISRPayload as info. It sets the match
+ * flag on every path (0 for a duplicate too), refuses a payload whose
+ * first-field bufferCount is above VIDEO_MISR_MAX_BUFFERS with
+ * VIDEO_CRC_ERR_BAD_PARAM before touching anything, and, when recording,
+ * flushes the frame's lines before it returns: a write or flush that fails
+ * gives VIDEO_CRC_ERR_BAD_PARAM with match 0. Its counters misrFrameNum and
+ * frameCount stop at 0xFFFFFFFF rather than wrap. */
+
+/* Number of reference lines from the current position to the end of the
+ * reference (or to a line that does not begin with a decimal number). The
+ * file is left where the reading stopped, normally at its end. With
+ * skipDuplicates set, a line that repeats the previous frame is not counted:
+ * one whose DPB luma, DPB chroma, OPB luma and OPB chroma equal prevRecord's
+ * first-field buffer 0 and whose crop window (crop_width, crop_height,
+ * crop_x, crop_y) equals prevRecord's. Returns 0 with no file bound. The
+ * count stops at 0xFFFFFFFF. */
+FRAMESIG_API uint32_t VideoCRCCheckerGetPendingMISRCount(VideoCRCCheckerHandle *handle);
+
+/* Number of data lines in the whole reference, first- and second-field lines
+ * alike; also stored in totalCount. The file position is restored, so the
+ * query may be made between two sequential checks. Returns 0 with no file
+ * bound (totalCount unchanged). The count stops at 0xFFFFFFFF. */
+FRAMESIG_API uint32_t VideoCRCCheckerTotalMISRCount(VideoCRCCheckerHandle *handle);
+
+/* Skips one frame: logs "Skipping one frame MISR Check" (debug) and the mark
+ * "0", and advances frameCount (stopping at 0xFFFFFFFF). Reads and writes
+ * nothing: in sequential mode the next frame meets the skipped frame's set.
+ * Does nothing with no file bound. */
+FRAMESIG_API void VideoCRCCheckerSkipFrameMISRCheck(VideoCRCCheckerHandle *handle);
+
 /* ------------------------------------------------------------------------ */
 /* Provided for clients.                                                    */
 /* ------------------------------------------------------------------------ */

@@ -4,6 +4,7 @@
 #include "crc/crc_table.h"
 #include "framesig.h"
 #include "log.h"
+#include "misr/misr_check.h"
 #include "output.h"
 
 int32_t CRCMetaInterlaceType = 0;
@@ -29,6 +30,11 @@ void InitCrcKind(VideoCRCCheckerHandle *handle) {
 
 void InitMisrKind(VideoCRCCheckerHandle *handle) {
   // prevRecord is already zero from the clear.
+  handle->ops.getPendingCount = VideoCRCCheckerGetPendingMISRCount;
+  handle->ops.checkFrame = VideoCRCCheckerCheckMISR;
+  handle->ops.skipFrameCheck = VideoCRCCheckerSkipFrameMISRCheck;
+  handle->ops.getTotalCount = VideoCRCCheckerTotalMISRCount;
+  handle->ops.getPrev = VideoCRCCheckerGetPrevMISR;
   handle->kindTag = kKindTagMisr;
 }
 

@@ -35,3 +35,12 @@ uint32_t VideoMISRBitDepthToCode(uint32_t bits) {
       return VIDEO_MISR_BITDEPTH_OTHER;
   }
 }
+
+namespace framesig {
+
+uint32_t MisrFieldBufferCount(const VideoMISRField &field) {
+  constexpr uint32_t kMaxBuffers = VIDEO_MISR_MAX_BUFFERS;
+  return field.bufferCount < kMaxBuffers ? field.bufferCount : kMaxBuffers;
+}
+
+}  // namespace framesig

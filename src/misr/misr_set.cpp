@@ -1,0 +1,172 @@
+#include "misr_set.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "core/log.h"
+#include "misr_compare.h"
+#include "misr_file.h"
+#include "misr_record.h"
+
+namespace {
+
+using framesig::kFirstField;
+using framesig::kSecondField;
+
+// pictureFlags bits the set read looks at.
+constexpr uint32_t kSkipOpbFlag = 0x1;
+constexpr uint32_t kSingleBufferFlags = 0x30;
+
+constexpr int32_t kSecondFieldCompare = 1;
+constexpr int32_t kFirstFieldCompare = 0;
+constexpr int32_t kReportMismatch = 1;
+
+bool ReadLine(FILE *file, VideoMISRRecord *record, uint32_t field, uint32_t buffer) {
+  return framesig::MisrLineWasRead(framesig::MisrFileReadLine(file, *record, field, buffer));
+}
+
+bool DpbAgrees(const VideoMISRField &ref, const VideoMISRField &fw, uint32_t buffer) {
+  return ref.dpbLuma[buffer] == fw.dpbLuma[buffer] && ref.dpbChroma[buffer] == fw.dpbChroma[buffer];
+}
+
+enum class Candidate { kAgrees, kDiffers, kEnded };
+
+// Reads the rest of a candidate whose first line is already in refRecord's
+// buffer 0, one line per buffer while the DPB signatures agree.
+Candidate MatchCandidate(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
+                         uint32_t count) {
+  const VideoMISRField &fw = fwRecord->fields[kFirstField];
+  const VideoMISRField &ref = refRecord->fields[kFirstField];
+  for (uint32_t buffer = 0; buffer < count; ++buffer) {
+    if (!DpbAgrees(ref, fw, buffer)) {
+      return Candidate::kDiffers;
+    }
+    if (buffer + 1 < count && !ReadLine(file, refRecord, kFirstField, buffer + 1)) {
+      return Candidate::kEnded;
+    }
+  }
+  return Candidate::kAgrees;
+}
+
+// Rewinds and leaves the file at the start of the first run of `count` lines
+// whose first-field DPB signatures are fwRecord's buffers 0 to count-1. A
+// failed candidate is not retried from its second line: the next one begins
+// after the last line it read.
+int32_t FindSet(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
+                uint32_t count) {
+  fseek(file, 0, SEEK_SET);
+  framesig::MisrFileSkipTitle(file);
+  if (count == 0) {
+    // Nothing to match: the set is taken to start at the first data line.
+    LOG_DEBUG("MISR Set Found in Ref MISR File");
+    return VIDEO_CRC_OK;
+  }
+  for (;;) {
+    fpos_t setStart;
+    if (fgetpos(file, &setStart) != 0 || !ReadLine(file, refRecord, kFirstField, 0)) {
+      return VIDEO_CRC_ERR_REF_END;
+    }
+    // A candidate whose first line ends the file without a line end is not taken.
+    if (feof(file) != 0) {
+      return VIDEO_CRC_ERR_REF_END;
+    }
+    switch (MatchCandidate(file, refRecord, fwRecord, count)) {
+      case Candidate::kAgrees:
+        LOG_DEBUG("MISR Set Found in Ref MISR File");
+        return fsetpos(file, &setStart) == 0 ? VIDEO_CRC_OK : VIDEO_CRC_ERR_REF_END;
+      case Candidate::kEnded:
+        return VIDEO_CRC_ERR_REF_END;
+      case Candidate::kDiffers:
+        break;
+    }
+  }
+}
+
+int32_t ReadSet(FILE *file, VideoMISRRecord *refRecord, uint32_t count, bool secondFieldLines) {
+  for (uint32_t buffer = 0; buffer < count; ++buffer) {
+    if (!ReadLine(file, refRecord, kFirstField, buffer) ||
+        (secondFieldLines && !ReadLine(file, refRecord, kSecondField, buffer))) {
+      return VIDEO_CRC_ERR_REF_END;
+    }
+  }
+  refRecord->bitDepthY = VideoMISRBitDepthToCode(refRecord->bitDepthY);
+  refRecord->bitDepthC = VideoMISRBitDepthToCode(refRecord->bitDepthC);
+  return VIDEO_CRC_OK;
+}
+
+void ListDpbLuma(const VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord) {
+  const VideoMISRField &ref = refRecord->fields[kFirstField];
+  const VideoMISRField &fw = fwRecord->fields[kFirstField];
+  const uint32_t count = framesig::MisrFieldBufferCount(fw);
+  for (uint32_t buffer = 0; buffer < count; ++buffer) {
+    LOG_ERROR("DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref.dpbLuma[buffer],
+              fw.dpbLuma[buffer]);
+  }
+}
+
+void ListBothFieldsDpbLuma(const VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord) {
+  const VideoMISRField &ref1 = refRecord->fields[kFirstField];
+  const VideoMISRField &fw1 = fwRecord->fields[kFirstField];
+  const uint32_t count1 = framesig::MisrFieldBufferCount(fw1);
+  for (uint32_t buffer = 0; buffer < count1; ++buffer) {
+    LOG_ERROR("#1 DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref1.dpbLuma[buffer],
+              fw1.dpbLuma[buffer]);
+  }
+  const VideoMISRField &ref2 = refRecord->fields[kSecondField];
+  const VideoMISRField &fw2 = fwRecord->fields[kSecondField];
+  const uint32_t count2 = framesig::MisrFieldBufferCount(fw2);
+  for (uint32_t buffer = 0; buffer < count2; ++buffer) {
+    LOG_ERROR("#2 DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref2.dpbLuma[buffer],
+              fw2.dpbLuma[buffer]);
+  }
+}
+
+}  // namespace
+
+int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
+                                      VideoMISRRecord *fwRecord, uint32_t pixelFormat,
+                                      uint32_t pictureFlags, int32_t mode) {
+  FILE *const file = handle->file;
+  memset(refRecord, 0, sizeof *refRecord);
+  const int32_t skipOpb =
+      pixelFormat != VIDEO_MISR_PIXEL_FORMAT_NV12 || (pictureFlags & kSkipOpbFlag) != 0;
+  const bool singleBuffer = (pictureFlags & kSingleBufferFlags) != 0;
+  const uint32_t count = framesig::MisrFieldBufferCount(fwRecord->fields[kFirstField]);
+
+  if (mode == VIDEO_CRC_MISR_SET_SEARCH) {
+    const int32_t status = FindSet(file, refRecord, fwRecord, singleBuffer ? 1 : count);
+    if (status != VIDEO_CRC_OK) {
+      return status;
+    }
+  }
+  const bool secondFieldLines = framesig::MisrSetHasSecondFieldLines(*fwRecord, pictureFlags);
+  refRecord->fields[kFirstField].bufferCount = count;
+  if (count == 0) {
+    return VIDEO_CRC_ERR_BAD_PARAM;
+  }
+  const int32_t status = ReadSet(file, refRecord, count, secondFieldLines);
+  if (status != VIDEO_CRC_OK) {
+    return status;
+  }
+
+  if (singleBuffer) {
+    fwRecord->fields[kFirstField].bufferCount = 1;
+  }
+  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kFirstFieldCompare, skipOpb,
+                                 kReportMismatch) != VIDEO_CRC_OK) {
+    ListDpbLuma(refRecord, fwRecord);
+    return VIDEO_CRC_ERR_MISR_MISMATCH;
+  }
+  if (!secondFieldLines) {
+    return VIDEO_CRC_OK;
+  }
+  if (singleBuffer) {
+    fwRecord->fields[kSecondField].bufferCount = 1;
+  }
+  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kSecondFieldCompare, skipOpb,
+                                 kReportMismatch) == VIDEO_CRC_OK) {
+    return VIDEO_CRC_OK;
+  }
+  ListBothFieldsDpbLuma(refRecord, fwRecord);
+  return VIDEO_CRC_ERR_MISR_MISMATCH;
+}
