@@ -351,8 +351,9 @@ TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
   struct Shape {
     uint32_t pixelStep, width, height, extraStride;
   };
-  for (const Shape s : {Shape{1, 1920, 1080, 0}, Shape{2, 960, 540, 0}, Shape{1, 113, 29, 5},
-                        Shape{2, 7 * 64 + 1, 15, 1}, Shape{1, 7 * 16, 7, 0}}) {
+  for (const Shape s :
+       {Shape{1, 1920, 1080, 0}, Shape{2, 960, 540, 0}, Shape{1, 113, 29, 5},
+        Shape{2, 7 * 64 + 1, 15, 1}, Shape{1, 7 * 16, 7, 0}, Shape{2, 7 * 32, 3, 0}}) {
     const uint32_t rowSpan = (s.width - 1) / kStep * kStep * s.pixelStep + 1;
     const Region shape{0xA5A5A5A5u, 0, rowSpan + s.extraStride, s.pixelStep, s.width, s.height,
                        0,           0};

@@ -6,7 +6,8 @@
 // continues there, so a region's samples form one stream whatever its width.
 // Offsets follow the byte-at-a-time loop exactly: origin = plane + (startRow *
 // stride + startCol) and each sample at (row * stride + col * pixelStep), all in
-// 32-bit unsigned arithmetic. Only sampled bytes are read.
+// 32-bit unsigned arithmetic. Where a row's offsets do not wrap, the engine's
+// run copier copies its samples, and may read the bytes between them.
 #ifndef FRAMESIG_CRC_CRC_SAMPLE_WALK_H
 #define FRAMESIG_CRC_CRC_SAMPLE_WALK_H
 
@@ -17,27 +18,46 @@
 
 namespace framesig {
 
+// The largest region width or height for which the byte-at-a-time loop's
+// 32-bit counter reaches the end without wrapping: every larger size has the
+// sampled index 0xFFFFFFFC, after which the counter wraps to 3.
+constexpr uint32_t kLargestWalkedSize = (UINT32_MAX / kCrcSampleStep) * kCrcSampleStep;
+
+inline bool WalkSupports(uint32_t regionWidth, uint32_t regionHeight) {
+  return regionWidth <= kLargestWalkedSize && regionHeight <= kLargestWalkedSize;
+}
+
+// Sampled positions along a size: ceil(size / 7).
+inline uint64_t SampledCount(uint32_t size) {
+  return (uint64_t{size} + kCrcSampleStep - 1) / kCrcSampleStep;
+}
+
+// Number of bytes a walk produces for a region it supports.
+inline uint64_t SampleCount(uint32_t regionWidth, uint32_t regionHeight) {
+  return SampledCount(regionWidth) * SampledCount(regionHeight);
+}
+
+// Copies count samples that lie step bytes apart, from source on, to out.
+inline void CopySamples(const uint8_t *source, size_t step, uint8_t *out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    out[i] = source[i * step];
+  }
+}
+
+// The run copier of engines without a vector gather of their own. A run
+// copier's CopyRun(source, step, out, count) does what CopySamples does and
+// reads no byte before source or after the run's last sample.
+struct ScalarRunCopier {
+  static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out, uint32_t count) {
+    CopySamples(source, step, out, count);
+  }
+};
+
+// Walks one region for an engine whose run copier (see ScalarRunCopier)
+// copies the samples of one row.
+template <typename RunCopier>
 class SampleWalk {
  public:
-  // The largest region width or height for which the byte-at-a-time loop's
-  // 32-bit counter reaches the end without wrapping: every larger size has
-  // the sampled index 0xFFFFFFFC, after which the counter wraps to 3.
-  static constexpr uint32_t kLargestSize = (UINT32_MAX / kCrcSampleStep) * kCrcSampleStep;
-
-  static bool Supports(uint32_t regionWidth, uint32_t regionHeight) {
-    return regionWidth <= kLargestSize && regionHeight <= kLargestSize;
-  }
-
-  // Sampled positions along a size: ceil(size / 7).
-  static uint64_t SampledCount(uint32_t size) {
-    return (uint64_t{size} + kCrcSampleStep - 1) / kCrcSampleStep;
-  }
-
-  // Number of bytes the walk produces for a region it supports.
-  static uint64_t SampleCount(uint32_t regionWidth, uint32_t regionHeight) {
-    return SampledCount(regionWidth) * SampledCount(regionHeight);
-  }
-
   SampleWalk(const uint8_t *plane, uint32_t stride, uint32_t pixelStep, uint32_t regionWidth,
              uint32_t regionHeight, uint32_t startRow, uint32_t startCol)
       : origin_(plane + static_cast<uint32_t>(startRow * stride + startCol)),
@@ -66,8 +86,6 @@ class SampleWalk {
   }
 
  private:
-  static constexpr uint32_t kUnroll = 8;
-
   void NextRow() {
     row_ += kCrcSampleStep;
     rowOffset_ += rowStep_;
@@ -82,45 +100,15 @@ class SampleWalk {
     }
     const uint64_t last = uint64_t{offset_} + uint64_t{count - 1} * columnStep_;
     if (last <= UINT32_MAX) {
-      // No offset of the run wraps: plain pointer arithmetic gives the same
-      // bytes, and the usual steps get fixed displacements.
-      const uint8_t *source = origin_ + offset_;
-      switch (columnStep_) {
-        case kCrcSampleStep:
-          CopyStrided<kCrcSampleStep>(source, out, count);
-          break;
-        case 2 * kCrcSampleStep:
-          CopyStrided<2 * kCrcSampleStep>(source, out, count);
-          break;
-        default:
-          CopyStrided(source, columnStep_, out, count);
-          break;
-      }
+      // No offset of the run wraps: plain pointer arithmetic reads the same
+      // bytes.
+      RunCopier::CopyRun(origin_ + offset_, columnStep_, out, count);
       offset_ += count * columnStep_;
     } else {
       for (uint32_t i = 0; i < count; ++i) {
         out[i] = origin_[offset_];
         offset_ += columnStep_;
       }
-    }
-  }
-
-  template <uint32_t kStep>
-  static void CopyStrided(const uint8_t *source, uint8_t *out, uint32_t count) {
-    CopyStrided(source, kStep, out, count);
-  }
-
-  static inline __attribute__((always_inline)) void CopyStrided(const uint8_t *source, size_t step,
-                                                                uint8_t *out, uint32_t count) {
-    uint32_t i = 0;
-    for (; i + kUnroll <= count; i += kUnroll) {
-      const uint8_t *at = source + i * step;
-      for (uint32_t k = 0; k < kUnroll; ++k) {
-        out[i + k] = at[k * step];
-      }
-    }
-    for (; i < count; ++i) {
-      out[i] = source[i * step];
     }
   }
 

@@ -4,7 +4,8 @@
 // they take each byte's lowest bit first and keep the register reversed. With
 // every data byte's bits reversed, and the register reversed on the way in and
 // on the way out, they compute the most-significant-bit-first register. The
-// samples are gathered into a stack buffer first (crc_sample_walk.h).
+// samples are gathered with TBL (crc_gather_neon.h) into a stack buffer
+// (crc_sample_walk.h) first.
 #include <arm_acle.h>
 #include <arm_neon.h>
 
@@ -12,6 +13,7 @@
 #include "crc/crc_engines.h"
 #include "crc/crc_sample_walk.h"
 #include "crc_engines_arm.h"
+#include "crc_gather_neon.h"
 
 #if defined(__clang__)
 #define FRAMESIG_TARGET_CRC32 __attribute__((target("crc")))
@@ -28,7 +30,7 @@ namespace framesig {
 namespace {
 
 // Bytes gathered before they are pushed through the register.
-constexpr uint32_t kGatherChunkBytes = 512;
+constexpr uint32_t kGatherChunkBytes = 1024;
 constexpr uint32_t kVectorBytes = 16;
 // Below this many samples the byte-at-a-time loop is as quick.
 constexpr uint64_t kMinSamples = kVectorBytes;
@@ -60,12 +62,13 @@ FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const VideoCRCCheckerHand
                                                        uint32_t stride, uint32_t pixelStep,
                                                        uint32_t regionWidth, uint32_t regionHeight,
                                                        uint32_t startRow, uint32_t startCol) {
-  if (!SampleWalk::Supports(regionWidth, regionHeight) ||
-      SampleWalk::SampleCount(regionWidth, regionHeight) < kMinSamples) {
+  if (!WalkSupports(regionWidth, regionHeight) ||
+      SampleCount(regionWidth, regionHeight) < kMinSamples) {
     return ComputePlaneCRCGeneric(handle, startValue, plane, stride, pixelStep, regionWidth,
                                   regionHeight, startRow, startCol);
   }
-  SampleWalk walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
+  SampleWalk<TableRunCopier> walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow,
+                                  startCol);
   uint8_t chunk[kGatherChunkBytes];
   uint32_t reversed = __rbit(startValue);
   uint32_t filled = 0;

@@ -1,9 +1,9 @@
 // The sampled CRC folded with PMULL (64-bit Arm).
 //
-// The samples are gathered into a stack buffer (crc_sample_walk.h) and the
-// buffer is folded 64 bytes at a time in four 128-bit lanes (the algebra is
-// in crc_fold_constants.h). Only this file's functions use PMULL, through
-// target attributes; crc_engines_arm.cpp checks the CPU first.
+// The samples are gathered with TBL (crc_gather_neon.h) into a stack buffer
+// (crc_sample_walk.h), and the buffer is folded 64 bytes at a time in four 128-bit lanes (the
+// algebra is in crc_fold_constants.h). Only this file's functions use PMULL, through target
+// attributes; crc_engines_arm.cpp checks the CPU first.
 #include <arm_neon.h>
 
 #include "crc/crc_engine.h"
@@ -11,6 +11,7 @@
 #include "crc/crc_fold_constants.h"
 #include "crc/crc_sample_walk.h"
 #include "crc_engines_arm.h"
+#include "crc_gather_neon.h"
 
 #if defined(__clang__)
 #define FRAMESIG_TARGET_PMULL __attribute__((target("aes")))
@@ -24,7 +25,7 @@ namespace {
 
 // Bytes gathered before they are folded: a multiple of the stripe, small
 // enough for the stack and for L1.
-constexpr uint32_t kGatherChunkBytes = 512;
+constexpr uint32_t kGatherChunkBytes = 1024;
 static_assert(kGatherChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
 
 constexpr int kHalfBlockBytes = 8;
@@ -59,6 +60,7 @@ struct Stripe {
 // The first stripe, with the start value XORed into the message's first 32 bits.
 inline Stripe StartStripe(const uint8_t *bytes, uint32_t startValue) {
   Stripe stripe;
+#pragma GCC unroll 4
   for (uint32_t i = 0; i < kFoldLanes; ++i) {
     stripe.lane[i] = LoadBlock(bytes + i * kFoldBlockBytes);
   }
@@ -70,6 +72,7 @@ inline Stripe StartStripe(const uint8_t *bytes, uint32_t startValue) {
 
 FRAMESIG_TARGET_PMULL inline void FoldStripe(Stripe &stripe, const uint8_t *bytes,
                                              uint64x2_t byStripe) {
+#pragma GCC unroll 4
   for (uint32_t i = 0; i < kFoldLanes; ++i) {
     stripe.lane[i] =
         veorq_u64(Fold(stripe.lane[i], byStripe), LoadBlock(bytes + i * kFoldBlockBytes));
@@ -79,6 +82,7 @@ FRAMESIG_TARGET_PMULL inline void FoldStripe(Stripe &stripe, const uint8_t *byte
 // The lanes stand for lane0 * x^384 + lane1 * x^256 + lane2 * x^128 + lane3.
 FRAMESIG_TARGET_PMULL inline uint64x2_t MergeLanes(const Stripe &stripe, uint64x2_t byBlock) {
   uint64x2_t block = stripe.lane[0];
+#pragma GCC unroll 4
   for (uint32_t i = 1; i < kFoldLanes; ++i) {
     block = veorq_u64(Fold(block, byBlock), stripe.lane[i]);
   }
@@ -109,12 +113,13 @@ FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const VideoCRCCheckerHandle 
                                                     uint32_t stride, uint32_t pixelStep,
                                                     uint32_t regionWidth, uint32_t regionHeight,
                                                     uint32_t startRow, uint32_t startCol) {
-  if (!SampleWalk::Supports(regionWidth, regionHeight) ||
-      SampleWalk::SampleCount(regionWidth, regionHeight) < kFoldStripeBytes) {
+  if (!WalkSupports(regionWidth, regionHeight) ||
+      SampleCount(regionWidth, regionHeight) < kFoldStripeBytes) {
     return ComputePlaneCRCGeneric(handle, startValue, plane, stride, pixelStep, regionWidth,
                                   regionHeight, startRow, startCol);
   }
-  SampleWalk walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
+  SampleWalk<TableRunCopier> walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow,
+                                  startCol);
   alignas(kFoldBlockBytes) uint8_t chunk[kGatherChunkBytes];
   const uint64x2_t byStripe = Constants(kFoldByStripe);
   const uint64x2_t byBlock = Constants(kFoldByBlock);
