@@ -93,7 +93,8 @@ extern "C" {
 /* The MISR payload's version is not 1.0. */
 #define VIDEO_CRC_ERR_MISR_VERSION 18
 /* The CRC check does not support the frame's layout: odd size of a
- * three-plane frame, or a nonzero crop start of a two-plane frame. */
+ * three-plane frame, a nonzero crop start of a two-plane frame, or a
+ * geometry outside the limits given at VideoCRCCheckerCheckCRCofYUVframe. */
 #define VIDEO_CRC_ERR_UNSUPPORTED 0xFFFFF
 
 /* ------------------------------------------------------------------------ */
@@ -314,6 +315,71 @@ FRAMESIG_API int32_t VideoCRCGetCRCFileInfo(VideoCRCCheckerHandle *handle, const
 /* ------------------------------------------------------------------------ */
 /* CRC kind.                                                                */
 /* ------------------------------------------------------------------------ */
+
+/* Signs one decoded frame with its sampled CRC-32 and records or checks it.
+ * Slot checkFrame of a CRC handle; info points to the frame's
+ * VideoCRCFrameInfo.
+ *
+ * Layouts (semiPlanar):
+ *   nonzero  two planes (NV12): luma from frame, interleaved U/V from
+ *            frame + stride * planeHeight in rows of stride rounded up to
+ *            even. cropX and cropY must be 0.
+ *   zero     three-plane: cropWidth and cropHeight must be even. The Y pass
+ *            covers the crop window; the U and V passes take half the
+ *            stride, size and start from frame itself (not from chroma
+ *            planes after the luma plane), so only luma-plane bytes are
+ *            read. References recorded from three-plane frames depend on
+ *            this; planeHeight is not used.
+ * The CRC samples every seventh row and column of each region (CRC-32/POSIX
+ * register, three passes chained).
+ *
+ * Geometry limits: a frame is refused with VIDEO_CRC_ERR_UNSUPPORTED, a
+ * warning and nothing read, when its crop does not lie inside the plane it
+ * describes (two-plane: cropWidth > stride or cropHeight > planeHeight;
+ * three-plane: cropX + cropWidth > stride), when stride * planeHeight
+ * (two-plane) exceeds 0xFFFFFFFF, when stride, cropWidth or cropHeight of a
+ * two-plane frame is 0xFFFFFFFF, or when a region's first-sample offset or
+ * the offset of its last sampled byte from that sample exceeds 0xFFFFFFFF.
+ * Within these limits the check reads only bytes of the planes described.
+ *
+ * Outcome, *match set on every path (1 only for a match or a recorded line):
+ *   no file bound (no Configure, or skipCheck): the CRC is computed;
+ *     VIDEO_CRC_OK, *match 0, nothing counted.
+ *   generating: appends "%08X\n" and flushes it before returning;
+ *     VIDEO_CRC_OK with *match 1, or VIDEO_CRC_ERR_BAD_PARAM with *match 0
+ *     when the line cannot be written (frameCount still advances).
+ *   checking, sequential: compares with the next reference entry (frameCount
+ *     advances). Match: VIDEO_CRC_OK, *match 1. Mismatch: VIDEO_CRC_OK with
+ *     *match 0 when the CRC is not found further on; VIDEO_CRC_ERR_REORDER
+ *     when it is; VIDEO_CRC_ERR_DUPLICATE when it is and the previous CRC
+ *     occurs twice or more in the reference (prevCrc then holds that count).
+ *     No entry left: VIDEO_CRC_ERR_REF_END, *match 0. A classified mismatch
+ *     reads the reference to its end: later sequential checks get REF_END.
+ *   checking, search (checkMode nonzero): looks for the CRC from the start
+ *     of the reference; VIDEO_CRC_OK, *match tells whether it was found.
+ *   skipDuplicates == 1: reference entries repeating the previous frame's
+ *     CRC are passed over before comparing.
+ * prevCrc keeps the compared CRC; recording and refused frames leave it.
+ * frameCount stops at 0xFFFFFFFF instead of wrapping. */
+FRAMESIG_API int32_t VideoCRCCheckerCheckCRCofYUVframe(VideoCRCCheckerHandle *handle,
+                                                       const uint8_t *frame, void *info,
+                                                       int32_t semiPlanar, int32_t *match);
+
+/* Number of reference CRCs from the current position on; with skipDuplicates
+ * nonzero, values equal to prevCrc are not counted. Reads to the end: a
+ * sequential check after it finds no entry. 0 with no reference bound
+ * (including a generating checker). */
+FRAMESIG_API uint32_t VideoCRCCheckerGetPendingCRCCount(VideoCRCCheckerHandle *handle);
+
+/* Number of CRCs in the whole reference, also stored in totalCount; the
+ * position is restored, so it may be asked between sequential checks. 0 for a
+ * generating checker; with no file bound, 0 and totalCount unchanged. */
+FRAMESIG_API uint32_t VideoCRCCheckerTotalCRCCount(VideoCRCCheckerHandle *handle);
+
+/* Skips one frame: consumes its reference entry (if any is left) and
+ * advances frameCount, so the next sequential check stays in step. A
+ * generating checker writes no line for it. Does nothing with no file bound. */
+FRAMESIG_API void VideoCRCCheckerSkipFrameCRCCheck(VideoCRCCheckerHandle *handle);
 
 /* ------------------------------------------------------------------------ */
 /* MISR kind.                                                               */

@@ -25,6 +25,11 @@ constexpr const char *kFileInfo[kKindCount][kFileInfoSelectors] = {
 void InitCrcKind(VideoCRCCheckerHandle *handle) {
   handle->polynomial = framesig::kCrcPolynomial;
   framesig::BuildCrcTable(handle->polynomial, handle->crcTable);
+  handle->ops.getPendingCount = VideoCRCCheckerGetPendingCRCCount;
+  handle->ops.checkFrame = VideoCRCCheckerCheckCRCofYUVframe;
+  handle->ops.skipFrameCheck = VideoCRCCheckerSkipFrameCRCCheck;
+  handle->ops.getTotalCount = VideoCRCCheckerTotalCRCCount;
+  handle->ops.getPrev = VideoCRCCheckerGetPrevCRC;
 }
 
 void InitMisrKind(VideoCRCCheckerHandle *handle) {

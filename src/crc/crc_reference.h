@@ -1,0 +1,30 @@
+// The CRC reference file: one CRC per line as eight upper-case hexadecimal
+// digits ("%08X\n"), no header, in display order.
+//
+// Every reader takes the values back one by one with "%x": white space
+// (blanks, tabs, line ends, carriage returns) is skipped, digits may be in
+// either case, with or without leading zeros or a 0x prefix, several to a
+// line. The first token that is not a hexadecimal number ends the reference,
+// as the end of the file does.
+#ifndef FRAMESIG_CRC_CRC_REFERENCE_H
+#define FRAMESIG_CRC_CRC_REFERENCE_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+namespace framesig {
+
+// Appends one recorded CRC line at the stream's position.
+void WriteReferenceValue(FILE *file, uint32_t crc);
+
+// Reads the next value into *value; false (and *value untouched) when no
+// value could be converted: the end of the file or a token that is not a
+// hexadecimal number.
+bool ReadReferenceValue(FILE *file, uint32_t *value);
+
+// Moves to the start of the reference, clearing the end-of-file indicator.
+void RewindReference(FILE *file);
+
+}  // namespace framesig
+
+#endif  // FRAMESIG_CRC_CRC_REFERENCE_H
