@@ -1,7 +1,8 @@
 // Per-frame cost of the sampled CRC, measured side by side in one run:
 //
 //   byte_at_a_time  the generic engine's table loop, three passes per frame
-//   fast            the frame check as clients call it (the dispatched engine)
+//   fast            VideoCRCCheckerCheckCRCofYUVframe with no file bound: the
+//                   frame's CRC through the dispatched engine, as clients call it
 //   gather_limit    a loop that reads exactly the same sampled bytes and only
 //                   adds them up: what touching the samples costs at least
 //   adler32, md5    ffmpeg's framecrc and framemd5 of the whole frame
@@ -15,7 +16,6 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +24,8 @@
 
 #include "crc/crc_engine.h"
 #include "crc/crc_engines.h"
+#include "crc/crc_frame.h"
+#include "crc/crc_geometry.h"
 #include "framesig.h"
 
 #if defined(FRAMESIG_BENCH_AVUTIL)
@@ -70,80 +72,65 @@ Frame MakeFrame(const Size &size, int32_t semiPlanar) {
   return frame;
 }
 
-// One engine pass, as the frame check runs it.
-struct Pass {
-  const uint8_t *plane;
-  uint32_t stride, pixelStep, width, height, startRow, startCol;
-};
-
-// The Y, U and V passes of the frame check for the frame's layout.
-std::array<Pass, 3> FramePasses(const Frame &frame) {
-  const VideoCRCFrameInfo &i = frame.info;
-  const uint8_t *base = frame.bytes.data();
-  if (frame.semiPlanar != 0) {
-    const uint8_t *chroma = base + static_cast<uint32_t>(i.stride * i.planeHeight);
-    const uint32_t chromaStride = (i.stride + 1) & ~1u;
-    const uint32_t w = (i.cropWidth + 1) / 2;
-    const uint32_t h = (i.cropHeight + 1) / 2;
-    return {Pass{base, i.stride, 1, i.cropWidth, i.cropHeight, 0, 0},
-            Pass{chroma, chromaStride, 2, w, h, 0, 0},
-            Pass{chroma + 1, chromaStride, 2, w, h, 0, 0}};
+// The check's own Y, U and V passes for the frame.
+framesig::FramePasses PlanPasses(const Frame &frame) {
+  framesig::FramePasses passes{};
+  if (framesig::PlanFramePasses(frame.info, frame.semiPlanar != 0, &passes) !=
+      framesig::FramePlan::kAccepted) {
+    fprintf(stderr, "the check refuses a %ux%u frame\n", frame.info.width, frame.info.height);
   }
-  const Pass chroma{base,        i.stride / 2, 1, i.cropWidth / 2, i.cropHeight / 2,
-                    i.cropY / 2, i.cropX / 2};
-  return {Pass{base, i.stride, 1, i.cropWidth, i.cropHeight, i.cropY, i.cropX}, chroma, chroma};
+  return passes;
 }
 
 uint32_t ChainPasses(framesig::PlaneCrcFunction engine, const VideoCRCCheckerHandle &handle,
-                     const std::array<Pass, 3> &passes) {
+                     const Frame &frame, const framesig::FramePasses &passes) {
   uint32_t crc = 0;
-  for (const Pass &p : passes) {
-    crc = engine(&handle, crc, p.plane, p.stride, p.pixelStep, p.width, p.height, p.startRow,
-                 p.startCol);
+  for (const framesig::CrcPass &p : passes.pass) {
+    crc = engine(&handle, crc, frame.bytes.data() + p.planeOffset, p.stride, p.pixelStep,
+                 p.regionWidth, p.regionHeight, p.startRow, p.startCol);
   }
   return crc;
 }
 
-// Same bytes as the engine, same order, only added up.
-uint32_t SumSamples(const Pass &p) {
-  const uint8_t *origin = p.plane + static_cast<uint32_t>(p.startRow * p.stride + p.startCol);
+// Same bytes as the engine, same order, one load each, only added up.
+uint32_t SumSamples(const uint8_t *plane, const framesig::CrcPass &p) {
+  const uint8_t *origin = plane + static_cast<uint32_t>(p.startRow * p.stride + p.startCol);
   uint32_t sum = 0;
-  for (uint32_t row = 0; row < p.height; row += kStep) {
+  for (uint32_t row = 0; row < p.regionHeight; row += kStep) {
     const uint8_t *line = origin + static_cast<uint32_t>(row * p.stride);
-    for (uint32_t col = 0; col < p.width; col += kStep) {
+    for (uint32_t col = 0; col < p.regionWidth; col += kStep) {
       sum += line[col * p.pixelStep];
     }
   }
   return sum;
 }
 
-// The CRC of the frame through the library's entry point.
-uint32_t FastFrameCrc(const VideoCRCCheckerHandle &handle, const std::array<Pass, 3> &passes) {
-  return ChainPasses(VideoCRCComputePlaneCRC, handle, passes);
-}
-
 VideoCRCCheckerHandle g_handle;
 
 void ByteAtATime(benchmark::State &state, const Frame *frame) {
-  const std::array<Pass, 3> passes = FramePasses(*frame);
+  const framesig::FramePasses passes = PlanPasses(*frame);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ChainPasses(framesig::ComputePlaneCRCGeneric, g_handle, passes));
+    benchmark::DoNotOptimize(
+        ChainPasses(framesig::ComputePlaneCRCGeneric, g_handle, *frame, passes));
   }
 }
 
+// The public check with no file bound: the frame's CRC and nothing else.
 void Fast(benchmark::State &state, const Frame *frame) {
-  const std::array<Pass, 3> passes = FramePasses(*frame);
+  VideoCRCFrameInfo info = frame->info;
+  int32_t match = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FastFrameCrc(g_handle, passes));
+    benchmark::DoNotOptimize(VideoCRCCheckerCheckCRCofYUVframe(&g_handle, frame->bytes.data(),
+                                                               &info, frame->semiPlanar, &match));
   }
 }
 
 void GatherLimit(benchmark::State &state, const Frame *frame) {
-  const std::array<Pass, 3> passes = FramePasses(*frame);
+  const framesig::FramePasses passes = PlanPasses(*frame);
   for (auto _ : state) {
     uint32_t sum = 0;
-    for (const Pass &p : passes) {
-      sum += SumSamples(p);
+    for (const framesig::CrcPass &p : passes.pass) {
+      sum += SumSamples(frame->bytes.data() + p.planeOffset, p);
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -263,10 +250,12 @@ int main(int argc, char **argv) {
     for (const Size &size : kSizes) {
       frames.push_back(MakeFrame(size, layout.semiPlanar));
       const Frame &frame = frames.back();
-      // Every variant reads the frame the way the check does.
-      const std::array<Pass, 3> passes = FramePasses(frame);
-      if (FastFrameCrc(g_handle, passes) !=
-          ChainPasses(framesig::ComputePlaneCRCGeneric, g_handle, passes)) {
+      // The check's CRC is the byte-at-a-time chain over the same passes.
+      uint32_t fast = 0;
+      if (!framesig::ComputeFrameCrc(&g_handle, frame.bytes.data(), frame.info,
+                                     frame.semiPlanar != 0, &fast) ||
+          fast !=
+              ChainPasses(framesig::ComputePlaneCRCGeneric, g_handle, frame, PlanPasses(frame))) {
         fprintf(stderr, "%s: fast and byte-at-a-time CRCs differ\n",
                 FrameName(layout, size).c_str());
         return 1;
