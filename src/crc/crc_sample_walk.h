@@ -44,17 +44,9 @@ inline void CopySamples(const uint8_t *source, size_t step, uint8_t *out, uint32
   }
 }
 
-// The run copier of engines without a vector gather of their own. A run
-// copier's CopyRun(source, step, out, count) does what CopySamples does and
-// reads no byte before source or after the run's last sample.
-struct ScalarRunCopier {
-  static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out, uint32_t count) {
-    CopySamples(source, step, out, count);
-  }
-};
-
-// Walks one region for an engine whose run copier (see ScalarRunCopier)
-// copies the samples of one row.
+// Walks one region for an engine whose run copier copies the samples of one
+// row: RunCopier::CopyRun(source, step, out, count) does what CopySamples
+// does and reads no byte before source or after the run's last sample.
 template <typename RunCopier>
 class SampleWalk {
  public:
