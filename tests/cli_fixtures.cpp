@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "frame_crc_oracle.h"
+#include "crc_oracle.h"
 
 namespace framesig_test {
 

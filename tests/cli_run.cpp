@@ -32,16 +32,8 @@ RunResult RunShell(const std::string &command) {
   return result;
 }
 
-std::string ShellQuote(const std::string &text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
 std::string Framesig() {
-  return ShellQuote(FRAMESIG_CLI);
+  return TargetCommand(FRAMESIG_CLI);
 }
 
 RunResult RunFramesig(const std::vector<std::string> &arguments) {

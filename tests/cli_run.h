@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "target_command.h"
+
 namespace framesig_test {
 
 struct RunResult {
@@ -19,11 +21,9 @@ struct RunResult {
 // Runs `sh -c command` with standard output and standard error captured.
 RunResult RunShell(const std::string &command);
 
-// The built framesig program, quoted for the shell.
+// The built framesig program as a shell command (behind the emulator in a
+// cross build).
 std::string Framesig();
-
-// text in single quotes for sh.
-std::string ShellQuote(const std::string &text);
 
 // Runs framesig with the arguments, each quoted for the shell.
 RunResult RunFramesig(const std::vector<std::string> &arguments);

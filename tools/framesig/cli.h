@@ -2,6 +2,12 @@
 #ifndef FRAMESIG_TOOLS_CLI_H
 #define FRAMESIG_TOOLS_CLI_H
 
+// CMake passes the project's version; other builds (Android.bp) use this
+// one, which follows project() in the top-level CMakeLists.txt.
+#ifndef FRAMESIG_VERSION
+#define FRAMESIG_VERSION "1.0.0"
+#endif
+
 namespace framesig_cli {
 
 constexpr const char kProgramName[] = "framesig";

@@ -3,6 +3,7 @@
 // memory for it.
 #include <inttypes.h>
 
+#include "cli.h"
 #include "framesig.h"
 #include "report.h"
 
