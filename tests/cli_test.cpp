@@ -77,6 +77,7 @@ TEST(CliUsageTest, UsageErrorsExitTwoWithOneLine) {
       {{"check", "--ref", "r.yuvs", "--size", "8x8", "--skip", "3-1", "in"}, "'3-1' is not one"},
       {{"check", "--ref", "r.yuvs", "--size", "8x8", "--skip", "1,,2", "in"}, "'' is not one"},
       {{"check", "--ref", "r.txt", "in"}, "cannot tell the kind of r.txt"},
+      {{"record", "-o", "-", "--kind", "crc", "in"}, "'-' (standard input or output) cannot be"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

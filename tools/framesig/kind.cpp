@@ -44,6 +44,11 @@ KindInfo DescribeKind(uint32_t kind) {
 }
 
 bool ResolveKind(const std::string &path, KindChoice choice, uint32_t *kind, std::string *error) {
+  // The library reads and writes references as files of its own.
+  if (path == "-") {
+    *error = "a reference is a file: '-' (standard input or output) cannot be one";
+    return false;
+  }
   const std::string extension = Extension(path);
   bool known = false;
   uint32_t byExtension = VIDEO_CRC_MODE_CRC;

@@ -111,6 +111,11 @@ class TextReport : public ReportSink {
 }  // namespace
 
 std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress) {
+  if (!quiet) {
+    // Each frame's line goes out as it is known, also into a pipe (tee, a
+    // CI log) that would otherwise hold back a buffer full.
+    setvbuf(out, nullptr, _IOLBF, 0);
+  }
   return std::unique_ptr<ReportSink>(new TextReport(out, quiet, progress));
 }
 
