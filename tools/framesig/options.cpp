@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "cli.h"
 #include "number.h"
 
@@ -378,76 +380,79 @@ const char *CommandName(Command command) {
   return kProgramName;
 }
 
-bool ParseOptions(int argc, char **argv, Options *options, std::string *error) {
-  *options = Options();
-  int index = 1;
-  while (index < argc && options->command == Command::kNone) {
-    const std::string argument = argv[index++];
+namespace {
+
+// Reads the command word, and --help or --version before it; *index ends
+// at the first argument after the command.
+bool ParseLeading(int argc, char **argv, Options *options, int *index, std::string *error) {
+  while (*index < argc && options->command == Command::kNone) {
+    const std::string argument = argv[(*index)++];
     if (!ParseCommand(argument.c_str(), &options->command) &&
         !ParseGeneral(argument, options, error)) {
       return false;
     }
   }
-  if (options->command == Command::kNone) {
-    if (!options->help && !options->version) {
-      *error = "no command given" + SeeHelp(Command::kNone);
+  if (options->command == Command::kNone && !options->help && !options->version) {
+    *error = "no command given" + SeeHelp(Command::kNone);
+    return false;
+  }
+  return true;
+}
+
+// One option of the command at argv[*index - 1], with its value.
+bool ParseOption(const std::string &argument, int argc, char **argv, int *index, Options *options,
+                 std::string *error) {
+  std::string value;
+  bool attached = false;
+  const OptionDef *def = FindOption(argument, &value, &attached);
+  if (def == nullptr || (def->commands & CommandBit(options->command)) == 0) {
+    *error = "unknown option " + argument + " for " + CommandName(options->command) +
+             SeeHelp(options->command);
+    return false;
+  }
+  if (def->takesValue && !attached) {
+    if (*index >= argc) {
+      *error = "option " + argument + " needs a value" + SeeHelp(options->command);
       return false;
     }
-    return true;
+    value = argv[(*index)++];
+  } else if (!def->takesValue && attached) {
+    *error = "option --" + std::string(def->name) + " takes no value";
+    return false;
   }
+  return Apply(def->id, value, options, error);
+}
 
-  const unsigned commandBit = CommandBit(options->command);
-  std::string operands[2];
-  size_t operandCount = 0;
+}  // namespace
+
+bool ParseOptions(int argc, char **argv, Options *options, std::string *error) {
+  *options = Options();
+  int index = 1;
+  if (!ParseLeading(argc, argv, options, &index, error)) {
+    return false;
+  }
+  if (options->command == Command::kNone) {
+    return true;  // --help or --version
+  }
+  std::vector<std::string> operands;
   bool optionsEnded = false;
   while (index < argc) {
     const std::string argument = argv[index++];
-    const bool isOperand =
-        optionsEnded || argument == "-" || argument.empty() || argument[0] != '-';
-    if (isOperand) {
-      if (operandCount < 2) {
-        operands[operandCount] = argument;
-      }
-      ++operandCount;
-      continue;
-    }
-    if (argument == "--") {
+    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+      operands.push_back(argument);
+    } else if (argument == "--") {
       optionsEnded = true;
-      continue;
-    }
-    std::string value;
-    bool attached = false;
-    const OptionDef *def = FindOption(argument, &value, &attached);
-    if (def == nullptr || (def->commands & commandBit) == 0) {
-      *error = "unknown option " + argument + " for " + CommandName(options->command) +
-               SeeHelp(options->command);
-      return false;
-    }
-    if (def->takesValue && !attached) {
-      if (index >= argc) {
-        *error = "option " + argument + " needs a value" + SeeHelp(options->command);
-        return false;
-      }
-      value = argv[index++];
-    } else if (!def->takesValue && attached) {
-      *error = "option --" + std::string(def->name) + " takes no value";
-      return false;
-    }
-    if (!Apply(def->id, value, options, error)) {
+    } else if (!ParseOption(argument, argc, argv, &index, options, error)) {
       return false;
     }
   }
   if (options->help) {
     return true;
   }
-  if (!RequireOperands(*options, operandCount, error)) {
+  if (!RequireOperands(*options, operands.size(), error)) {
     return false;
   }
-  if (options->command == Command::kInfo) {
-    options->reference = operands[0];
-  } else {
-    options->input = operands[0];
-  }
+  (options->command == Command::kInfo ? options->reference : options->input) = operands[0];
   return true;
 }
 
