@@ -1,8 +1,8 @@
 # Provides the target framesig_log: the Android log library the library links.
 #
 #  - Android (NDK or platform build): the system library "log".
-#  - Linux host with Debian's android-liblog-dev: that real library, from the
-#    multiarch android/ folder.
+#  - Linux with Debian's android-liblog-dev for the target architecture: that
+#    real library, from the multiarch android/ folder.
 #  - Anywhere else: a small stand-in of our own (src/liblog), so that
 #    libframesig.so links the same way on every machine.
 if(ANDROID)
@@ -12,11 +12,15 @@ if(ANDROID)
   return()
 endif()
 
+# Debian installs liblog under /usr/lib/<multiarch>/android, for a foreign
+# architecture too (multiarch, e.g. android-liblog-dev:arm64), so a cross
+# build looks in the host's multiarch folder as well as in its sysroots.
 set(_framesig_liblog_dirs)
 if(CMAKE_LIBRARY_ARCHITECTURE)
-  list(APPEND _framesig_liblog_dirs
-       ${CMAKE_FIND_ROOT_PATH}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android
-       /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
+  foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
+    list(APPEND _framesig_liblog_dirs ${root}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
+  endforeach()
+  list(APPEND _framesig_liblog_dirs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
 endif()
 find_library(FRAMESIG_SYSTEM_LIBLOG NAMES log PATHS ${_framesig_liblog_dirs}
              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)

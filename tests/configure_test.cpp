@@ -102,6 +102,7 @@ TEST_P(GeneratePathTest, CreatesOutputDirFollowedByTheBaseName) {
   ASSERT_NE(handle_.file, nullptr);
   const std::string path = dir_.File(std::string("out/") + c.created);
   EXPECT_EQ(std::string(handle_.fileName), c.fileName) << "fileName is not changed";
+  EXPECT_EQ(ReadFile(path), c.contents) << "the title line is on disc before the first frame";
   handle_.ops.destroy(&handle_);
   EXPECT_EQ(ReadFile(path), c.contents);
 

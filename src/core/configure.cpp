@@ -53,6 +53,9 @@ int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
   if (handle->kind == VIDEO_CRC_MODE_MISR) {
     LOG_WARN("open successfully CRC file %s", path);
     framesig::MisrFileWriteTitle(handle->file);
+    // On disc at once, like every recorded frame: a reference whose client
+    // dies before its first frame still reads as a MISR file.
+    fflush(handle->file);
   }
   return VIDEO_CRC_OK;
 }

@@ -1,23 +1,46 @@
+// The one place that chooses the engine behind VideoCRCComputePlaneCRC.
 #include "crc_engine.h"
 
+#include <atomic>
+
+#include "crc_engines.h"
+
+namespace framesig {
+
 namespace {
-constexpr uint32_t kRegisterTopShift = 24;
-constexpr uint32_t kByteShift = 8;
-constexpr uint32_t kFinalXor = 0xFFFFFFFFu;
+
+// Chosen on the first call and kept for the process. Constant-initialised,
+// so no guard and no C++ runtime is involved; threads that race on the first
+// call all choose the same engine, which makes a relaxed store and load enough.
+std::atomic<const CrcEngine *> g_selectedEngine{nullptr};
+
+const CrcEngine *ChooseEngine() {
+  const CrcEngineList arch = ArchCrcEngines();
+  for (uint32_t i = 0; i < arch.count; ++i) {
+    if (arch.engines[i].available()) {
+      return &arch.engines[i];
+    }
+  }
+  return &kGenericCrcEngine;
+}
+
 }  // namespace
+
+const CrcEngine *SelectedCrcEngine() {
+  const CrcEngine *engine = g_selectedEngine.load(std::memory_order_relaxed);
+  if (engine == nullptr) {
+    engine = ChooseEngine();
+    g_selectedEngine.store(engine, std::memory_order_relaxed);
+  }
+  return engine;
+}
+
+}  // namespace framesig
 
 uint32_t VideoCRCComputePlaneCRC(const VideoCRCCheckerHandle *handle, uint32_t startValue,
                                  const uint8_t *plane, uint32_t stride, uint32_t pixelStep,
                                  uint32_t regionWidth, uint32_t regionHeight, uint32_t startRow,
                                  uint32_t startCol) {
-  const uint32_t *table = handle->crcTable;
-  const uint8_t *origin = plane + static_cast<uint32_t>(startRow * stride + startCol);
-  uint32_t crc = startValue;
-  for (uint32_t row = 0; row < regionHeight; row += framesig::kCrcSampleStep) {
-    for (uint32_t col = 0; col < regionWidth; col += framesig::kCrcSampleStep) {
-      const uint8_t byte = origin[static_cast<uint32_t>(row * stride + col * pixelStep)];
-      crc = table[(crc >> kRegisterTopShift) ^ byte] ^ (crc << kByteShift);
-    }
-  }
-  return crc ^ kFinalXor;
+  return framesig::SelectedCrcEngine()->compute(handle, startValue, plane, stride, pixelStep,
+                                                regionWidth, regionHeight, startRow, startCol);
 }

@@ -1,0 +1,186 @@
+// The JSON and JUnit reports are well-formed whatever the paths hold, and
+// say what the text report says.
+#include <gtest/gtest.h>
+
+#include "cli_fixtures.h"
+#include "cli_run.h"
+#include "report_syntax.h"
+#include "temp_dir.h"
+
+namespace framesig_test {
+namespace {
+
+constexpr int kExitPassed = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitError = 2;
+
+// A file name with every character the two formats escape, a control
+// character, and a byte that is not UTF-8.
+const std::string kAwkwardName = "a&b<c>\"d'e\\f\tg\x01h\xff.yuv";
+const std::string kAwkwardNameAsUtf8 = "a&b<c>\"d'e\\f\tg\x01h\xEF\xBF\xBD.yuv";
+const std::string kAwkwardNameInXml = "a&b<c>\"d'e\\f\tg\xEF\xBF\xBDh\xEF\xBF\xBD.yuv";
+
+struct Reports {
+  RunResult run;
+  JsonValue json;
+  XmlElement xml;
+};
+
+// Runs framesig with both reports and parses them.
+Reports RunWithReports(const TempDir &dir, std::vector<std::string> arguments) {
+  const std::string json = dir.File("report.json");
+  const std::string xml = dir.File("report.xml");
+  arguments.insert(arguments.begin() + 1, {"--json", json, "--junit", xml});
+  Reports reports;
+  reports.run = RunFramesig(arguments);
+  std::string error;
+  EXPECT_TRUE(ParseJson(ReadFile(json), &reports.json, &error)) << error << "\n" << ReadFile(json);
+  EXPECT_TRUE(ParseXml(ReadFile(xml), &reports.xml, &error)) << error << "\n" << ReadFile(xml);
+  return reports;
+}
+
+std::string Attribute(const XmlElement &root, const std::string &element, const std::string &name) {
+  const XmlElement *found = root.Find(element);
+  if (found == nullptr || found->attributes.count(name) == 0) {
+    return "(none)";
+  }
+  return found->attributes.at(name);
+}
+
+class CliReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    frames_ = RandomFrames(layout_, 4, 70);
+    input_ = dir_.File(kAwkwardName);
+    ref_ = dir_.File("ref.yuvs");
+    WriteFile(input_, frames_);
+    ASSERT_EQ(RunFramesig(Join(Join({"record", "-o", ref_}, layout_.Args()), {input_})).status,
+              kExitPassed);
+  }
+
+  std::vector<std::string> Check(const std::vector<std::string> &options,
+                                 const std::string &input) const {
+    return Join(Join(Join({"check", "--ref", ref_}, options), layout_.Args()), {input});
+  }
+
+  TempDir dir_;
+  Layout layout_;
+  std::string frames_;
+  std::string input_;
+  std::string ref_;
+};
+
+TEST_F(CliReportTest, PassingRun) {
+  const Reports reports = RunWithReports(dir_, Check({}, input_));
+  EXPECT_EQ(reports.run.status, kExitPassed);
+  const JsonValue &json = reports.json;
+  EXPECT_EQ(json["tool"].string, "framesig");
+  EXPECT_EQ(json["command"].string, "check");
+  EXPECT_EQ(json["kind"].string, "crc");
+  EXPECT_EQ(json["referenceKind"].string, "CrcFile");
+  EXPECT_EQ(json["mode"].string, "sequential");
+  EXPECT_EQ(json["layout"].string, "nv12 64x48");
+  EXPECT_EQ(json["input"].string, dir_.path() + kAwkwardNameAsUtf8);
+  EXPECT_EQ(json["reference"].string, ref_);
+  ASSERT_EQ(json["frames"].items.size(), 4u);
+  const std::vector<uint32_t> crcs = OracleCrcs(frames_, layout_);
+  for (size_t i = 0; i < crcs.size(); ++i) {
+    const JsonValue &frame = json["frames"].items[i];
+    EXPECT_EQ(frame["frame"].number, static_cast<double>(i));
+    EXPECT_EQ(frame["crc"].string, Hex8(crcs[i]));
+    EXPECT_EQ(frame["status"].number, 0);
+  }
+  const JsonValue &summary = json["summary"];
+  EXPECT_EQ(summary["frames"].number, 4);
+  EXPECT_EQ(summary["match"].number, 4);
+  EXPECT_EQ(summary["failed"].number, 0);
+  EXPECT_EQ(summary["notReached"].number, 0);
+  EXPECT_TRUE(summary["passed"].boolean);
+  EXPECT_EQ(json["result"].string, "PASS (all 4 frames passed)");
+  EXPECT_EQ(json["error"].type, JsonValue::Type::kNull);
+
+  const XmlElement &xml = reports.xml;
+  EXPECT_EQ(xml.name, "testsuites");
+  EXPECT_EQ(Attribute(xml, "testsuites", "tests"), "1");
+  EXPECT_EQ(Attribute(xml, "testsuites", "failures"), "0");
+  EXPECT_EQ(Attribute(xml, "testsuite", "errors"), "0");
+  EXPECT_EQ(Attribute(xml, "testcase", "classname"), "framesig.check.crc");
+  EXPECT_EQ(Attribute(xml, "testcase", "name"), dir_.path() + kAwkwardNameInXml);
+  EXPECT_EQ(xml.Find("failure"), nullptr);
+  EXPECT_EQ(xml.Find("error"), nullptr);
+
+  // "-" puts a report on standard output, in place of the text.
+  const RunResult piped = RunFramesig(Check({"--json", "-"}, input_));
+  EXPECT_EQ(piped.status, kExitPassed);
+  JsonValue onStdout;
+  std::string error;
+  ASSERT_TRUE(ParseJson(piped.out, &onStdout, &error)) << error << "\n" << piped.out;
+  EXPECT_EQ(onStdout["frames"].items.size(), 4u);
+  const RunResult both = RunFramesig(Check({"--json", "-", "--junit", "-"}, input_));
+  EXPECT_EQ(both.status, kExitError);
+  EXPECT_EQ(both.err, "framesig: only one of --json and --junit can go to standard output\n");
+}
+
+TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {
+  // Frame 1 is foreign: a mismatch, after which the reference has ended.
+  const std::string input = dir_.File("in.yuv");
+  WriteFile(input, FrameAt(frames_, layout_, 0) + RandomFrames(layout_, 1, 71) +
+                       FrameAt(frames_, layout_, 2) + FrameAt(frames_, layout_, 3));
+  const Reports reports = RunWithReports(dir_, Check({}, input));
+  EXPECT_EQ(reports.run.status, kExitFailed);
+  const JsonValue &summary = reports.json["summary"];
+  EXPECT_EQ(summary["match"].number, 1);
+  EXPECT_EQ(summary["mismatch"].number, 1);
+  EXPECT_EQ(summary["referenceEnded"].number, 2);
+  EXPECT_EQ(summary["failed"].number, 3);
+  EXPECT_FALSE(summary["passed"].boolean);
+  EXPECT_EQ(reports.json["result"].string, "FAIL (3 of 4 frames failed)");
+
+  EXPECT_EQ(Attribute(reports.xml, "testsuites", "failures"), "1");
+  EXPECT_EQ(Attribute(reports.xml, "testsuite", "failures"), "1");
+  const XmlElement *failure = reports.xml.Find("failure");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->attributes.at("message"), "FAIL (3 of 4 frames failed)");
+  EXPECT_EQ(failure->text, "frame 1: mismatch\nframes 2-3: reference ended\n");
+  // The text report agrees.
+  EXPECT_NE(reports.run.out.find("result: FAIL (3 of 4 frames failed)"), std::string::npos);
+  EXPECT_EQ(SummaryCount(reports.run.out, "reference ended"), 2) << reports.run.out;
+  EXPECT_EQ(SummaryCount(reports.run.out, "mismatch"), 1);
+}
+
+TEST_F(CliReportTest, EntriesNotReachedFailTheRun) {
+  const std::string input = dir_.File("in.yuv");
+  WriteFile(input, FrameAt(frames_, layout_, 0));
+  const Reports reports = RunWithReports(dir_, Check({}, input));
+  EXPECT_EQ(reports.run.status, kExitFailed);
+  EXPECT_EQ(reports.json["summary"]["notReached"].number, 3);
+  EXPECT_EQ(reports.json["result"].string,
+            "FAIL (0 of 1 frames failed; 3 reference entries were not reached)");
+  const XmlElement *failure = reports.xml.Find("failure");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->text, "3 reference entries were not reached\n");
+  // A search looks frames up anywhere: nothing is left behind.
+  const Reports search = RunWithReports(dir_, Check({"--search"}, input));
+  EXPECT_EQ(search.run.status, kExitPassed);
+  EXPECT_EQ(search.json["summary"]["notReached"].type, JsonValue::Type::kNull);
+  EXPECT_EQ(search.json["mode"].string, "search");
+}
+
+TEST_F(CliReportTest, ErrorRun) {
+  const std::string input = dir_.File("in.yuv");
+  WriteFile(input, frames_);
+  const Reports missing = RunWithReports(dir_, Check({}, dir_.File("missing.yuv")));
+  EXPECT_EQ(missing.run.status, kExitError);
+  EXPECT_EQ(missing.run.out, "");  // the error line on stderr says it all
+  EXPECT_NE(missing.json["error"].string.find("cannot open input"), std::string::npos);
+  EXPECT_EQ(missing.json["frames"].items.size(), 0u);
+  EXPECT_FALSE(missing.json["summary"]["passed"].boolean);
+  EXPECT_EQ(Attribute(missing.xml, "testsuites", "errors"), "1");
+  EXPECT_EQ(Attribute(missing.xml, "testsuites", "failures"), "0");
+  const XmlElement *error = missing.xml.Find("error");
+  ASSERT_NE(error, nullptr);
+  EXPECT_NE(error->attributes.at("message").find("cannot open input"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace framesig_test

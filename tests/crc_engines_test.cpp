@@ -1,0 +1,407 @@
+// Every CRC engine against the byte-at-a-time engine and against a plain
+// bitwise CRC written here, over thousands of generated regions.
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "crc/crc_engine.h"
+#include "crc/crc_engines.h"
+#include "framesig.h"
+
+namespace {
+
+using framesig::CrcEngine;
+
+constexpr uint32_t kStep = 7;
+
+// One region as VideoCRCComputePlaneCRC takes it; plane is the offset of the
+// plane's first byte in the test's buffer.
+struct Region {
+  uint32_t startValue;
+  size_t plane;
+  uint32_t stride;
+  uint32_t pixelStep;
+  uint32_t width;
+  uint32_t height;
+  uint32_t startRow;
+  uint32_t startCol;
+};
+
+std::string Describe(const Region &r) {
+  char text[160];
+  snprintf(text, sizeof text,
+           "start 0x%08X stride %u pixelStep %u region %ux%u at row %u col %u (plane +%zu)",
+           r.startValue, r.stride, r.pixelStep, r.width, r.height, r.startRow, r.startCol, r.plane);
+  return text;
+}
+
+// The oracle: CRC-32/POSIX bit by bit (no table), register seeded with the
+// start value, over the grid walked literally with 64-bit counters and each
+// offset cut to 32 bits as the engine's contract says.
+uint32_t BitwiseStep(uint32_t reg, uint8_t byte) {
+  reg ^= uint32_t{byte} << 24;
+  for (int bit = 0; bit < 8; ++bit) {
+    reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
+  }
+  return reg;
+}
+
+uint32_t OracleCrc(const uint8_t *buffer, const Region &r) {
+  const uint8_t *origin =
+      buffer + r.plane + static_cast<uint32_t>(uint64_t{r.startRow} * r.stride + r.startCol);
+  uint32_t reg = r.startValue;
+  for (uint64_t row = 0; row < r.height; row += kStep) {
+    for (uint64_t col = 0; col < r.width; col += kStep) {
+      reg = BitwiseStep(reg, origin[static_cast<uint32_t>(row * r.stride + col * r.pixelStep)]);
+    }
+  }
+  return ~reg;
+}
+
+// The bytes between the first and the last sampled byte (offsets that do
+// not wrap), counted from the plane's first byte.
+uint64_t FirstSampleOffset(const Region &r) {
+  return uint64_t{r.startRow} * r.stride + r.startCol;
+}
+uint64_t SpanEnd(const Region &r) {
+  const uint64_t rows = (uint64_t{r.height} + kStep - 1) / kStep;
+  const uint64_t cols = (uint64_t{r.width} + kStep - 1) / kStep;
+  if (rows == 0 || cols == 0) {
+    return FirstSampleOffset(r);
+  }
+  return FirstSampleOffset(r) + (rows - 1) * kStep * r.stride + (cols - 1) * kStep * r.pixelStep +
+         1;
+}
+
+// A small deterministic generator, the same on every platform.
+class SplitMix {
+ public:
+  explicit SplitMix(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // Uniform enough in [0, bound).
+  uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
+  uint32_t Between(uint32_t low, uint32_t high) { return low + Below(high - low + 1); }
+
+ private:
+  uint64_t state_;
+};
+
+constexpr uint64_t kSeed = 0x5A3D1E5C0FFEEull;
+constexpr size_t kBufferBytes = size_t{6} << 20;
+
+const std::vector<uint8_t> &RandomBuffer() {
+  static const std::vector<uint8_t> buffer = [] {
+    std::vector<uint8_t> bytes(kBufferBytes);
+    SplitMix random(kSeed);
+    for (uint8_t &b : bytes) {
+      b = static_cast<uint8_t>(random.Next() >> 56);
+    }
+    return bytes;
+  }();
+  return buffer;
+}
+
+// Sizes in samples where the engines change gear: the 16-byte fold block,
+// the 64-byte stripe, the 512-byte gather chunk, and twice each.
+constexpr uint32_t kGearSampleCounts[] = {16, 32, 64, 128, 512, 1024};
+
+// 7k - 1, 7k or 7k + 1.
+uint32_t SizeAroundMultipleOfSeven(SplitMix &random, uint32_t maxMultiple) {
+  return random.Between(1, maxMultiple) * kStep + random.Between(0, 2) - 1;
+}
+
+// A width whose sampled count is near a gear count, or a height whose rows
+// bring the whole region near one.
+uint32_t SamplesToSize(uint32_t samples, SplitMix &random) {
+  // Any size from 7 * (samples - 1) + 1 to 7 * samples samples `samples` times.
+  return samples == 0 ? 0 : kStep * (samples - 1) + random.Between(1, kStep);
+}
+
+Region RandomRegion(SplitMix &random) {
+  Region r{};
+  switch (random.Below(3)) {
+    case 0:
+      r.startValue = 0;
+      break;
+    case 1:
+      r.startValue = 0xFFFFFFFFu;
+      break;
+    default:
+      r.startValue = static_cast<uint32_t>(random.Next());
+      break;
+  }
+  r.pixelStep = random.Between(1, 2);
+  switch (random.Below(4)) {
+    case 0: {  // anything up to several hundred in both directions
+      r.width = random.Between(0, 700);
+      r.height = random.Between(0, 700);
+      break;
+    }
+    case 1: {  // around multiples of 7
+      r.width = SizeAroundMultipleOfSeven(random, 100);
+      r.height = SizeAroundMultipleOfSeven(random, 60);
+      break;
+    }
+    case 2: {  // one sampled row whose length is near a gear count
+      const uint32_t gear = kGearSampleCounts[random.Below(std::size(kGearSampleCounts))];
+      r.width = SamplesToSize(gear + random.Between(0, 4) - 2, random);
+      r.height = random.Between(1, kStep);
+      break;
+    }
+    default: {  // several rows that add up to near a gear count
+      const uint32_t gear = kGearSampleCounts[random.Below(std::size(kGearSampleCounts))];
+      const uint32_t rows = random.Between(2, 9);
+      const uint32_t total = gear * random.Between(1, 3) + random.Between(0, 4) - 2;
+      r.width = SamplesToSize(total / rows, random);
+      r.height = SamplesToSize(rows, random);
+      break;
+    }
+  }
+  const uint32_t rowSpan = r.width == 0 ? 1 : (r.width - 1) / kStep * kStep * r.pixelStep + 1;
+  r.stride = rowSpan + random.Between(0, 37);
+  r.startRow = random.Between(0, 20);
+  r.startCol = random.Between(0, 30);
+  r.plane = random.Below(64);
+  return r;
+}
+
+std::vector<const CrcEngine *> AllEngines() {
+  std::vector<const CrcEngine *> engines{&framesig::kGenericCrcEngine};
+  const framesig::CrcEngineList arch = framesig::ArchCrcEngines();
+  for (uint32_t i = 0; i < arch.count; ++i) {
+    engines.push_back(&arch.engines[i]);
+  }
+  return engines;
+}
+
+class CrcEngineTest : public ::testing::TestWithParam<const CrcEngine *> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()->available()) {
+      GTEST_SKIP() << "engine \"" << GetParam()->name
+                   << "\": this CPU lacks the instructions it needs";
+    }
+    ASSERT_EQ(VideoCRCCheckerInit(&handle_, 0, VIDEO_CRC_MODE_CRC), VIDEO_CRC_OK);
+  }
+
+  uint32_t Engine(const uint8_t *buffer, const Region &r) const {
+    return GetParam()->compute(&handle_, r.startValue, buffer + r.plane, r.stride, r.pixelStep,
+                               r.width, r.height, r.startRow, r.startCol);
+  }
+  uint32_t ByteLoop(const uint8_t *buffer, const Region &r) const {
+    return framesig::ComputePlaneCRCGeneric(&handle_, r.startValue, buffer + r.plane, r.stride,
+                                            r.pixelStep, r.width, r.height, r.startRow, r.startCol);
+  }
+
+  VideoCRCCheckerHandle handle_;
+};
+
+TEST_P(CrcEngineTest, PublishedValues) {
+  // The nine ASCII digits, seven bytes apart in one row.
+  std::vector<uint8_t> digits(kStep * 9, 0xEE);
+  for (int i = 0; i < 9; ++i) {
+    digits[kStep * i] = static_cast<uint8_t>('1' + i);
+  }
+  const Region digitRow{0, 0, 1000, 1, kStep * 9, 1, 0, 0};
+  EXPECT_EQ(OracleCrc(digits.data(), digitRow), 0x765E7680u);
+  EXPECT_EQ(Engine(digits.data(), digitRow), 0x765E7680u);
+
+  // 8 x 8 bytes r * 8 + c: samples 0, 7, 56, 63.
+  uint8_t square[64];
+  for (int i = 0; i < 64; ++i) {
+    square[i] = static_cast<uint8_t>(i);
+  }
+  EXPECT_EQ(Engine(square, Region{0, 0, 8, 1, 8, 8, 0, 0}), 0xAC338620u);
+  EXPECT_EQ(Engine(square + 1, Region{0, 0, 8, 1, 1, 1, 0, 0}), 0xFB3EE248u);
+  EXPECT_EQ(Engine(square, Region{0, 0, 8, 1, 0, 8, 0, 0}), 0xFFFFFFFFu);
+  EXPECT_EQ(Engine(square, Region{0xFFFFFFFFu, 0, 8, 1, 8, 0, 0, 0}), 0u);
+}
+
+TEST_P(CrcEngineTest, RandomRegionsMatchTheByteLoopAndTheBitwiseCrc) {
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  SplitMix random(kSeed);
+  int checked = 0;
+  while (checked < 4000) {
+    const Region r = RandomRegion(random);
+    if (r.plane + SpanEnd(r) > buffer.size()) {
+      continue;
+    }
+    ++checked;
+    const uint32_t expected = OracleCrc(buffer.data(), r);
+    ASSERT_EQ(ByteLoop(buffer.data(), r), expected) << Describe(r);
+    ASSERT_EQ(Engine(buffer.data(), r), expected) << Describe(r);
+  }
+}
+
+TEST_P(CrcEngineTest, LongRowsAndTallRegions) {
+  // Rows longer than a gather chunk, in both pixel steps.
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  for (uint32_t pixelStep : {1u, 2u}) {
+    for (uint32_t width : {3840u, 3841u, 7680u, 7686u, 7687u}) {
+      for (uint32_t height : {1u, 8u, 50u, 71u}) {
+        const uint32_t stride = width * pixelStep + 3;
+        const Region r{0x12345678u, 5, stride, pixelStep, width, height, 1, 2};
+        if (r.plane + SpanEnd(r) > buffer.size()) {
+          continue;
+        }
+        ASSERT_EQ(Engine(buffer.data(), r), OracleCrc(buffer.data(), r)) << Describe(r);
+      }
+    }
+    // Narrow and tall, down to one sample per row.
+    for (uint32_t width : {1u, 8u, 100u}) {
+      for (uint32_t height : {1081u, 4321u, 8641u}) {
+        const Region r{0u, 1, width * pixelStep + 11, pixelStep, width, height, 3, 0};
+        ASSERT_EQ(Engine(buffer.data(), r), OracleCrc(buffer.data(), r)) << Describe(r);
+      }
+    }
+  }
+}
+
+// 7 * kInverseOf7 is 1 modulo 2^32: a stride or pixel step of k * kInverseOf7
+// moves the 32-bit offsets by k bytes per sampled row or column.
+constexpr uint32_t kInverseOf7 = 0xB6DB6DB7u;
+
+TEST_P(CrcEngineTest, OffsetsWrapIn32Bits) {
+  const uint32_t forward3 = 3u * kInverseOf7;
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  const Region cases[] = {
+      {0, 0, forward3, 1, 700, 700, 0, 0},           // rows 3 bytes apart
+      {0xFFFFFFFFu, 0, forward3, 2, 300, 50, 7, 1},  // start row 7 lands at byte 3 + 1
+      {7, 0, 5000, forward3, 1000, 30, 0, 0},        // columns 3 bytes apart
+  };
+  for (const Region &r : cases) {
+    const uint32_t expected = OracleCrc(buffer.data(), r);
+    ASSERT_EQ(ByteLoop(buffer.data(), r), expected) << Describe(r);
+    ASSERT_EQ(Engine(buffer.data(), r), expected) << Describe(r);
+  }
+}
+
+TEST_P(CrcEngineTest, OffsetsThatWrapInsideARowAreFollowedExactly) {
+  // Sampled row k starts 20 * k bytes below 2^32; its columns run up past
+  // 2^32 and wrap to the plane's first bytes. Only the first and the last
+  // few hundred bytes of a 4 GiB mapping are read.
+  constexpr size_t kWrap = size_t{1} << 32;
+  constexpr size_t kEdge = 4096;
+  void *map = mmap(nullptr, kWrap + kEdge, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) {
+    GTEST_SKIP() << "cannot map 4 GiB of address space here";
+  }
+  uint8_t *plane = static_cast<uint8_t *>(map);
+  const std::vector<uint8_t> &random = RandomBuffer();
+  std::copy(random.begin(), random.begin() + kEdge, plane);
+  std::copy(random.begin() + kEdge, random.begin() + 2 * kEdge, plane + kWrap - kEdge);
+  const uint32_t back20 = (0u - 20u) * kInverseOf7;
+  for (uint32_t pixelStep : {1u, 2u}) {
+    const Region r{0x0BADF00Du, 0, back20, pixelStep, 7 * 40 / pixelStep, 7 * 30, 0, 0};
+    const uint32_t expected = OracleCrc(plane, r);
+    EXPECT_EQ(ByteLoop(plane, r), expected) << Describe(r);
+    EXPECT_EQ(Engine(plane, r), expected) << Describe(r);
+  }
+  munmap(map, kWrap + kEdge);
+}
+
+// Pages of readable bytes with an unmapped page on each side.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(size_t bytes) {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    pages_ = (bytes + page_ - 1) / page_;
+    void *map = mmap(nullptr, (pages_ + 2) * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+      return;
+    }
+    base_ = static_cast<uint8_t *>(map);
+    if (mprotect(Begin(), pages_ * page_, PROT_READ | PROT_WRITE) != 0) {
+      munmap(base_, (pages_ + 2) * page_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardedBytes() {
+    if (base_ != nullptr) {
+      munmap(base_, (pages_ + 2) * page_);
+    }
+  }
+  bool ok() const { return base_ != nullptr; }
+  uint8_t *Begin() const { return base_ + page_; }
+  uint8_t *End() const { return Begin() + pages_ * page_; }
+
+ private:
+  size_t page_ = 0;
+  size_t pages_ = 0;
+  uint8_t *base_ = nullptr;
+};
+
+TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
+  // The region's first sampled byte is the first readable byte, or its last
+  // sampled byte the last one; a read beyond either ends the test process.
+  struct Shape {
+    uint32_t pixelStep, width, height, extraStride;
+  };
+  for (const Shape s :
+       {Shape{1, 1920, 1080, 0}, Shape{2, 960, 540, 0}, Shape{1, 113, 29, 5},
+        Shape{2, 7 * 64 + 1, 15, 1}, Shape{1, 7 * 16, 7, 0}, Shape{2, 7 * 32, 3, 0}}) {
+    const uint32_t rowSpan = (s.width - 1) / kStep * kStep * s.pixelStep + 1;
+    const Region shape{0xA5A5A5A5u, 0, rowSpan + s.extraStride, s.pixelStep, s.width, s.height,
+                       0,           0};
+    const size_t span = SpanEnd(shape);
+    GuardedBytes bytes(span);
+    ASSERT_TRUE(bytes.ok());
+    const std::vector<uint8_t> &random = RandomBuffer();
+    std::copy(random.begin(), random.begin() + static_cast<long>(bytes.End() - bytes.Begin()),
+              bytes.Begin());
+    for (uint8_t *plane : {bytes.Begin(), bytes.End() - span}) {
+      EXPECT_EQ(GetParam()->compute(&handle_, shape.startValue, plane, shape.stride,
+                                    shape.pixelStep, shape.width, shape.height, 0, 0),
+                OracleCrc(plane, shape))
+          << Describe(shape);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CrcEngineTest, ::testing::ValuesIn(AllEngines()),
+                         [](const ::testing::TestParamInfo<const CrcEngine *> &engine) {
+                           return std::string(engine.param->name);
+                         });
+
+TEST(CrcEngineDispatchTest, UsesTheFirstAvailableEngineOfTheArchitecture) {
+  const CrcEngine *expected = &framesig::kGenericCrcEngine;
+  const framesig::CrcEngineList arch = framesig::ArchCrcEngines();
+  for (uint32_t i = arch.count; i-- > 0;) {
+    if (arch.engines[i].available()) {
+      expected = &arch.engines[i];
+    }
+  }
+  EXPECT_EQ(framesig::SelectedCrcEngine(), expected) << framesig::SelectedCrcEngine()->name;
+  EXPECT_EQ(framesig::SelectedCrcEngine(), framesig::SelectedCrcEngine());
+
+  VideoCRCCheckerHandle handle;
+  ASSERT_EQ(VideoCRCCheckerInit(&handle, 0, VIDEO_CRC_MODE_CRC), VIDEO_CRC_OK);
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  SplitMix random(kSeed + 1);
+  for (int i = 0; i < 200; ++i) {
+    const Region r = RandomRegion(random);
+    if (r.plane + SpanEnd(r) > buffer.size()) {
+      continue;
+    }
+    ASSERT_EQ(VideoCRCComputePlaneCRC(&handle, r.startValue, buffer.data() + r.plane, r.stride,
+                                      r.pixelStep, r.width, r.height, r.startRow, r.startCol),
+              OracleCrc(buffer.data(), r))
+        << Describe(r);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "geometry.h"
+
+#include "number.h"
+
+namespace framesig_cli {
+
+namespace {
+
+// The library adds one to widths, heights and strides in 32-bit arithmetic,
+// and forms every offset into a frame in 32 bits.
+constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
+constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
+
+struct FormatName {
+  const char *name;
+  PixelFormat format;
+  bool twoPlanes;
+};
+
+constexpr FormatName kFormats[] = {
+    {"nv12", PixelFormat::kNv12, true},
+    {"nv21", PixelFormat::kNv21, true},
+    {"i420", PixelFormat::kI420, false},
+    {"yv12", PixelFormat::kYv12, false},
+};
+
+const FormatName &FormatEntry(PixelFormat format) {
+  for (const FormatName &entry : kFormats) {
+    if (entry.format == format) {
+      return entry;
+    }
+  }
+  return kFormats[0];
+}
+
+// Splits text at every separator; returns false unless there are exactly
+// count parts, each a decimal number of at most kMaxDimension.
+bool ParseNumbers(const std::string &text, char separator, size_t count, uint64_t *values) {
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size_t end = text.find(separator, start);
+    if (i + 1 == count) {
+      if (end != std::string::npos) {
+        return false;
+      }
+      end = text.size();
+    } else if (end == std::string::npos) {
+      return false;
+    }
+    if (!ParseDecimal(text.substr(start, end - start), kMaxDimension, &values[i])) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ParseSize(const std::string &text, uint64_t *width, uint64_t *height, std::string *error) {
+  uint64_t values[2] = {};
+  std::string normal = text;
+  for (char &c : normal) {
+    c = c == 'X' ? 'x' : c;
+  }
+  if (!ParseNumbers(normal, 'x', 2, values) || values[0] == 0 || values[1] == 0) {
+    *error = "--size must be WIDTHxHEIGHT, both at least 1, not '" + text + "'";
+    return false;
+  }
+  *width = values[0];
+  *height = values[1];
+  return true;
+}
+
+bool ParseFormat(const std::string &text, PixelFormat *format, std::string *error) {
+  if (text.empty()) {
+    *format = PixelFormat::kNv12;
+    return true;
+  }
+  for (const FormatName &entry : kFormats) {
+    if (text == entry.name) {
+      *format = entry.format;
+      return true;
+    }
+  }
+  *error = "--format must be nv12, nv21, i420 or yv12, not '" + text + "'";
+  return false;
+}
+
+// A padding option: its value, or fallback when it is not given; never less
+// than minimum.
+bool ParsePadding(const std::string &text, const char *option, const char *what, uint64_t minimum,
+                  uint64_t *value, std::string *error) {
+  if (text.empty()) {
+    *value = minimum;
+    return true;
+  }
+  if (!ParseDecimal(text, kMaxDimension, value)) {
+    *error = std::string(option) + " must be a number, not '" + text + "'";
+    return false;
+  }
+  if (*value < minimum) {
+    *error = std::string(option) + " " + text + " is less than the " + what + " " +
+             std::to_string(minimum);
+    return false;
+  }
+  return true;
+}
+
+bool ParseCrop(const std::string &text, uint64_t width, uint64_t height, uint64_t *crop,
+               std::string *error) {
+  if (text.empty()) {
+    crop[0] = 0;
+    crop[1] = 0;
+    crop[2] = width;
+    crop[3] = height;
+    return true;
+  }
+  if (!ParseNumbers(text, ',', 4, crop) || crop[2] == 0 || crop[3] == 0) {
+    *error = "--crop must be X,Y,WIDTH,HEIGHT with a size of at least 1, not '" + text + "'";
+    return false;
+  }
+  if (crop[0] + crop[2] > width || crop[1] + crop[3] > height) {
+    *error = "--crop " + text + " does not fit the " + std::to_string(width) + "x" +
+             std::to_string(height) + " picture";
+    return false;
+  }
+  return true;
+}
+
+// Bytes of one frame. Two planes: the luma plane, then planeHeight / 2
+// (rounded up) rows of interleaved chroma, each as long as a luma row
+// rounded up to an even length. Three planes: the luma plane, then two
+// chroma planes of half the stride and half the plane height, rounded up.
+uint64_t FrameBytes(bool twoPlanes, uint64_t stride, uint64_t planeHeight) {
+  const uint64_t luma = stride * planeHeight;
+  const uint64_t chromaRows = (planeHeight + 1) / 2;
+  if (twoPlanes) {
+    return luma + ((stride + 1) & ~uint64_t{1}) * chromaRows;
+  }
+  return luma + 2 * ((stride + 1) / 2) * chromaRows;
+}
+
+}  // namespace
+
+bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error) {
+  if (args.size.empty()) {
+    *error = "CRC input needs --size WIDTHxHEIGHT (e.g. --size 176x144)";
+    return false;
+  }
+  uint64_t width = 0;
+  uint64_t height = 0;
+  uint64_t stride = 0;
+  uint64_t planeHeight = 0;
+  uint64_t crop[4] = {};
+  PixelFormat format = PixelFormat::kNv12;
+  if (!ParseSize(args.size, &width, &height, error) || !ParseFormat(args.format, &format, error) ||
+      !ParsePadding(args.stride, "--stride", "width", width, &stride, error) ||
+      !ParsePadding(args.planeHeight, "--plane-height", "height", height, &planeHeight, error) ||
+      !ParseCrop(args.crop, width, height, crop, error)) {
+    return false;
+  }
+  const bool twoPlanes = FormatEntry(format).twoPlanes;
+  const uint64_t frameBytes = FrameBytes(twoPlanes, stride, planeHeight);
+  if (frameBytes > kMaxFrameBytes) {
+    *error = "a frame of stride " + std::to_string(stride) + " and plane height " +
+             std::to_string(planeHeight) + " is " + std::to_string(frameBytes) +
+             " bytes, more than the 4 GiB the library can address";
+    return false;
+  }
+  geometry->format = format;
+  geometry->semiPlanar = twoPlanes ? 1 : 0;
+  geometry->frameBytes = static_cast<size_t>(frameBytes);
+  VideoCRCFrameInfo &info = geometry->info;
+  info.width = static_cast<uint32_t>(width);
+  info.height = static_cast<uint32_t>(height);
+  info.cropX = static_cast<uint32_t>(crop[0]);
+  info.cropY = static_cast<uint32_t>(crop[1]);
+  info.cropWidth = static_cast<uint32_t>(crop[2]);
+  info.cropHeight = static_cast<uint32_t>(crop[3]);
+  info.stride = static_cast<uint32_t>(stride);
+  info.planeHeight = static_cast<uint32_t>(planeHeight);
+  return true;
+}
+
+std::string DescribeGeometry(const FrameGeometry &geometry) {
+  const VideoCRCFrameInfo &info = geometry.info;
+  std::string text = std::string(FormatEntry(geometry.format).name) + " " +
+                     std::to_string(info.width) + "x" + std::to_string(info.height);
+  if (info.stride != info.width) {
+    text += " stride " + std::to_string(info.stride);
+  }
+  if (info.planeHeight != info.height) {
+    text += " plane height " + std::to_string(info.planeHeight);
+  }
+  if (info.cropX != 0 || info.cropY != 0 || info.cropWidth != info.width ||
+      info.cropHeight != info.height) {
+    text += " crop " + std::to_string(info.cropX) + "," + std::to_string(info.cropY) + "," +
+            std::to_string(info.cropWidth) + "," + std::to_string(info.cropHeight);
+  }
+  return text;
+}
+
+}  // namespace framesig_cli

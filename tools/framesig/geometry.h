@@ -1,0 +1,36 @@
+// The layout of raw YUV frames: from the geometry options to the library's
+// VideoCRCFrameInfo, the layout flag and the size of one frame in the input.
+#ifndef FRAMESIG_TOOLS_GEOMETRY_H
+#define FRAMESIG_TOOLS_GEOMETRY_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "framesig.h"
+#include "options.h"
+
+namespace framesig_cli {
+
+enum class PixelFormat { kNv12, kNv21, kI420, kYv12 };
+
+struct FrameGeometry {
+  PixelFormat format = PixelFormat::kNv12;
+  VideoCRCFrameInfo info = {};
+  int32_t semiPlanar = 1;  // the check's layout flag: two planes (1) or three (0)
+  size_t frameBytes = 0;   // bytes of one frame in the input
+};
+
+// Checks the options and works out the geometry. Every region the library
+// samples lies inside frameBytes; on any problem returns false with a
+// one-line *error that names it.
+bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error);
+
+// "nv12 176x144", with stride, plane height and crop when they are not the
+// defaults.
+std::string DescribeGeometry(const FrameGeometry &geometry);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_GEOMETRY_H

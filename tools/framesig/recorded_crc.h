@@ -1,0 +1,37 @@
+// The CRCs a generating checker has recorded, read back from its file.
+//
+// While recording, the library keeps no CRC where a client could ask for it
+// (getPrev reports the last compared CRC, and a generating checker compares
+// nothing). It does flush every recorded line to the file, so the CRC shown
+// for a recorded frame is the line that reached the reference: exactly what
+// a later check will compare with.
+#ifndef FRAMESIG_TOOLS_RECORDED_CRC_H
+#define FRAMESIG_TOOLS_RECORDED_CRC_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+namespace framesig_cli {
+
+class RecordedCrc {
+ public:
+  RecordedCrc() = default;
+  ~RecordedCrc();
+  RecordedCrc(const RecordedCrc &) = delete;
+  RecordedCrc &operator=(const RecordedCrc &) = delete;
+
+  // Opens the file the checker writes, when it is a regular file. Without
+  // it the CRCs are not shown.
+  void Open(const std::string &path);
+  // The next recorded line's CRC; false when there is none to read.
+  bool Next(uint32_t *crc);
+
+ private:
+  FILE *file_ = nullptr;
+};
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_RECORDED_CRC_H

@@ -1,0 +1,39 @@
+// Reference files: a look at a reference before it is used, and binding a
+// checker to its reference or output file.
+#ifndef FRAMESIG_TOOLS_REFERENCE_H
+#define FRAMESIG_TOOLS_REFERENCE_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "framesig.h"
+
+namespace framesig_cli {
+
+struct CheckerSettings {
+  uint32_t kind = VIDEO_CRC_MODE_CRC;
+  bool generate = false;
+  uint32_t logMask = 0;
+  bool skipDuplicates = false;
+  bool search = false;
+};
+
+// Makes sure that the reference at path can be read and is of the given
+// kind: a MISR reference starts with the MISR title line, a CRC reference
+// with a hexadecimal CRC value. The library reads either kind of file as
+// whatever it was told, so a reference of the other kind would give
+// verdicts about nonsense. On a problem returns false with a one-line
+// *error.
+bool InspectReference(const std::string &path, uint32_t kind, std::string *error);
+
+// Initialises *handle with the settings and binds it: a generating checker
+// creates path (replacing an existing file), a checking checker opens it.
+// On failure returns false with a one-line *error; the handle is then bound
+// to nothing.
+bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
+                 const CheckerSettings &settings, std::string *error);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_REFERENCE_H

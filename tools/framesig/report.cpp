@@ -1,0 +1,192 @@
+#include "report.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "framesig.h"
+
+namespace framesig_cli {
+
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// The lead byte of a multi-byte UTF-8 sequence: its marker bits, the
+// sequence's length and the smallest code point that needs that length.
+struct Utf8Form {
+  unsigned char mask;
+  unsigned char bits;
+  size_t length;
+  uint32_t min;
+};
+constexpr Utf8Form kUtf8Forms[] = {
+    {0xE0, 0xC0, 2, 0x80},
+    {0xF0, 0xE0, 3, 0x800},
+    {0xF8, 0xF0, 4, 0x10000},
+};
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+size_t Utf8SequenceLength(const std::string &text, size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    return 1;
+  }
+  size_t length = 0;
+  uint32_t min = 0;
+  uint32_t code = 0;
+  for (const Utf8Form &form : kUtf8Forms) {
+    if ((lead & form.mask) == form.bits) {
+      length = form.length;
+      min = form.min;
+      code = lead & static_cast<unsigned char>(~form.mask);
+      break;
+    }
+  }
+  if (length == 0) {
+    return 0;
+  }
+  if (i + length > text.size()) {
+    return 0;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) {
+      return 0;
+    }
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  return (code < min || code > 0x10FFFF || surrogate) ? 0 : length;
+}
+
+}  // namespace
+
+void Summary::Add(const FrameResult &result) {
+  ++frames;
+  ++counts[static_cast<int>(result.verdict)];
+  if (result.suspicion != Suspicion::kNone) {
+    ++suspicious;
+  }
+}
+
+uint64_t Summary::Failed() const {
+  uint64_t failed = 0;
+  for (int v = 0; v < kVerdictCount; ++v) {
+    if (VerdictFails(static_cast<Verdict>(v))) {
+      failed += counts[v];
+    }
+  }
+  return failed;
+}
+
+void Reports::Begin(const RunInfo &info) {
+  for (auto &sink : sinks_) {
+    sink->Begin(info);
+  }
+}
+
+void Reports::Frame(const FrameResult &result) {
+  for (auto &sink : sinks_) {
+    sink->Frame(result);
+  }
+}
+
+void Reports::End(const Summary &summary) {
+  for (auto &sink : sinks_) {
+    sink->End(summary);
+  }
+}
+
+ReportFile::~ReportFile() {
+  if (file_ != nullptr && file_ != stdout) {
+    fclose(file_);
+  }
+}
+
+bool ReportFile::Open(const std::string &path, std::string *error) {
+  path_ = path;
+  if (path == kStdoutPath) {
+    path_ = "on standard output";
+    file_ = stdout;
+    return true;
+  }
+  file_ = fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    *error = "cannot create report " + path + ": " + strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ReportFile::Close(std::string *error) {
+  if (file_ == nullptr) {
+    return true;
+  }
+  errno = 0;
+  const bool flushed = fflush(file_) == 0 && ferror(file_) == 0;
+  const int flushError = errno;
+  const bool closed = file_ == stdout || fclose(file_) == 0;
+  file_ = nullptr;
+  if (flushed && closed) {
+    return true;
+  }
+  const int reason = flushError != 0 ? flushError : (errno != 0 ? errno : EIO);
+  *error = "cannot write report " + path_ + ": " + strerror(reason);
+  return false;
+}
+
+std::string FormatSignature(const KindInfo &kind, const FrameResult &result) {
+  char text[64];
+  if (kind.kind == VIDEO_CRC_MODE_MISR) {
+    if (!result.hasSignature) {
+      return "dpb --------/-------- opb --------/--------";
+    }
+    snprintf(text, sizeof text, "dpb %08x/%08x opb %08x/%08x", result.misr.dpbLuma,
+             result.misr.dpbChroma, result.misr.opbLuma, result.misr.opbChroma);
+    return text;
+  }
+  if (!result.hasSignature) {
+    return "--------";
+  }
+  // The form of the CRC reference file.
+  snprintf(text, sizeof text, "%08X", result.crc);
+  return text;
+}
+
+std::string ValidUtf8(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += kReplacement;
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string OutcomeLine(const RunInfo &info, const Summary &summary) {
+  if (!summary.error.empty()) {
+    return "ERROR (" + summary.error + ")";
+  }
+  const std::string frames = std::to_string(summary.frames);
+  if (summary.Passed()) {
+    if (info.command == Command::kRecord) {
+      return "PASS (" + frames + " frames recorded into " + info.reference + ")";
+    }
+    return "PASS (all " + frames + " frames passed)";
+  }
+  std::string line =
+      "FAIL (" + std::to_string(summary.Failed()) + " of " + frames + " frames failed";
+  if (summary.UncheckedFail()) {
+    line += "; " + std::to_string(summary.unchecked) + " reference entries were not reached";
+  }
+  return line + ")";
+}
+
+}  // namespace framesig_cli

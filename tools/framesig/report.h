@@ -1,0 +1,120 @@
+// The results of a run and the report back ends that present them: text on
+// standard output, JSON and JUnit XML files.
+#ifndef FRAMESIG_TOOLS_REPORT_H
+#define FRAMESIG_TOOLS_REPORT_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kind.h"
+#include "misr_signature.h"
+#include "options.h"
+#include "verdict.h"
+
+namespace framesig_cli {
+
+class Progress;
+
+struct FrameResult {
+  uint64_t frame = 0;  // 0-based number of the frame in the input
+  Verdict verdict = Verdict::kError;
+  int32_t status = 0;  // the library's status; 0 for a skipped frame
+  bool hasSignature = false;
+  uint32_t crc = 0;    // CRC kind
+  MisrSignature misr;  // MISR kind
+  Suspicion suspicion = Suspicion::kNone;
+};
+
+struct RunInfo {
+  Command command = Command::kCheck;
+  KindInfo kind;
+  std::string input;      // as the reports name it
+  std::string reference;  // path of the reference read or written
+  std::string layout;     // "nv12 176x144", "800-byte MISR payloads"
+  bool search = false;
+};
+
+struct Summary {
+  uint64_t frames = 0;
+  uint64_t counts[kVerdictCount] = {};
+  uint64_t suspicious = 0;
+  // Sequential checks: the reference entries left after the last frame.
+  bool uncheckedKnown = false;
+  uint64_t unchecked = 0;
+  bool uncheckedFails = false;  // without --frames, left-over entries fail the run
+  std::string error;            // the problem that stopped the run, if any
+  double seconds = 0;
+
+  void Add(const FrameResult &result);
+  uint64_t Count(Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
+  uint64_t Failed() const;
+  bool UncheckedFail() const { return uncheckedFails && unchecked != 0; }
+  bool Passed() const { return error.empty() && Failed() == 0 && !UncheckedFail(); }
+};
+
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  virtual void Begin(const RunInfo &info) = 0;
+  virtual void Frame(const FrameResult &result) = 0;
+  virtual void End(const Summary &summary) = 0;
+};
+
+// Fans every event out to the back ends.
+class Reports {
+ public:
+  void Add(std::unique_ptr<ReportSink> sink) { sinks_.push_back(std::move(sink)); }
+  void Begin(const RunInfo &info);
+  void Frame(const FrameResult &result);
+  void End(const Summary &summary);
+
+ private:
+  std::vector<std::unique_ptr<ReportSink>> sinks_;
+};
+
+// A report file, created when the run starts so that an unwritable path is
+// noticed before any work is done. The path "-" is standard output.
+class ReportFile {
+ public:
+  ReportFile() = default;
+  ~ReportFile();
+  ReportFile(const ReportFile &) = delete;
+  ReportFile &operator=(const ReportFile &) = delete;
+
+  bool Open(const std::string &path, std::string *error);
+  FILE *file() const { return file_; }
+  bool toStdout() const { return file_ == stdout; }
+  // Closes the file; returns false with *error if any write failed.
+  bool Close(std::string *error);
+
+ private:
+  FILE *file_ = nullptr;
+  std::string path_;
+};
+
+std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);
+std::unique_ptr<ReportSink> MakeJsonReport(FILE *out);
+std::unique_ptr<ReportSink> MakeJunitReport(FILE *out);
+
+// The frame's signature as text: "1A2B3C4D" for a CRC (as the reference
+// file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,
+// dashes when it is not known.
+std::string FormatSignature(const KindInfo &kind, const FrameResult &result);
+
+// text with every byte sequence that is not UTF-8 replaced by U+FFFD, so
+// that paths of any bytes give valid JSON and XML.
+std::string ValidUtf8(const std::string &text);
+
+// The path of a report that goes to standard output.
+constexpr const char kStdoutPath[] = "-";
+
+// The one-line outcome: "PASS", "FAIL: 2 of 24 frames failed", ...
+std::string OutcomeLine(const RunInfo &info, const Summary &summary);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_REPORT_H

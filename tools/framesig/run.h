@@ -1,0 +1,17 @@
+// The record and check commands, and the info command.
+#ifndef FRAMESIG_TOOLS_RUN_H
+#define FRAMESIG_TOOLS_RUN_H
+
+#include "options.h"
+
+namespace framesig_cli {
+
+// Records or checks every frame of the input; returns the exit status.
+int RunStreams(const Options &options);
+
+// Shows a reference's kind and entry count; returns the exit status.
+int ShowInfo(const Options &options);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_RUN_H
