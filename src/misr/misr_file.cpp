@@ -16,7 +16,7 @@ constexpr uint32_t kNoSecondFieldFlags = 0x3;
 // Numbers are read 64 bits wide: converting one that does not fit its
 // target is undefined, and a value beyond 32 bits must not be taken as its
 // low 32 bits (a corrupted signature would then compare equal).
-#define MISR_LINE_INPUT_FORMAT                                                                 \
+#define MISR_LINE_INPUT_FORMAT                                                                \
   " %lld%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c " \
   "%lld%*c %lld%*c"
 
