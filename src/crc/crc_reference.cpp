@@ -13,19 +13,18 @@ void WriteReferenceValue(FILE *file, uint32_t crc) {
 bool ReadReferenceValue(FILE *file, uint32_t *value) {
   // Read 64 bits wide: converting a number that does not fit its target is
   // undefined, and a value beyond 32 bits taken as its low 32 bits would let
-  // a corrupted entry match a frame.
-  fpos_t start;
-  const bool haveStart = fgetpos(file, &start) == 0;
+  // a corrupted entry match a frame. %n counts the characters taken, so that
+  // such a number can be put back without asking the stream its position.
+  int blanks = 0;
+  int taken = 0;
   unsigned long long read = 0;
-  if (fscanf(file, "%llx", &read) != 1) {
+  if (fscanf(file, " %n%llx%n", &blanks, &read, &taken) != 1) {
     return false;
   }
   if (read > kLargestCrc) {
     // Not a CRC: like a token that is not a hexadecimal number, it ends the
-    // reference for every reader, so the position is put back before it.
-    if (haveStart) {
-      fsetpos(file, &start);
-    }
+    // reference for every reader, so it is put back.
+    fseeko(file, -static_cast<off_t>(taken - blanks), SEEK_CUR);
     return false;
   }
   *value = static_cast<uint32_t>(read);

@@ -15,9 +15,12 @@ constexpr uint32_t kNoSecondFieldFlags = 0x3;
 #define MISR_LINE_OUTPUT_FORMAT "%d, %08x, %08x, %08x, %08x, %d, %d, %d, %d, %d, %d, %d, %d\n"
 // Numbers are read 64 bits wide: converting one that does not fit its
 // target is undefined, and a value beyond 32 bits must not be taken as its
-// low 32 bits (a corrupted signature would then compare equal).
-#define MISR_LINE_INPUT_FORMAT                                                                \
-  " %lld%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c " \
+// low 32 bits (a corrupted signature would then compare equal). The first
+// column is read on its own, with the characters it took counted (%n), so
+// that a number there that does not fit can be put back cheaply.
+#define MISR_FIRST_COLUMN_FORMAT " %n%lld%n"
+#define MISR_OTHER_COLUMNS_FORMAT                                                        \
+  "%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c " \
   "%lld%*c %lld%*c"
 
 // Columns 2 to 5 are signatures; the others decimal words.
@@ -92,11 +95,22 @@ int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32
   unsigned long long opbLuma = 0;
   unsigned long long opbChroma = 0;
   long long header[8] = {};  // width to bitDepthC, in column order
-  fpos_t lineStart;
-  const bool haveStart = fgetpos(file, &lineStart) == 0;
-  int converted = fscanf(file, MISR_LINE_INPUT_FORMAT, &frameNum, &dpbLuma, &dpbChroma, &opbLuma,
-                         &opbChroma, &header[0], &header[1], &header[2], &header[3], &header[4],
-                         &header[5], &header[6], &header[7]);
+  int blanks = 0;
+  int taken = 0;
+  const int first = fscanf(file, MISR_FIRST_COLUMN_FORMAT, &blanks, &frameNum, &taken);
+  if (!MisrLineWasRead(first)) {
+    return first;
+  }
+  // A first column that does not fit ends the reference, as text that is no
+  // number does: it is put back, so every later read meets it again.
+  if (!FitsColumn(0, static_cast<unsigned long long>(frameNum))) {
+    fseeko(file, -static_cast<off_t>(taken - blanks), SEEK_CUR);
+    return 0;
+  }
+  const int others = fscanf(file, MISR_OTHER_COLUMNS_FORMAT, &dpbLuma, &dpbChroma, &opbLuma,
+                            &opbChroma, &header[0], &header[1], &header[2], &header[3], &header[4],
+                            &header[5], &header[6], &header[7]);
+  int converted = first + (others > 0 ? others : 0);
 
   VideoMISRField &target = record.fields[field];
   uint32_t *const columns[kMisrLineColumns] = {&record.frameNum,
@@ -125,19 +139,14 @@ int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32
                                                        static_cast<unsigned long long>(header[5]),
                                                        static_cast<unsigned long long>(header[6]),
                                                        static_cast<unsigned long long>(header[7])};
-  // A number that does not fit ends the conversion there, as a character
-  // that cannot begin a number does. When it stands in the first column
-  // nothing of the line is taken and the position is put back before it,
-  // so it ends the reference for every later read too.
+  // A number that does not fit ends the conversion at its column, as a
+  // character that cannot begin a number does.
   for (int column = 0; column < converted && column < kMisrLineColumns; ++column) {
     if (!FitsColumn(column, values[column])) {
       converted = column;
       break;
     }
     *columns[column] = static_cast<uint32_t>(values[column]);
-  }
-  if (converted == 0 && haveStart) {
-    fsetpos(file, &lineStart);
   }
   return converted;
 }
