@@ -9,9 +9,8 @@
 #include <arm_acle.h>
 #include <arm_neon.h>
 
-#include "crc/crc_engine.h"
-#include "crc/crc_engines.h"
 #include "crc/crc_sample_walk.h"
+#include "crc/crc_walked_engine.h"
 #include "crc_engines_arm.h"
 #include "crc_gather_neon.h"
 
@@ -32,28 +31,47 @@ namespace {
 // Bytes gathered before they are pushed through the register.
 constexpr uint32_t kGatherChunkBytes = 1024;
 constexpr uint32_t kVectorBytes = 16;
-// Below this many samples the byte-at-a-time loop is as quick.
-constexpr uint64_t kMinSamples = kVectorBytes;
 constexpr uint32_t kByteToTop = 24;
 
 inline uint8_t ReverseByte(uint8_t byte) {
   return static_cast<uint8_t>(__rbit(byte) >> kByteToTop);
 }
 
-// Pushes bytes through the reversed register.
-FRAMESIG_TARGET_CRC32 inline uint32_t PushReversed(uint32_t reversed, const uint8_t *bytes,
-                                                   uint32_t count) {
-  uint32_t i = 0;
-  for (; i + kVectorBytes <= count; i += kVectorBytes) {
-    const uint64x2_t words = vreinterpretq_u64_u8(vrbitq_u8(vld1q_u8(bytes + i)));
-    reversed = FRAMESIG_CRC32_WORD(reversed, vgetq_lane_u64(words, 0));
-    reversed = FRAMESIG_CRC32_WORD(reversed, vgetq_lane_u64(words, 1));
+// The walked engine (crc_walked_engine.h) that pushes each gathered chunk
+// through the reversed register.
+struct ArmCrc32Engine {
+  using RunCopier = TableRunCopier;
+  // Below this many samples the byte-at-a-time loop is as quick.
+  static constexpr uint64_t kMinSamples = kVectorBytes;
+
+  FRAMESIG_TARGET_CRC32 static uint32_t Push(const uint32_t * /*table*/, uint32_t startValue,
+                                             SampleWalk<TableRunCopier> &walk) {
+    uint8_t chunk[kGatherChunkBytes];
+    uint32_t reversed = __rbit(startValue);
+    uint32_t filled = 0;
+    do {
+      filled = walk.Gather(chunk, kGatherChunkBytes);
+      reversed = PushReversed(reversed, chunk, filled);
+    } while (filled == kGatherChunkBytes);
+    return __rbit(reversed);
   }
-  for (; i < count; ++i) {
-    reversed = FRAMESIG_CRC32_BYTE(reversed, ReverseByte(bytes[i]));
+
+ private:
+  // Pushes bytes through the reversed register.
+  FRAMESIG_TARGET_CRC32 static uint32_t PushReversed(uint32_t reversed, const uint8_t *bytes,
+                                                     uint32_t count) {
+    uint32_t i = 0;
+    for (; i + kVectorBytes <= count; i += kVectorBytes) {
+      const uint64x2_t words = vreinterpretq_u64_u8(vrbitq_u8(vld1q_u8(bytes + i)));
+      reversed = FRAMESIG_CRC32_WORD(reversed, vgetq_lane_u64(words, 0));
+      reversed = FRAMESIG_CRC32_WORD(reversed, vgetq_lane_u64(words, 1));
+    }
+    for (; i < count; ++i) {
+      reversed = FRAMESIG_CRC32_BYTE(reversed, ReverseByte(bytes[i]));
+    }
+    return reversed;
   }
-  return reversed;
-}
+};
 
 }  // namespace
 
@@ -62,21 +80,8 @@ FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const VideoCRCCheckerHand
                                                        uint32_t stride, uint32_t pixelStep,
                                                        uint32_t regionWidth, uint32_t regionHeight,
                                                        uint32_t startRow, uint32_t startCol) {
-  if (!WalkSupports(regionWidth, regionHeight) ||
-      SampleCount(regionWidth, regionHeight) < kMinSamples) {
-    return ComputePlaneCRCGeneric(handle, startValue, plane, stride, pixelStep, regionWidth,
-                                  regionHeight, startRow, startCol);
-  }
-  SampleWalk<TableRunCopier> walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow,
-                                  startCol);
-  uint8_t chunk[kGatherChunkBytes];
-  uint32_t reversed = __rbit(startValue);
-  uint32_t filled = 0;
-  do {
-    filled = walk.Gather(chunk, kGatherChunkBytes);
-    reversed = PushReversed(reversed, chunk, filled);
-  } while (filled == kGatherChunkBytes);
-  return __rbit(reversed) ^ kCrcFinalXor;
+  return ComputePlaneCRCWalked<ArmCrc32Engine>(handle, startValue, plane, stride, pixelStep,
+                                               regionWidth, regionHeight, startRow, startCol);
 }
 
 }  // namespace framesig

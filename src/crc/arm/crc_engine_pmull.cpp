@@ -1,15 +1,14 @@
 // The sampled CRC folded with PMULL (64-bit Arm).
 //
-// The samples are gathered with TBL (crc_gather_neon.h) into a stack buffer
-// (crc_sample_walk.h), and the buffer is folded 64 bytes at a time in four 128-bit lanes (the
-// algebra is in crc_fold_constants.h). Only this file's functions use PMULL, through target
-// attributes; crc_engines_arm.cpp checks the CPU first.
+// The samples are gathered with TBL (crc_gather_neon.h) and folded by the
+// shared loop of crc_fold_driver.h with this file's kernel. Only this file's
+// functions use PMULL, through target attributes; crc_engines_arm.cpp checks
+// the CPU first.
 #include <arm_neon.h>
 
-#include "crc/crc_engine.h"
-#include "crc/crc_engines.h"
 #include "crc/crc_fold_constants.h"
-#include "crc/crc_sample_walk.h"
+#include "crc/crc_fold_driver.h"
+#include "crc/crc_walked_engine.h"
 #include "crc_engines_arm.h"
 #include "crc_gather_neon.h"
 
@@ -23,88 +22,61 @@ namespace framesig {
 
 namespace {
 
-// Bytes gathered before they are folded: a multiple of the stripe, small
-// enough for the stack and for L1.
-constexpr uint32_t kGatherChunkBytes = 1024;
-static_assert(kGatherChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
-
 constexpr int kHalfBlockBytes = 8;
 constexpr uint32_t kDegreeShift = 32;
-
-inline uint64x2_t Constants(const uint64_t (&pair)[2]) {
-  return vcombine_u64(vcreate_u64(pair[0]), vcreate_u64(pair[1]));
-}
-
-// Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
-inline uint64x2_t LoadBlock(const uint8_t *bytes) {
-  const uint8x16_t halvesReversed = vrev64q_u8(vld1q_u8(bytes));
-  return vreinterpretq_u64_u8(vextq_u8(halvesReversed, halvesReversed, kHalfBlockBytes));
-}
 
 FRAMESIG_TARGET_PMULL inline uint64x2_t Multiply(uint64_t a, uint64_t b) {
   return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
 }
 
-// block * x^d mod P, as a 96-bit value, for the constant pair of d.
-FRAMESIG_TARGET_PMULL inline uint64x2_t Fold(uint64x2_t block, uint64x2_t pair) {
-  const uint64x2_t low = Multiply(vgetq_lane_u64(block, 0), vgetq_lane_u64(pair, 0));
-  const uint64x2_t high = vreinterpretq_u64_p128(
-      vmull_high_p64(vreinterpretq_p64_u64(block), vreinterpretq_p64_u64(pair)));
-  return veorq_u64(low, high);
-}
+// The instructions of the folding loop (crc_fold_driver.h).
+struct PmullFoldKernel {
+  using Vector = uint64x2_t;
+  using RunCopier = TableRunCopier;
 
-struct Stripe {
-  uint64x2_t lane[kFoldLanes];
+  FRAMESIG_TARGET_PMULL static uint64x2_t Constants(const uint64_t (&pair)[2]) {
+    return vcombine_u64(vcreate_u64(pair[0]), vcreate_u64(pair[1]));
+  }
+
+  // Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
+  FRAMESIG_TARGET_PMULL static uint64x2_t LoadBlock(const uint8_t *bytes) {
+    const uint8x16_t halvesReversed = vrev64q_u8(vld1q_u8(bytes));
+    return vreinterpretq_u64_u8(vextq_u8(halvesReversed, halvesReversed, kHalfBlockBytes));
+  }
+
+  FRAMESIG_TARGET_PMULL static uint64x2_t StartBlock(uint32_t startValue) {
+    return vcombine_u64(vcreate_u64(0), vcreate_u64(uint64_t{startValue} << kDegreeShift));
+  }
+
+  FRAMESIG_TARGET_PMULL static uint64x2_t Xor(uint64x2_t a, uint64x2_t b) {
+    return veorq_u64(a, b);
+  }
+
+  // block * x^d mod P, as a 96-bit value, for the constant pair of d.
+  FRAMESIG_TARGET_PMULL static uint64x2_t Fold(uint64x2_t block, uint64x2_t pair) {
+    const uint64x2_t low = Multiply(vgetq_lane_u64(block, 0), vgetq_lane_u64(pair, 0));
+    const uint64x2_t high = vreinterpretq_u64_p128(
+        vmull_high_p64(vreinterpretq_p64_u64(block), vreinterpretq_p64_u64(pair)));
+    return veorq_u64(low, high);
+  }
+
+  // The CRC register block * x^32 mod P.
+  FRAMESIG_TARGET_PMULL static uint32_t Reduce(uint64x2_t block) {
+    const uint64_t high = vgetq_lane_u64(block, 1);
+    const uint64_t low = vgetq_lane_u64(block, 0);
+    // H * (x^96 mod P) + L * x^32: 96 bits.
+    const uint64x2_t product = Multiply(high, kReduceBlock[1]);
+    const uint64_t wideLow = vgetq_lane_u64(product, 0) ^ (low << kDegreeShift);
+    const uint64_t wideHigh = vgetq_lane_u64(product, 1) ^ (low >> kDegreeShift);
+    // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
+    const uint64_t narrow = vgetq_lane_u64(Multiply(wideHigh, kReduceBlock[0]), 0) ^ wideLow;
+    // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
+    const uint64_t quotient =
+        vgetq_lane_u64(Multiply(narrow >> kDegreeShift, kBarrett[0]), 0) >> kDegreeShift;
+    const uint64_t multiple = vgetq_lane_u64(Multiply(quotient, kBarrett[1]), 0);
+    return static_cast<uint32_t>(narrow ^ multiple);
+  }
 };
-
-// The first stripe, with the start value XORed into the message's first 32 bits.
-inline Stripe StartStripe(const uint8_t *bytes, uint32_t startValue) {
-  Stripe stripe;
-#pragma GCC unroll 4
-  for (uint32_t i = 0; i < kFoldLanes; ++i) {
-    stripe.lane[i] = LoadBlock(bytes + i * kFoldBlockBytes);
-  }
-  const uint64x2_t start =
-      vcombine_u64(vcreate_u64(0), vcreate_u64(uint64_t{startValue} << kDegreeShift));
-  stripe.lane[0] = veorq_u64(stripe.lane[0], start);
-  return stripe;
-}
-
-FRAMESIG_TARGET_PMULL inline void FoldStripe(Stripe &stripe, const uint8_t *bytes,
-                                             uint64x2_t byStripe) {
-#pragma GCC unroll 4
-  for (uint32_t i = 0; i < kFoldLanes; ++i) {
-    stripe.lane[i] =
-        veorq_u64(Fold(stripe.lane[i], byStripe), LoadBlock(bytes + i * kFoldBlockBytes));
-  }
-}
-
-// The lanes stand for lane0 * x^384 + lane1 * x^256 + lane2 * x^128 + lane3.
-FRAMESIG_TARGET_PMULL inline uint64x2_t MergeLanes(const Stripe &stripe, uint64x2_t byBlock) {
-  uint64x2_t block = stripe.lane[0];
-#pragma GCC unroll 4
-  for (uint32_t i = 1; i < kFoldLanes; ++i) {
-    block = veorq_u64(Fold(block, byBlock), stripe.lane[i]);
-  }
-  return block;
-}
-
-// The CRC register block * x^32 mod P.
-FRAMESIG_TARGET_PMULL inline uint32_t Reduce(uint64x2_t block) {
-  const uint64_t high = vgetq_lane_u64(block, 1);
-  const uint64_t low = vgetq_lane_u64(block, 0);
-  // H * (x^96 mod P) + L * x^32: 96 bits.
-  const uint64x2_t product = Multiply(high, kReduceBlock[1]);
-  const uint64_t wideLow = vgetq_lane_u64(product, 0) ^ (low << kDegreeShift);
-  const uint64_t wideHigh = vgetq_lane_u64(product, 1) ^ (low >> kDegreeShift);
-  // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
-  const uint64_t narrow = vgetq_lane_u64(Multiply(wideHigh, kReduceBlock[0]), 0) ^ wideLow;
-  // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
-  const uint64_t quotient =
-      vgetq_lane_u64(Multiply(narrow >> kDegreeShift, kBarrett[0]), 0) >> kDegreeShift;
-  const uint64_t multiple = vgetq_lane_u64(Multiply(quotient, kBarrett[1]), 0);
-  return static_cast<uint32_t>(narrow ^ multiple);
-}
 
 }  // namespace
 
@@ -113,41 +85,8 @@ FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const VideoCRCCheckerHandle 
                                                     uint32_t stride, uint32_t pixelStep,
                                                     uint32_t regionWidth, uint32_t regionHeight,
                                                     uint32_t startRow, uint32_t startCol) {
-  if (!WalkSupports(regionWidth, regionHeight) ||
-      SampleCount(regionWidth, regionHeight) < kFoldStripeBytes) {
-    return ComputePlaneCRCGeneric(handle, startValue, plane, stride, pixelStep, regionWidth,
-                                  regionHeight, startRow, startCol);
-  }
-  SampleWalk<TableRunCopier> walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow,
-                                  startCol);
-  alignas(kFoldBlockBytes) uint8_t chunk[kGatherChunkBytes];
-  const uint64x2_t byStripe = Constants(kFoldByStripe);
-  const uint64x2_t byBlock = Constants(kFoldByBlock);
-
-  // The region holds at least one stripe, so the first chunk does.
-  uint32_t filled = walk.Gather(chunk, kGatherChunkBytes);
-  Stripe stripe = StartStripe(chunk, startValue);
-  uint32_t used = kFoldStripeBytes;
-  for (;;) {
-    for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
-      FoldStripe(stripe, chunk + used, byStripe);
-    }
-    if (filled < kGatherChunkBytes) {
-      break;
-    }
-    filled = walk.Gather(chunk, kGatherChunkBytes);
-    used = 0;
-  }
-
-  uint64x2_t block = MergeLanes(stripe, byBlock);
-  for (; filled - used >= kFoldBlockBytes; used += kFoldBlockBytes) {
-    block = veorq_u64(Fold(block, byBlock), LoadBlock(chunk + used));
-  }
-  uint32_t crc = Reduce(block);
-  for (; used < filled; ++used) {
-    crc = CrcTableStep(handle->crcTable, crc, chunk[used]);
-  }
-  return crc ^ kCrcFinalXor;
+  return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(
+      handle, startValue, plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
 }
 
 }  // namespace framesig

@@ -1,18 +1,18 @@
 // The sampled CRC folded with PCLMULQDQ (x86-64).
 //
-// The samples are gathered with PSHUFB (crc_gather_plan.h) into a stack
-// buffer (crc_sample_walk.h), and the buffer is folded 64 bytes at a time in
-// four 128-bit lanes (the algebra is in crc_fold_constants.h). Only this
-// file's functions use PCLMULQDQ, SSSE3 and SSE4.1, through target
-// attributes, so the library still runs on any x86-64 CPU;
-// crc_engines_x86.cpp checks the CPU before this engine is used.
+// The samples are gathered with PSHUFB (crc_gather_plan.h) and folded by the
+// shared loop of crc_fold_driver.h with this file's kernel. Only this file's
+// functions use PCLMULQDQ, SSSE3 and SSE4.1, through target attributes, so
+// the library still runs on any x86-64 CPU; crc_engines_x86.cpp checks the
+// CPU before this engine is used.
 #include <immintrin.h>
 
 #include "crc/crc_engine.h"
-#include "crc/crc_engines.h"
 #include "crc/crc_fold_constants.h"
+#include "crc/crc_fold_driver.h"
 #include "crc/crc_gather_plan.h"
 #include "crc/crc_sample_walk.h"
+#include "crc/crc_walked_engine.h"
 #include "crc_engines_x86.h"
 
 #define FRAMESIG_TARGET_PCLMUL __attribute__((target("pclmul,ssse3,sse4.1")))
@@ -20,11 +20,6 @@
 namespace framesig {
 
 namespace {
-
-// Bytes gathered before they are folded: a multiple of the stripe, small
-// enough for the stack and for L1.
-constexpr uint32_t kGatherChunkBytes = 1024;
-static_assert(kGatherChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
 
 // pclmulqdq selectors: which 64-bit half of each operand is multiplied.
 constexpr int kLowByLow = 0x00;
@@ -75,76 +70,53 @@ struct ShuffleRunCopier {
   }
 };
 
-FRAMESIG_TARGET_PCLMUL inline __m128i Constants(const uint64_t (&pair)[2]) {
-  return _mm_set_epi64x(static_cast<long long>(pair[1]), static_cast<long long>(pair[0]));
-}
+// The instructions of the folding loop (crc_fold_driver.h).
+struct PclmulFoldKernel {
+  using Vector = __m128i;
+  using RunCopier = ShuffleRunCopier;
 
-// Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
-FRAMESIG_TARGET_PCLMUL inline __m128i LoadBlock(const uint8_t *bytes) {
-  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  return _mm_shuffle_epi8(Load(bytes), reverse);
-}
+  FRAMESIG_TARGET_PCLMUL static __m128i Constants(const uint64_t (&pair)[2]) {
+    return _mm_set_epi64x(static_cast<long long>(pair[1]), static_cast<long long>(pair[0]));
+  }
 
-// block * x^d mod P, as a 96-bit value, for the constant pair of d.
-FRAMESIG_TARGET_PCLMUL inline __m128i Fold(__m128i block, __m128i pair) {
-  return _mm_xor_si128(_mm_clmulepi64_si128(block, pair, kLowByLow),
-                       _mm_clmulepi64_si128(block, pair, kHighByHigh));
-}
+  // Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
+  FRAMESIG_TARGET_PCLMUL static __m128i LoadBlock(const uint8_t *bytes) {
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(Load(bytes), reverse);
+  }
 
-struct Stripe {
-  __m128i lane[kFoldLanes];
+  FRAMESIG_TARGET_PCLMUL static __m128i StartBlock(uint32_t startValue) {
+    return _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(startValue)),
+                          kFoldBlockBytes - kWordBytes);
+  }
+
+  FRAMESIG_TARGET_PCLMUL static __m128i Xor(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
+
+  // block * x^d mod P, as a 96-bit value, for the constant pair of d.
+  FRAMESIG_TARGET_PCLMUL static __m128i Fold(__m128i block, __m128i pair) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, pair, kLowByLow),
+                         _mm_clmulepi64_si128(block, pair, kHighByHigh));
+  }
+
+  // The CRC register block * x^32 mod P.
+  FRAMESIG_TARGET_PCLMUL static uint32_t Reduce(__m128i block) {
+    const __m128i reduce = Constants(kReduceBlock);
+    const __m128i barrett = Constants(kBarrett);
+    // H * (x^96 mod P) + L * x^32: 96 bits.
+    const __m128i wide = _mm_xor_si128(_mm_clmulepi64_si128(block, reduce, kHighByHigh),
+                                       _mm_slli_si128(_mm_move_epi64(block), kWordBytes));
+    // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
+    const __m128i narrow = _mm_xor_si128(
+        _mm_clmulepi64_si128(_mm_srli_si128(wide, kHalfBlockBytes), reduce, kLowByLow),
+        _mm_move_epi64(wide));
+    // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_srli_epi64(narrow, kDegreeShift), barrett, kLowByLow);
+    const __m128i quotient = _mm_srli_epi64(product, kDegreeShift);
+    const __m128i multiple = _mm_clmulepi64_si128(quotient, barrett, kLowByHigh);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(narrow, multiple)));
+  }
 };
-
-// The first stripe, with the start value XORed into the message's first 32 bits.
-FRAMESIG_TARGET_PCLMUL inline Stripe StartStripe(const uint8_t *bytes, uint32_t startValue) {
-  Stripe stripe;
-#pragma GCC unroll 4
-  for (uint32_t i = 0; i < kFoldLanes; ++i) {
-    stripe.lane[i] = LoadBlock(bytes + i * kFoldBlockBytes);
-  }
-  const __m128i start =
-      _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(startValue)), kFoldBlockBytes - kWordBytes);
-  stripe.lane[0] = _mm_xor_si128(stripe.lane[0], start);
-  return stripe;
-}
-
-FRAMESIG_TARGET_PCLMUL inline void FoldStripe(Stripe &stripe, const uint8_t *bytes,
-                                              __m128i byStripe) {
-#pragma GCC unroll 4
-  for (uint32_t i = 0; i < kFoldLanes; ++i) {
-    stripe.lane[i] =
-        _mm_xor_si128(Fold(stripe.lane[i], byStripe), LoadBlock(bytes + i * kFoldBlockBytes));
-  }
-}
-
-// The lanes stand for lane0 * x^384 + lane1 * x^256 + lane2 * x^128 + lane3.
-FRAMESIG_TARGET_PCLMUL inline __m128i MergeLanes(const Stripe &stripe, __m128i byBlock) {
-  __m128i block = stripe.lane[0];
-#pragma GCC unroll 4
-  for (uint32_t i = 1; i < kFoldLanes; ++i) {
-    block = _mm_xor_si128(Fold(block, byBlock), stripe.lane[i]);
-  }
-  return block;
-}
-
-// The CRC register block * x^32 mod P.
-FRAMESIG_TARGET_PCLMUL inline uint32_t Reduce(__m128i block) {
-  const __m128i reduce = Constants(kReduceBlock);
-  const __m128i barrett = Constants(kBarrett);
-  // H * (x^96 mod P) + L * x^32: 96 bits.
-  const __m128i wide = _mm_xor_si128(_mm_clmulepi64_si128(block, reduce, kHighByHigh),
-                                     _mm_slli_si128(_mm_move_epi64(block), kWordBytes));
-  // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
-  const __m128i narrow =
-      _mm_xor_si128(_mm_clmulepi64_si128(_mm_srli_si128(wide, kHalfBlockBytes), reduce, kLowByLow),
-                    _mm_move_epi64(wide));
-  // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
-  const __m128i product =
-      _mm_clmulepi64_si128(_mm_srli_epi64(narrow, kDegreeShift), barrett, kLowByLow);
-  const __m128i quotient = _mm_srli_epi64(product, kDegreeShift);
-  const __m128i multiple = _mm_clmulepi64_si128(quotient, barrett, kLowByHigh);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(narrow, multiple)));
-}
 
 }  // namespace
 
@@ -153,41 +125,8 @@ FRAMESIG_TARGET_PCLMUL uint32_t ComputePlaneCRCPclmul(const VideoCRCCheckerHandl
                                                       uint32_t stride, uint32_t pixelStep,
                                                       uint32_t regionWidth, uint32_t regionHeight,
                                                       uint32_t startRow, uint32_t startCol) {
-  if (!WalkSupports(regionWidth, regionHeight) ||
-      SampleCount(regionWidth, regionHeight) < kFoldStripeBytes) {
-    return ComputePlaneCRCGeneric(handle, startValue, plane, stride, pixelStep, regionWidth,
-                                  regionHeight, startRow, startCol);
-  }
-  SampleWalk<ShuffleRunCopier> walk(plane, stride, pixelStep, regionWidth, regionHeight, startRow,
-                                    startCol);
-  alignas(kFoldBlockBytes) uint8_t chunk[kGatherChunkBytes];
-  const __m128i byStripe = Constants(kFoldByStripe);
-  const __m128i byBlock = Constants(kFoldByBlock);
-
-  // The region holds at least one stripe, so the first chunk does.
-  uint32_t filled = walk.Gather(chunk, kGatherChunkBytes);
-  Stripe stripe = StartStripe(chunk, startValue);
-  uint32_t used = kFoldStripeBytes;
-  for (;;) {
-    for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
-      FoldStripe(stripe, chunk + used, byStripe);
-    }
-    if (filled < kGatherChunkBytes) {
-      break;
-    }
-    filled = walk.Gather(chunk, kGatherChunkBytes);
-    used = 0;
-  }
-
-  __m128i block = MergeLanes(stripe, byBlock);
-  for (; filled - used >= kFoldBlockBytes; used += kFoldBlockBytes) {
-    block = _mm_xor_si128(Fold(block, byBlock), LoadBlock(chunk + used));
-  }
-  uint32_t crc = Reduce(block);
-  for (; used < filled; ++used) {
-    crc = CrcTableStep(handle->crcTable, crc, chunk[used]);
-  }
-  return crc ^ kCrcFinalXor;
+  return ComputePlaneCRCWalked<FoldEngine<PclmulFoldKernel>>(
+      handle, startValue, plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
 }
 
 }  // namespace framesig
