@@ -8,7 +8,6 @@
 #include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -326,18 +325,12 @@ void WriteSeeds(const char *dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (const char *dir = framesig_fuzz::SeedDirectory()) {
-    WriteSeeds(dir);
-    exit(0);
-  }
-  return 0;
+  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static framesig_fuzz::ReferenceFile reference(".yuvs");
-  const framesig_fuzz::Script script(data, size);
-  reference.Write(script.rest, script.restSize);
-  VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO);
+  const framesig_fuzz::Script script = framesig_fuzz::StartScript(reference, data, size);
   Driver(script, reference.path()).Run();
   return 0;
 }

@@ -61,6 +61,14 @@ void ReferenceFile::Write(const uint8_t *data, size_t size) {
   fclose(file);
 }
 
+std::string ReferenceFile::directory() const {
+  return path_.substr(0, path_.rfind('/') + 1);
+}
+
+std::string ReferenceFile::name() const {
+  return path_.substr(path_.rfind('/') + 1);
+}
+
 Script::Script(const uint8_t *data, size_t size) {
   const size_t wanted = size == 0 ? 0 : data[0] % (kMaxScript + 1);
   const size_t available = size == 0 ? 0 : size - 1;
@@ -70,9 +78,24 @@ Script::Script(const uint8_t *data, size_t size) {
   restSize = available - opCount;
 }
 
+Script StartScript(ReferenceFile &reference, const uint8_t *data, size_t size) {
+  const Script script(data, size);
+  reference.Write(script.rest, script.restSize);
+  VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO);
+  return script;
+}
+
 const char *SeedDirectory() {
   const char *dir = getenv("FRAMESIG_FUZZ_SEEDS");
   return dir != nullptr && *dir != '\0' ? dir : nullptr;
+}
+
+int WriteSeedsWhenAsked(void (*writeSeeds)(const char *dir)) {
+  if (const char *dir = SeedDirectory()) {
+    writeSeeds(dir);
+    exit(0);
+  }
+  return 0;
 }
 
 void WriteSeed(const char *dir, const std::string &name, const std::string &bytes) {
@@ -91,19 +114,10 @@ std::string ScriptInput(const std::vector<uint8_t> &script, const std::string &r
   return input + rest;
 }
 
-std::string Recording(uint32_t kind, const std::function<void(framesig_test::Checker &)> &record) {
-  ReferenceFile output(kind == VIDEO_CRC_MODE_CRC ? ".yuvs" : ".misr");
-  const std::string &path = output.path();
-  const size_t slash = path.rfind('/') + 1;
-  {
-    framesig_test::Checker checker(1, kind);
-    Require(checker.ConfigureOutput(path.substr(0, slash), path.substr(slash)) == VIDEO_CRC_OK,
-            "cannot record a seed");
-    record(checker);
-  }
+std::string Contents(const std::string &path) {
   std::string text;
   FILE *file = fopen(path.c_str(), "rb");
-  Require(file != nullptr, "cannot read a recorded seed");
+  Require(file != nullptr, "cannot read a file the library wrote");
   char block[4096];
   size_t got;
   while ((got = fread(block, 1, sizeof block, file)) > 0) {
@@ -111,6 +125,17 @@ std::string Recording(uint32_t kind, const std::function<void(framesig_test::Che
   }
   fclose(file);
   return text;
+}
+
+std::string Recording(uint32_t kind, const std::function<void(framesig_test::Checker &)> &record) {
+  ReferenceFile output(kind == VIDEO_CRC_MODE_CRC ? ".yuvs" : ".misr");
+  {
+    framesig_test::Checker checker(1, kind);
+    Require(checker.ConfigureOutput(output.directory(), output.name()) == VIDEO_CRC_OK,
+            "cannot record a seed");
+    record(checker);
+  }
+  return Contents(output.path());
 }
 
 void Require(bool condition, const char *what) {

@@ -22,6 +22,10 @@ class ReferenceFile {
   // Replaces the file's contents with size bytes.
   void Write(const uint8_t *data, size_t size);
   const std::string &path() const { return path_; }
+  // The path's directory, with its trailing slash, and the name within it,
+  // as a checker's ConfigureReference and ConfigureOutput take them.
+  std::string directory() const;
+  std::string name() const;
 
  private:
   std::string path_;
@@ -41,12 +45,22 @@ struct Script {
   size_t restSize;
 };
 
+// Starts a scripted run: splits the input, writes the bytes after the
+// script into the reference file and puts the log mask back to
+// VIDEO_CRC_LOG_INFO, since a script may change it.
+Script StartScript(ReferenceFile &reference, const uint8_t *data, size_t size);
+
 // Seed corpora. A target run with FRAMESIG_FUZZ_SEEDS=DIR in the
 // environment writes its seeds into DIR and exits (README.md, "Fuzzing").
 const char *SeedDirectory();
+// The body of a target's LLVMFuzzerInitialize: with a seed directory, calls
+// writeSeeds with it and exits; returns 0 otherwise.
+int WriteSeedsWhenAsked(void (*writeSeeds)(const char *dir));
 void WriteSeed(const char *dir, const std::string &name, const std::string &bytes);
 // An input made of a script and the bytes after it.
 std::string ScriptInput(const std::vector<uint8_t> &script, const std::string &rest);
+// The whole contents of a file the library wrote.
+std::string Contents(const std::string &path);
 // The file a generating checker of `kind` writes while `record` runs.
 std::string Recording(uint32_t kind, const std::function<void(framesig_test::Checker &)> &record);
 

@@ -37,19 +37,6 @@ struct PayloadCopy {
   VideoMISRPayload *payload;
 };
 
-std::string Contents(const std::string &path) {
-  std::string text;
-  if (FILE *file = fopen(path.c_str(), "rb")) {
-    char block[4096];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, file)) > 0) {
-      text.append(block, got);
-    }
-    fclose(file);
-  }
-  return text;
-}
-
 int32_t CheckOnce(const std::string &dir, const std::string &name, int32_t mode,
                   const uint8_t *data, size_t size, int32_t *match) {
   PayloadCopy copy(data, size);
@@ -87,18 +74,13 @@ void WriteSeeds(const char *dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (const char *dir = framesig_fuzz::SeedDirectory()) {
-    WriteSeeds(dir);
-    exit(0);
-  }
-  return 0;
+  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static framesig_fuzz::ReferenceFile output(".misr");
-  const std::string &path = output.path();
-  const std::string dir = path.substr(0, path.rfind('/') + 1);
-  const std::string name = path.substr(dir.size());
+  const std::string dir = output.directory();
+  const std::string name = output.name();
   VideoCRCCheckerSetLogMask(size > kPayloadSize ? data[kPayloadSize] : VIDEO_CRC_LOG_INFO);
 
   PayloadCopy original(data, size);
@@ -123,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     status = checker.Check(*recorded.payload, &match);
   }
   Require(match == (status == VIDEO_CRC_OK ? 1 : 0), "the match flag follows the status");
-  const std::string file = Contents(path);
+  const std::string file = framesig_fuzz::Contents(output.path());
   if (buffers > VIDEO_MISR_MAX_BUFFERS) {
     Require(status == VIDEO_CRC_ERR_BAD_PARAM, "more than eight buffers are refused");
     Require(file.size() == kTitleSize, "a refused frame writes nothing");

@@ -5,7 +5,6 @@
 // script byte is an operation (low nibble) and its argument (high nibble).
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -152,18 +151,12 @@ void WriteSeeds(const char *dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (const char *dir = framesig_fuzz::SeedDirectory()) {
-    WriteSeeds(dir);
-    exit(0);
-  }
-  return 0;
+  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static framesig_fuzz::ReferenceFile reference(".misr");
-  const framesig_fuzz::Script script(data, size);
-  reference.Write(script.rest, script.restSize);
-  VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO);
+  const framesig_fuzz::Script script = framesig_fuzz::StartScript(reference, data, size);
 
   framesig_test::Checker checker(0, VIDEO_CRC_MODE_MISR);
   VideoCRCCheckerHandle &handle = checker.handle();
