@@ -10,10 +10,6 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kExitPassed = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitError = 2;
-
 const std::string kRecorded = "recorded";
 const std::string kMatch = "match";
 const std::string kMismatch = "mismatch";

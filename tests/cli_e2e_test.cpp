@@ -13,8 +13,6 @@ namespace framesig_test {
 namespace {
 
 constexpr int kFrames = 24;
-constexpr int kExitPassed = 0;
-constexpr int kExitFailed = 1;
 
 struct Format {
   const char *format;  // framesig's --format

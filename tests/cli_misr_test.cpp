@@ -9,10 +9,6 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kExitPassed = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitError = 2;
-
 const std::string kMisrTitle =
     "Displaying Order Frame No, DPB Luma Misr, DPB Chroma Misr, OPB Luma Misr, OPB Chroma Misr, "
     "width, height, crop_width, crop_height, crop_x, crop_y, bitdepthY, bitdepthC\n";

@@ -10,10 +10,6 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kExitPassed = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitError = 2;
-
 // A file name with every character the two formats escape, a control
 // character, and a byte that is not UTF-8.
 const std::string kAwkwardName = "a&b<c>\"d'e\\f\tg\x01h\xff.yuv";

@@ -10,6 +10,11 @@
 
 namespace framesig_test {
 
+// The framesig command's exit statuses.
+constexpr int kExitPassed = 0;  // every frame passed, or was recorded
+constexpr int kExitFailed = 1;  // some frame failed its check
+constexpr int kExitError = 2;   // a usage error, or an input, output or reference problem
+
 struct RunResult {
   int status = -1;  // exit status; -1 when the command did not exit normally
   std::string out;  // standard output

@@ -12,9 +12,6 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kExitPassed = 0;
-constexpr int kExitError = 2;
-
 // One line on standard error, starting with the program's name, that
 // contains fragment; nothing on standard output.
 void ExpectOneLineError(const RunResult &run, const std::string &fragment) {
