@@ -26,17 +26,21 @@ const char *Reason(int error, char (&buffer)[kReasonSize]) {
 int NameLength(const VideoCRCCheckerHandle *handle) {
   return static_cast<int>(strnlen(handle->fileName, kNameSize - 1));
 }
+
 // Cuts the file back to where the failed frame began and moves the stream
 // there, so that a later write (once space is freed) follows the last
 // complete record instead of leaving a gap. The C library has already
 // dropped the bytes it could not deliver. Outputs that cannot be truncated
-// (devices) keep what reached them.
+// (devices) keep what reached them. errno keeps the write's reason, which
+// callers report.
 void RemoveFailedFrame(FILE *file, off_t frameStart) {
-  if (frameStart < 0 || ftruncate(fileno(file), frameStart) != 0) {
-    return;
+  const int reason = errno;
+  if (frameStart >= 0 && ftruncate(fileno(file), frameStart) == 0) {
+    fseeko(file, frameStart, SEEK_SET);
   }
-  fseeko(file, frameStart, SEEK_SET);
+  errno = reason;
 }
+
 }  // namespace
 
 off_t BeginRecordedFrame(VideoCRCCheckerHandle *handle) {
