@@ -69,6 +69,10 @@ foreach(component library dev command gstreamer python)
     endif()
   endif()
 endforeach()
+# dpkg-shlibdeps sees no interpreter in an extension module.
+if(python IN_LIST CPACK_COMPONENTS_ALL)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
+endif()
 
 if(FRAMESIG_LOG_KIND STREQUAL "system" AND NOT CMAKE_CROSSCOMPILING)
   include(CPack)
