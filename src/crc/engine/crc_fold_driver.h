@@ -19,15 +19,15 @@
 // FoldEngine<Kernel> is an engine for ComputePlaneCRCWalked
 // (crc_walked_engine.h): its functions are inlined into the architecture's
 // engine function, whose target attributes they then share.
-#ifndef FRAMESIG_CRC_CRC_FOLD_DRIVER_H
-#define FRAMESIG_CRC_CRC_FOLD_DRIVER_H
+#ifndef FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
+#define FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
 
 #include <stdint.h>
 
-#include "crc_engine.h"
-#include "crc_fold_constants.h"
-#include "crc_sample_walk.h"
-#include "crc_walked_engine.h"
+#include "crc/engine/crc_fold_constants.h"
+#include "crc/engine/crc_inline.h"
+#include "crc/engine/crc_region.h"
+#include "crc/engine/crc_sample_walk.h"
 
 namespace framesig {
 
@@ -112,4 +112,4 @@ struct FoldEngine {
 
 }  // namespace framesig
 
-#endif  // FRAMESIG_CRC_CRC_FOLD_DRIVER_H
+#endif  // FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H

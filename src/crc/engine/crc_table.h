@@ -1,6 +1,6 @@
 // The byte-wise lookup table of the sampled CRC-32.
-#ifndef FRAMESIG_CRC_CRC_TABLE_H
-#define FRAMESIG_CRC_CRC_TABLE_H
+#ifndef FRAMESIG_CRC_ENGINE_CRC_TABLE_H
+#define FRAMESIG_CRC_ENGINE_CRC_TABLE_H
 
 #include <stdint.h>
 
@@ -17,4 +17,4 @@ void BuildCrcTable(uint32_t polynomial, uint32_t table[kCrcTableSize]);
 
 }  // namespace framesig
 
-#endif  // FRAMESIG_CRC_CRC_TABLE_H
+#endif  // FRAMESIG_CRC_ENGINE_CRC_TABLE_H

@@ -9,10 +9,10 @@
 #include <arm_acle.h>
 #include <arm_neon.h>
 
-#include "crc/crc_sample_walk.h"
-#include "crc/crc_walked_engine.h"
-#include "crc_engines_arm.h"
-#include "crc_gather_neon.h"
+#include "crc/engine/arm/crc_engines_arm.h"
+#include "crc/engine/arm/crc_gather_neon.h"
+#include "crc/engine/crc_sample_walk.h"
+#include "crc/engine/crc_walked_engine.h"
 
 #if defined(__clang__)
 #define FRAMESIG_TARGET_CRC32 __attribute__((target("crc")))
@@ -75,13 +75,10 @@ struct ArmCrc32Engine {
 
 }  // namespace
 
-FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const VideoCRCCheckerHandle *handle,
-                                                       uint32_t startValue, const uint8_t *plane,
-                                                       uint32_t stride, uint32_t pixelStep,
-                                                       uint32_t regionWidth, uint32_t regionHeight,
-                                                       uint32_t startRow, uint32_t startCol) {
-  return ComputePlaneCRCWalked<ArmCrc32Engine>(handle, startValue, plane, stride, pixelStep,
-                                               regionWidth, regionHeight, startRow, startCol);
+FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const uint32_t *table, uint32_t startValue,
+                                                       const uint8_t *plane,
+                                                       const CrcRegion &region) {
+  return ComputePlaneCRCWalked<ArmCrc32Engine>(table, startValue, plane, region);
 }
 
 }  // namespace framesig

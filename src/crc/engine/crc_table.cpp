@@ -1,4 +1,4 @@
-#include "crc_table.h"
+#include "crc/engine/crc_table.h"
 
 namespace framesig {
 

@@ -4,17 +4,16 @@
 //
 // The walk joins the rows: a chunk may end inside a row and the next chunk
 // continues there, so a region's samples form one stream whatever its width.
-// Offsets follow the byte-at-a-time loop exactly: origin = plane + (startRow *
-// stride + startCol) and each sample at (row * stride + col * pixelStep), all in
-// 32-bit unsigned arithmetic. Where a row's offsets do not wrap, the engine's
-// run copier copies its samples, and may read the bytes between them.
-#ifndef FRAMESIG_CRC_CRC_SAMPLE_WALK_H
-#define FRAMESIG_CRC_CRC_SAMPLE_WALK_H
+// Offsets wrap in 32 bits exactly as the byte-at-a-time loop's do (CrcRegion).
+// Where a row's offsets do not wrap, the engine's run copier copies its
+// samples, and may read the bytes between them.
+#ifndef FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
+#define FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "crc_engine.h"
+#include "crc/engine/crc_region.h"
 
 namespace framesig {
 
@@ -23,8 +22,8 @@ namespace framesig {
 // sampled index 0xFFFFFFFC, after which the counter wraps to 3.
 constexpr uint32_t kLargestWalkedSize = (UINT32_MAX / kCrcSampleStep) * kCrcSampleStep;
 
-inline bool WalkSupports(uint32_t regionWidth, uint32_t regionHeight) {
-  return regionWidth <= kLargestWalkedSize && regionHeight <= kLargestWalkedSize;
+inline bool WalkSupports(const CrcRegion &region) {
+  return region.regionWidth <= kLargestWalkedSize && region.regionHeight <= kLargestWalkedSize;
 }
 
 // Sampled positions along a size: ceil(size / 7).
@@ -33,8 +32,8 @@ inline uint64_t SampledCount(uint32_t size) {
 }
 
 // Number of bytes a walk produces for a region it supports.
-inline uint64_t SampleCount(uint32_t regionWidth, uint32_t regionHeight) {
-  return SampledCount(regionWidth) * SampledCount(regionHeight);
+inline uint64_t SampleCount(const CrcRegion &region) {
+  return SampledCount(region.regionWidth) * SampledCount(region.regionHeight);
 }
 
 // Copies count samples that lie step bytes apart, from source on, to out.
@@ -50,13 +49,12 @@ inline void CopySamples(const uint8_t *source, size_t step, uint8_t *out, uint32
 template <typename RunCopier>
 class SampleWalk {
  public:
-  SampleWalk(const uint8_t *plane, uint32_t stride, uint32_t pixelStep, uint32_t regionWidth,
-             uint32_t regionHeight, uint32_t startRow, uint32_t startCol)
-      : origin_(plane + static_cast<uint32_t>(startRow * stride + startCol)),
-        rowStep_(kCrcSampleStep * stride),
-        columnStep_(kCrcSampleStep * pixelStep),
-        columns_(static_cast<uint32_t>(SampledCount(regionWidth))),
-        height_(regionHeight) {}
+  SampleWalk(const uint8_t *plane, const CrcRegion &region)
+      : origin_(plane + static_cast<uint32_t>(region.startRow * region.stride + region.startCol)),
+        rowStep_(kCrcSampleStep * region.stride),
+        columnStep_(kCrcSampleStep * region.pixelStep),
+        columns_(static_cast<uint32_t>(SampledCount(region.regionWidth))),
+        height_(region.regionHeight) {}
 
   // Writes up to capacity further samples to out and returns how many it
   // wrote; fewer than capacity only when the region is exhausted.
@@ -117,4 +115,4 @@ class SampleWalk {
 
 }  // namespace framesig
 
-#endif  // FRAMESIG_CRC_CRC_SAMPLE_WALK_H
+#endif  // FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H

@@ -1,19 +1,16 @@
 // The sampled CRC folded with PCLMULQDQ (x86-64).
 //
-// The samples are gathered with PSHUFB (crc_gather_plan.h) and folded by the
+// The samples are gathered with PSHUFB (crc_gather.h) and folded by the
 // shared loop of crc_fold_driver.h with this file's kernel. Only this file's
 // functions use PCLMULQDQ, SSSE3 and SSE4.1, through target attributes, so
-// the library still runs on any x86-64 CPU; crc_engines_x86.cpp checks the
-// CPU before this engine is used.
+// the library still runs on any x86-64 CPU.
 #include <immintrin.h>
 
-#include "crc/crc_engine.h"
-#include "crc/crc_fold_constants.h"
-#include "crc/crc_fold_driver.h"
-#include "crc/crc_gather_plan.h"
-#include "crc/crc_sample_walk.h"
-#include "crc/crc_walked_engine.h"
-#include "crc_engines_x86.h"
+#include "crc/engine/crc_fold_constants.h"
+#include "crc/engine/crc_fold_driver.h"
+#include "crc/engine/crc_gather.h"
+#include "crc/engine/crc_walked_engine.h"
+#include "crc/engine/x86/crc_engines_x86.h"
 
 #define FRAMESIG_TARGET_PCLMUL __attribute__((target("pclmul,ssse3,sse4.1")))
 
@@ -29,44 +26,27 @@ constexpr int kWordBytes = 4;
 constexpr int kHalfBlockBytes = 8;
 constexpr int kDegreeShift = 32;
 
-FRAMESIG_TARGET_PCLMUL inline __m128i Load(const uint8_t *bytes) {
+FRAMESIG_TARGET_PCLMUL inline __m128i LoadUnaligned(const uint8_t *bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
 }
 
-// Copies whole groups of 16 samples of a run with the plan's loads and
-// shuffles; returns the number of samples copied.
-template <const GatherPlan &kPlan>
-FRAMESIG_TARGET_PCLMUL inline uint32_t GatherGroups(const uint8_t *source, uint8_t *out,
-                                                    uint32_t count) {
-  constexpr uint32_t kLoads = kPlan.loads;
-  __m128i index[kLoads];
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < kLoads; ++k) {
-    index[k] = Load(kPlan.index[k]);
+// PSHUFB for the shared gather (crc_gather.h).
+struct ShuffleBytes {
+  using Vector = __m128i;
+  FRAMESIG_TARGET_PCLMUL static __m128i Load(const uint8_t *bytes) { return LoadUnaligned(bytes); }
+  FRAMESIG_TARGET_PCLMUL static __m128i Shuffle(__m128i bytes, __m128i index) {
+    return _mm_shuffle_epi8(bytes, index);
   }
-  uint32_t done = 0;
-  for (; done + kGatherGroup <= count; done += kGatherGroup) {
-    const uint8_t *group = source + size_t{done} * kPlan.step;
-    __m128i samples = _mm_shuffle_epi8(Load(group + kPlan.offset[0]), index[0]);
-#pragma GCC unroll 16
-    for (uint32_t k = 1; k < kLoads; ++k) {
-      samples = _mm_or_si128(samples, _mm_shuffle_epi8(Load(group + kPlan.offset[k]), index[k]));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + done), samples);
+  FRAMESIG_TARGET_PCLMUL static __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
+  FRAMESIG_TARGET_PCLMUL static void Store(uint8_t *bytes, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), v);
   }
-  return done;
-}
+};
 
 struct ShuffleRunCopier {
   FRAMESIG_TARGET_PCLMUL static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                              uint32_t count) {
-    uint32_t done = 0;
-    if (step == kGatherPlan7.step) {
-      done = GatherGroups<kGatherPlan7>(source, out, count);
-    } else if (step == kGatherPlan14.step) {
-      done = GatherGroups<kGatherPlan14>(source, out, count);
-    }
-    CopySamples(source + size_t{done} * step, step, out + done, count - done);
+    GatherRun<ShuffleBytes>(source, step, out, count);
   }
 };
 
@@ -82,7 +62,7 @@ struct PclmulFoldKernel {
   // Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
   FRAMESIG_TARGET_PCLMUL static __m128i LoadBlock(const uint8_t *bytes) {
     const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_shuffle_epi8(Load(bytes), reverse);
+    return _mm_shuffle_epi8(LoadUnaligned(bytes), reverse);
   }
 
   FRAMESIG_TARGET_PCLMUL static __m128i StartBlock(uint32_t startValue) {
@@ -120,13 +100,10 @@ struct PclmulFoldKernel {
 
 }  // namespace
 
-FRAMESIG_TARGET_PCLMUL uint32_t ComputePlaneCRCPclmul(const VideoCRCCheckerHandle *handle,
-                                                      uint32_t startValue, const uint8_t *plane,
-                                                      uint32_t stride, uint32_t pixelStep,
-                                                      uint32_t regionWidth, uint32_t regionHeight,
-                                                      uint32_t startRow, uint32_t startCol) {
-  return ComputePlaneCRCWalked<FoldEngine<PclmulFoldKernel>>(
-      handle, startValue, plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
+FRAMESIG_TARGET_PCLMUL uint32_t ComputePlaneCRCPclmul(const uint32_t *table, uint32_t startValue,
+                                                      const uint8_t *plane,
+                                                      const CrcRegion &region) {
+  return ComputePlaneCRCWalked<FoldEngine<PclmulFoldKernel>>(table, startValue, plane, region);
 }
 
 }  // namespace framesig

@@ -2,15 +2,15 @@
 //
 // The samples are gathered with TBL (crc_gather_neon.h) and folded by the
 // shared loop of crc_fold_driver.h with this file's kernel. Only this file's
-// functions use PMULL, through target attributes; crc_engines_arm.cpp checks
+// functions use PMULL, through target attributes; the engine table checks
 // the CPU first.
 #include <arm_neon.h>
 
-#include "crc/crc_fold_constants.h"
-#include "crc/crc_fold_driver.h"
-#include "crc/crc_walked_engine.h"
-#include "crc_engines_arm.h"
-#include "crc_gather_neon.h"
+#include "crc/engine/arm/crc_engines_arm.h"
+#include "crc/engine/arm/crc_gather_neon.h"
+#include "crc/engine/crc_fold_constants.h"
+#include "crc/engine/crc_fold_driver.h"
+#include "crc/engine/crc_walked_engine.h"
 
 #if defined(__clang__)
 #define FRAMESIG_TARGET_PMULL __attribute__((target("aes")))
@@ -80,13 +80,9 @@ struct PmullFoldKernel {
 
 }  // namespace
 
-FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const VideoCRCCheckerHandle *handle,
-                                                    uint32_t startValue, const uint8_t *plane,
-                                                    uint32_t stride, uint32_t pixelStep,
-                                                    uint32_t regionWidth, uint32_t regionHeight,
-                                                    uint32_t startRow, uint32_t startCol) {
-  return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(
-      handle, startValue, plane, stride, pixelStep, regionWidth, regionHeight, startRow, startCol);
+FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint32_t startValue,
+                                                    const uint8_t *plane, const CrcRegion &region) {
+  return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(table, startValue, plane, region);
 }
 
 }  // namespace framesig

@@ -11,12 +11,12 @@
 //   A * x^d  =  H * (x^(d+64) mod P)  +  L * (x^d mod P)      (mod P),
 //
 // two 64 x 32-bit carry-less products whose sum fits in 96 bits.
-#ifndef FRAMESIG_CRC_CRC_FOLD_CONSTANTS_H
-#define FRAMESIG_CRC_CRC_FOLD_CONSTANTS_H
+#ifndef FRAMESIG_CRC_ENGINE_CRC_FOLD_CONSTANTS_H
+#define FRAMESIG_CRC_ENGINE_CRC_FOLD_CONSTANTS_H
 
 #include <stdint.h>
 
-#include "crc_table.h"
+#include "crc/engine/crc_table.h"
 
 namespace framesig {
 
@@ -77,4 +77,4 @@ constexpr uint64_t kBarrett[2] = {BarrettQuotient(), kCrcFullPolynomial};
 
 }  // namespace framesig
 
-#endif  // FRAMESIG_CRC_CRC_FOLD_CONSTANTS_H
+#endif  // FRAMESIG_CRC_ENGINE_CRC_FOLD_CONSTANTS_H

@@ -1,9 +1,6 @@
-// The one place that chooses the engine behind VideoCRCComputePlaneCRC.
-#include "crc_engine.h"
+#include "crc/engine/crc_dispatch.h"
 
 #include <atomic>
-
-#include "crc_engines.h"
 
 namespace framesig {
 
@@ -41,6 +38,7 @@ uint32_t VideoCRCComputePlaneCRC(const VideoCRCCheckerHandle *handle, uint32_t s
                                  const uint8_t *plane, uint32_t stride, uint32_t pixelStep,
                                  uint32_t regionWidth, uint32_t regionHeight, uint32_t startRow,
                                  uint32_t startCol) {
-  return framesig::SelectedCrcEngine()->compute(handle, startValue, plane, stride, pixelStep,
-                                                regionWidth, regionHeight, startRow, startCol);
+  const framesig::CrcRegion region{stride,       pixelStep, regionWidth,
+                                   regionHeight, startRow,  startCol};
+  return framesig::SelectedCrcEngine()->compute(handle->crcTable, startValue, plane, region);
 }
