@@ -17,11 +17,12 @@ namespace {
 constexpr uint32_t kSkipDuplicatesOn = 1;
 
 int32_t RecordFrame(VideoCRCCheckerHandle *handle, uint32_t crc, int32_t *match) {
+  const off_t frameStart = BeginRecordedFrame(handle);
   WriteReferenceValue(handle->file, crc);
   handle->frameCount = CountUp(handle->frameCount);
   // The line is flushed before the call returns; a frame that could not be
   // written is reported rather than silently missing from the reference.
-  const int32_t status = CommitRecordedFrame(handle);
+  const int32_t status = CommitRecordedFrame(handle, frameStart);
   *match = status == VIDEO_CRC_OK ? 1 : 0;
   return status;
 }

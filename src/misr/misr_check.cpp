@@ -33,9 +33,11 @@ int32_t RecordFrame(VideoCRCCheckerHandle *handle, VideoMISRPayload *payload, in
   handle->misrFrameNum = CountUp(handle->misrFrameNum);
   record.bitDepthY = VideoMISRCodeToBitDepth(record.bitDepthY);
   record.bitDepthC = VideoMISRCodeToBitDepth(record.bitDepthC);
+  // The set is all its lines or none: a failed commit takes it out whole.
+  const off_t setStart = BeginRecordedFrame(handle);
   MisrFileWriteSet(handle->file, record, payload->pictureFlags);
   // The frame is on disc before the call returns, or the call fails.
-  const int32_t committed = CommitRecordedFrame(handle);
+  const int32_t committed = CommitRecordedFrame(handle, setStart);
   return committed != VIDEO_CRC_OK ? committed : status;
 }
 
