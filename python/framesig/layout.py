@@ -42,8 +42,10 @@ class Layout:
     ``stride`` is in bytes from one luma row to the next; ``plane_height`` is
     the number of rows of the luma plane. Left as None, the stride and the
     plane height come from the frame: a 2-D array's rows (its luma rows, then
-    half as many chroma rows), else the packed layout. The crop defaults to
-    the whole picture.
+    half as many chroma rows), else the packed layout: rows of the width
+    (for a 16-bit format of an odd width, one sample more, so that a row
+    holds the chroma of a row) and a luma plane of the height. The crop
+    defaults to the whole picture.
     """
 
     format: Format

@@ -29,9 +29,10 @@ uint64_t FrameBytes(bool twoPlanes, uint64_t stride, uint64_t planeHeight) {
   return luma + 2 * HalfRoundedUp(stride) * chromaRows;
 }
 
-// The smallest stride whose rows hold a luma row and a chroma row. A 16-bit
-// chroma row of an odd width holds one sample pair more than the luma row,
-// which the 8-bit rounding of the library's chroma rows does not give.
+// The smallest stride whose rows hold a luma row and a chroma row, and the
+// packed layout's stride. A 16-bit chroma row of an odd width holds one
+// sample pair more than the luma row, which the library's rounding of
+// chroma rows to an even number of bytes does not give.
 uint64_t MinimumStride(const PixelFormat &format, uint64_t width) {
   return format.sampleBytes == 1 ? width : format.sampleBytes * RoundUpEven(width);
 }
@@ -72,7 +73,7 @@ bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
   } else if (shape != nullptr && shape->twoDimensional) {
     *stride = shape->rowStride;
   } else {
-    *stride = request.width * format.sampleBytes;
+    *stride = MinimumStride(format, request.width);
   }
   const uint64_t minimum = MinimumStride(format, request.width);
   if (*stride < minimum || *stride > kMaxDimension) {
