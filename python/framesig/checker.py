@@ -5,9 +5,8 @@ from __future__ import annotations
 
 import os
 import re
-import stat
 from types import TracebackType
-from typing import IO, Literal, Optional, Type, Union
+from typing import Literal, Optional, Type, Union
 
 from . import _framesig
 from .layout import Layout
@@ -69,29 +68,6 @@ def _inspect_reference(path: str, kind: str) -> None:
         raise ValueError(f"{path} does not start with a hexadecimal CRC value: not a CRC reference")
 
 
-class _RecordedLines:
-    """The CRC lines a recording checker has written, read back from its
-    file: the library keeps no CRC of a recorded frame, but flushes every
-    line before the call returns."""
-
-    def __init__(self, path: str) -> None:
-        self._file: Optional[IO[bytes]] = None
-        # Only a regular file is read back: a reader on a pipe or device
-        # would take lines meant for someone else.
-        if stat.S_ISREG(os.stat(path).st_mode):
-            self._file = open(path, "rb")
-
-    def next(self) -> Optional[int]:
-        if self._file is None:
-            return None
-        line = self._file.readline()
-        return int(line, 16) if line.strip() else None
-
-    def close(self) -> None:
-        if self._file is not None:
-            self._file.close()
-
-
 class Checker:
     """One stream's checker. Make one with :meth:`record` or :meth:`check`;
     use it as a context manager, or call :meth:`close`, to close its file.
@@ -105,10 +81,6 @@ class Checker:
         self._core = _framesig.Checker(path, _KINDS[kind], generate, search, skip_duplicates)
         self._kind = kind
         self._generate = generate
-        self._frames = 0
-        self._recorded: Optional[_RecordedLines] = None
-        if generate and kind == "crc":
-            self._recorded = _RecordedLines(path)
 
     @classmethod
     def record(cls, path: PathLike, kind: Kind = "crc") -> "Checker":
@@ -141,39 +113,39 @@ class Checker:
         not a buffer of bytes (or of uint16 samples for a 16-bit format)."""
         if not isinstance(layout, Layout):
             raise TypeError(f"layout must be a framesig.Layout, not {type(layout).__name__}")
-        status, match, previous = self._core.check_frame(frame, layout)
+        index, status, match, previous, recorded = self._core.check_frame(frame, layout)
         if self._generate:
             outcome = record_outcome(status)
-            recorded = outcome is Outcome.RECORDED and self._recorded is not None
-            signature = self._recorded.next() if recorded else None  # type: ignore[union-attr]
+            # The line that reached the reference, read back from it.
+            signature = recorded
         else:
             outcome = check_outcome(_framesig.KIND_CRC, status, match)
             # After a duplicate the checker keeps the duplicate count, not a CRC.
             shows_crc = outcome in (Outcome.MATCH, Outcome.MISMATCH, Outcome.REORDER,
                                     Outcome.REFERENCE_ENDED)
             signature = previous if shows_crc else None
-        return self._verdict(status, match, signature, outcome)
+        return self._verdict(index, status, match, signature, outcome)
 
     def check_misr(self, payload: Union[bytes, bytearray, memoryview]) -> Verdict:
         """Records or checks one frame's MISR signatures: the decoder's
         metadata block of at least 800 bytes (VideoMISRPayload). Raises
         ValueError for a shorter one, TypeError for one that is not a buffer."""
-        status, match, signature = self._core.check_misr(payload)
+        index, status, match, signature = self._core.check_misr(payload)
         outcome = record_outcome(status) if self._generate else \
             check_outcome(_framesig.KIND_MISR, status, match)
-        return self._verdict(status, match, MisrSignature(*signature), outcome)
+        return self._verdict(index, status, match, MisrSignature(*signature), outcome)
 
     def skip(self) -> Verdict:
         """Passes over one frame. A CRC checker consumes its reference entry;
         a MISR checker does not (the next frame meets the skipped one's set)."""
-        self._core.skip()
-        return self._verdict(Status.OK, False, None, Outcome.SKIPPED)
+        index = self._core.skip()
+        return self._verdict(index, Status.OK, False, None, Outcome.SKIPPED)
 
-    def _verdict(self, status: int, match: bool, signature: object, outcome: Outcome) -> Verdict:
-        verdict = Verdict(self._frames, _status_of(status), bool(match), signature,  # type: ignore[arg-type]
-                          outcome)
-        self._frames += 1
-        return verdict
+    @staticmethod
+    def _verdict(index: int, status: int, match: bool, signature: object,
+                 outcome: Outcome) -> Verdict:
+        return Verdict(index, _status_of(status), bool(match), signature,  # type: ignore[arg-type]
+                       outcome)
 
     # -- queries -------------------------------------------------------------
 
@@ -211,8 +183,6 @@ class Checker:
     def close(self) -> None:
         """Closes the reference file; every recorded frame is already on disc."""
         self._core.close()
-        if self._recorded is not None:
-            self._recorded.close()
 
     def __enter__(self) -> "Checker":
         return self

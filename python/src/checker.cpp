@@ -90,6 +90,9 @@ Checker::Checker(const std::string &path, const CheckerOptions &options)
   }
   if (status == VIDEO_CRC_OK) {
     open_ = true;
+    if (options.generate && options.kind == VIDEO_CRC_MODE_CRC) {
+      recordedLines_.Open(path);
+    }
     return;
   }
   handle_.ops.destroy(&handle_);
@@ -143,6 +146,14 @@ FrameResult Checker::CheckFrame(py::handle frame, const LayoutRequest &request) 
     writeError = errno;
     result.match = match != 0;
     result.previous = handle_.ops.getPrev(&handle_);
+    // A refused frame was not taken: it gets no number.
+    if (result.status != VIDEO_CRC_ERR_UNSUPPORTED &&
+        !(options_.generate && result.status == VIDEO_CRC_ERR_BAD_PARAM)) {
+      result.index = frames_++;
+    }
+    if (options_.generate && result.status == VIDEO_CRC_OK) {
+      result.recorded = recordedLines_.Next(&result.recordedCrc);
+    }
   });
   if (result.status == VIDEO_CRC_ERR_UNSUPPORTED) {
     checked.ThrowUnsupported();
@@ -167,6 +178,7 @@ MisrResult Checker::CheckMisr(py::handle object) {
     result.status = handle_.ops.checkFrame(&handle_, nullptr, &payload, 0, &match);
     writeError = errno;
     result.match = match != 0;
+    result.index = frames_++;
   });
   const VideoMISRField &first = payload.record.fields[0];
   result.signature = {first.dpbLuma[0], first.dpbChroma[0], first.opbLuma[0], first.opbChroma[0]};
@@ -179,8 +191,13 @@ MisrResult Checker::CheckMisr(py::handle object) {
   return result;
 }
 
-void Checker::Skip() {
-  Locked([&] { handle_.ops.skipFrameCheck(&handle_); });
+uint64_t Checker::Skip() {
+  uint64_t index = 0;
+  Locked([&] {
+    handle_.ops.skipFrameCheck(&handle_);
+    index = frames_++;
+  });
+  return index;
 }
 
 uint32_t Checker::Pending() {
@@ -206,6 +223,7 @@ void Checker::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (open_) {
     handle_.ops.destroy(&handle_);
+    recordedLines_.Close();
     open_ = false;
   }
 }

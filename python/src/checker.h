@@ -14,6 +14,7 @@
 
 #include "frame_layout.h"
 #include "framesig.h"
+#include "recorded_lines.h"
 
 namespace framesig_python {
 
@@ -26,12 +27,16 @@ struct CheckerOptions {
 
 // What the library returned for one frame.
 struct FrameResult {
+  uint64_t index = 0;  // the frame's 0-based number among the checker's frames
   int32_t status = VIDEO_CRC_OK;
   bool match = false;
   uint32_t previous = 0;  // getPrev after the call
+  bool recorded = false;  // a recorded line was read back into recordedCrc
+  uint32_t recordedCrc = 0;
 };
 
 struct MisrResult {
+  uint64_t index = 0;
   int32_t status = VIDEO_CRC_OK;
   bool match = false;
   // Buffer 0's DPB luma, DPB chroma, OPB luma and OPB chroma signatures, from
@@ -55,7 +60,8 @@ class Checker {
   // Raises ValueError for a payload shorter than VideoMISRPayload, OSError
   // when recorded lines cannot be written.
   MisrResult CheckMisr(pybind11::handle payload);
-  void Skip();
+  // Passes over one frame; returns its number.
+  uint64_t Skip();
   uint32_t Pending();
   uint32_t Total();
   uint32_t Previous();
@@ -76,7 +82,9 @@ class Checker {
   const CheckerOptions options_;
   std::mutex mutex_;
   bool open_ = false;
+  uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
+  RecordedLines recordedLines_;
 };
 
 // The frame's sampled CRC, computed by the library without any reference.

@@ -107,14 +107,16 @@ PYBIND11_MODULE(_framesig, m) {
           "check_frame",
           [](Checker &checker, py::handle frame, py::handle layout) {
             const framesig_python::FrameResult r = checker.CheckFrame(frame, RequestFrom(layout));
-            return py::make_tuple(r.status, r.match, r.previous);
+            const py::object recorded =
+                r.recorded ? py::object(py::int_(r.recordedCrc)) : py::object(py::none());
+            return py::make_tuple(r.index, r.status, r.match, r.previous, recorded);
           },
           py::arg("frame"), py::arg("layout"))
       .def(
           "check_misr",
           [](Checker &checker, py::handle payload) {
             const framesig_python::MisrResult r = checker.CheckMisr(payload);
-            return py::make_tuple(r.status, r.match, py::cast(r.signature));
+            return py::make_tuple(r.index, r.status, r.match, py::cast(r.signature));
           },
           py::arg("payload"))
       .def("skip", &Checker::Skip)
