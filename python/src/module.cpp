@@ -9,6 +9,7 @@
 #include "checker.h"
 #include "frame_layout.h"
 #include "framesig.h"
+#include "log_mask.h"
 
 namespace py = pybind11;
 using framesig_python::Checker;
@@ -81,8 +82,7 @@ PYBIND11_MODULE(_framesig, m) {
   m.doc() = "framesig's C library: checkers, the compute-only CRC and the log mask";
   AddConstants(m);
 
-  m.def(
-      "set_log_mask", [](int32_t mask) { VideoCRCCheckerSetLogMask(mask); }, py::arg("mask"));
+  m.def("set_log_mask", &framesig_python::SetLogMask, py::arg("mask"));
   m.def(
       "crc",
       [](py::handle frame, py::handle layout) {

@@ -7,6 +7,8 @@ import os
 import subprocess
 import sys
 
+import pytest
+
 WITHOUT_NUMPY_AND_PYAV = """
 import sys
 sys.modules["numpy"] = None  # any import of it fails
@@ -31,3 +33,25 @@ def test_framesig_works_without_numpy_and_pyav(command, tmp_path):
                               tmp_path)
     assert crc_line == "%08X" % expected[0]
     assert import_line == "ImportError: True"
+
+
+LOGGED_CHECK = """
+import framesig
+{set_mask}
+layout = framesig.Layout("nv12", 16, 16)
+framesig.crc(bytes(layout.frame_bytes), layout)
+"""
+
+
+@pytest.mark.parametrize("set_mask, logged", [
+    ("", []),  # the library is silent unless asked
+    ("framesig.set_log_mask(framesig.LogMask.INFO)", ["CRCresCROP"]),
+    ("framesig.set_log_mask(framesig.LogMask.INFO | framesig.LogMask.DEBUG)",
+     ["CRCresCROP", "Searching in file for"]),
+])
+def test_the_log_mask_decides_what_the_library_logs(set_mask, logged):
+    done = subprocess.run([sys.executable, "-c", LOGGED_CHECK.format(set_mask=set_mask)],
+                          capture_output=True, text=True, env=dict(os.environ))
+    assert done.returncode == 0, done.stderr
+    assert [text for text in ("CRCresCROP", "Searching in file for") if text in done.stderr] == \
+        logged
