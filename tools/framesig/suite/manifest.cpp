@@ -135,7 +135,6 @@ class ManifestReader {
       return false;
     }
     if (root.contains("defaults")) {
-      defaultsPath_ = "$.defaults";
       if (!ReadSettings(root["defaults"], "$.defaults", kDefaultKeys, &defaults_)) {
         return false;
       }
@@ -496,15 +495,18 @@ class ManifestReader {
       }
       return true;
     }
-    const std::string from = own.decoder ? where + ".decoder" : defaultsPath_ + ".decoder";
+    // A decoder from "defaults" that does not suit this stream is this
+    // stream's problem.
+    const std::string from = own.decoder ? where + ".decoder" : where;
     if (!own.decoder && !defaults_.decoder) {
       return Fail(where, "a \"bitstream\" needs a \"decoder\" (here or in \"defaults\")");
     }
     stream->decoder = own.decoder ? *own.decoder : *defaults_.decoder;
     const auto found = manifest_->decoders.find(stream->decoder);
     if (found == manifest_->decoders.end()) {
-      return Fail(from, "no decoder named " + Json(stream->decoder).dump() +
-                            " (\"decoders\" names them; built in: ffmpeg, gstreamer)");
+      return Fail(own.decoder ? from : "$.defaults.decoder",
+                  "no decoder named " + Json(stream->decoder).dump() +
+                      " (\"decoders\" names them; built in: ffmpeg, gstreamer)");
     }
     std::vector<std::string> argv;
     std::string reason;
@@ -530,7 +532,6 @@ class ManifestReader {
   Manifest *manifest_;
   std::string *error_;
   Settings defaults_;
-  std::string defaultsPath_ = "$.defaults";
 };
 
 const std::vector<std::string> ManifestReader::kDefaultKeys = {
