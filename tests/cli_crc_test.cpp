@@ -36,6 +36,7 @@ std::vector<std::string> Hex(const std::vector<uint32_t> &values) {
 }
 
 TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   Layout padded;
   padded.width = 63;
   padded.height = 47;
@@ -54,7 +55,24 @@ TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
   yv12.stride = 80;
   yv12.planeHeight = 56;
   yv12.crop = "2,4,60,40";
-  const Layout kLayouts[] = {Layout(), nv21, padded, cropped, i420, yv12};
+  // 10-bit: the stride in bytes, the crop in pixels.
+  Layout p010;
+  p010.format = "p010";
+  Layout p010Padded = p010;
+  p010Padded.width = 62;
+  p010Padded.stride = 160;
+  p010Padded.planeHeight = 52;
+  p010Padded.crop = "0,0,61,45";
+  Layout i420p10;
+  i420p10.format = "i420p10";
+  i420p10.width = 63;
+  Layout i420p10Cropped = i420p10;
+  i420p10Cropped.width = 64;
+  i420p10Cropped.stride = 150;
+  i420p10Cropped.planeHeight = 50;
+  i420p10Cropped.crop = "3,4,57,40";
+  const Layout kLayouts[] = {Layout(), nv21, padded,     cropped, i420,
+                             yv12,     p010, p010Padded, i420p10, i420p10Cropped};
 
   uint32_t seed = 10;
   for (const Layout &layout : kLayouts) {
@@ -90,6 +108,7 @@ TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
 // Five distinct frames F0 to F4; a reference recorded from one order of
 // them is checked against another.
 TEST(CliCrcTest, VerdictsFollowTheComparisonRules) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   constexpr int kForeign = -1;  // a frame that is not in the reference
   const struct {
     const char *name;
@@ -241,6 +260,7 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
 // A pipe that ends inside a frame: the message gives the byte count, and
 // every whole frame before it was recorded.
 TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   const Layout layout;
   const std::string frames = RandomFrames(layout, 3, 40);
@@ -269,6 +289,7 @@ TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
 
 // Layouts the check does not support give their verdict, frame by frame.
 TEST(CliCrcTest, UnsupportedLayouts) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   Layout oddPlanar;
   oddPlanar.format = "i420";
   oddPlanar.crop = "0,0,63,48";

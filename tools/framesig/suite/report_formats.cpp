@@ -44,9 +44,9 @@ bool WriteOne(const std::vector<SuiteReport> &suites, ReportWriter *writer, cons
 
 const std::vector<ReportFormat> &ReportFormats() {
   static const std::vector<ReportFormat> formats = {
-      {"json", "the suite report JSON, every stream's check report included", MakeJsonWriter},
-      {"junit", "JUnit XML: a testsuite per manifest, a testcase per stream", MakeJunitWriter},
-      {"markdown", "the summary table in Markdown", MakeMarkdownWriter},
+      {"json", "the suite report JSON (with every stream's check report)", MakeJsonWriter},
+      {"junit", "JUnit XML (a testsuite per manifest, a testcase per stream)", MakeJunitWriter},
+      {"markdown", "the summary in Markdown", MakeMarkdownWriter},
   };
   return formats;
 }

@@ -143,13 +143,21 @@ void AddReportOptions(CLI::App *command, ReportOptions *options) {
   }
 }
 
-CLI::App *AddSuiteCommand(CLI::App &app, CommandEntry entry, int *status) {
+void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
   auto args = std::make_shared<SuiteArgs>();
-  CLI::App *suite = app.add_subcommand(
-      "suite", "run a suite manifest's streams through their decoders and check each one");
-  suite->add_option("manifest", args->manifest, "the suite manifest (JSON)")
-      ->required()
-      ->type_name("MANIFEST");
+  framesig_cli::CommandSpec spec;
+  spec.name = "suite";
+  spec.usage = "suite MANIFEST [OPTIONS]";
+  spec.summary = "run a suite's streams through their decoders and check each";
+  spec.check = [args](const CLI::App &, std::string *error) {
+    if (args->manifest.empty()) {
+      *error = "suite needs a MANIFEST";
+    }
+    return !args->manifest.empty();
+  };
+  spec.run = [args, entry]() { return RunSuiteCommand(*args, entry); };
+  CLI::App *suite = cli->Add(spec);
+  suite->add_option("manifest", args->manifest, "the suite manifest (JSON)")->type_name("MANIFEST");
   suite->add_option("-j,--jobs", args->jobs, "streams run at a time (default: the cores)")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
@@ -163,9 +171,12 @@ CLI::App *AddSuiteCommand(CLI::App &app, CommandEntry entry, int *status) {
       ->add_option("--filter", args->filters,
                    "run only the streams whose name matches GLOB (repeatable)")
       ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("GLOB");
-  suite->add_flag("--record", args->record, "record the references that are missing");
-  suite->add_flag("--force", args->force, "with --record: record every reference again");
+  suite->add_flag("--record", args->record, "record the references that are missing")
+      ->disable_flag_override();
+  suite->add_flag("--force", args->force, "with --record: record every reference again")
+      ->disable_flag_override();
   suite
       ->add_option("--fail-threshold", args->failThreshold,
                    "exit 1 only when more than N streams fail")
@@ -177,34 +188,43 @@ CLI::App *AddSuiteCommand(CLI::App &app, CommandEntry entry, int *status) {
                    "N shards; this one is JOB_COMPLETION_INDEX (Kubernetes Indexed Jobs)")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
-  suite->add_flag("-q,--quiet", args->quiet, "no line per finished stream, only the summary");
+  suite->add_flag("-q,--quiet", args->quiet, "no line per finished stream, only the summary")
+      ->disable_flag_override();
   AddReportOptions(suite, &args->reports);
-  suite->callback([args, entry, status]() { *status = RunSuiteCommand(*args, entry); });
-  return suite;
 }
 
-CLI::App *AddReportCommand(CLI::App &app, int *status) {
+void RegisterReportCommand(framesig_cli::CommandLine *cli) {
+  framesig_cli::CommandSpec group;
+  group.name = "report";
+  group.usage = "report merge REPORT... [OPTIONS]";
+  group.summary = "merge the suite reports of shards into one";
+  CLI::App *report = cli->Add(group);
   auto args = std::make_shared<MergeArgs>();
-  CLI::App *report = app.add_subcommand("report", "work with suite reports");
-  report->require_subcommand(1);
-  CLI::App *merge =
-      report->add_subcommand("merge", "merge the suite reports of shards into one report");
+  framesig_cli::CommandSpec spec;
+  spec.name = "merge";
+  spec.usage = "report merge REPORT... [OPTIONS]";
+  spec.summary = "merge the suite reports of shards into one";
+  spec.check = [args](const CLI::App &, std::string *error) {
+    if (args->reports.empty()) {
+      *error = "report merge needs the REPORT files to merge";
+    }
+    return !args->reports.empty();
+  };
+  spec.run = [args]() { return RunMergeCommand(*args); };
+  CLI::App *merge = cli->Add(spec, report);
   merge->add_option("reports", args->reports, "suite report JSON files (suite --json)")
-      ->required()
-      ->check(CLI::ExistingFile)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("REPORT...");
   merge
-      ->add_option(
-          "--manifest", args->manifest,
-          "take the order of the streams from FILE (default: the manifest the reports name)")
+      ->add_option("--manifest", args->manifest,
+                   "take the order of the streams from FILE (default: the manifest the reports "
+                   "name)")
       ->type_name("FILE");
   merge
       ->add_option("--fail-threshold", args->failThreshold,
                    "exit 1 only when more than N streams fail")
       ->type_name("N");
   AddReportOptions(merge, &args->outputs);
-  merge->callback([args, status]() { *status = RunMergeCommand(*args); });
-  return report;
 }
 
 }  // namespace framesig_suite

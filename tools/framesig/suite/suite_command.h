@@ -1,21 +1,21 @@
 // The `suite` and `report merge` commands, each added to the framesig
-// command line by one call.
+// command line by one registration call.
 #ifndef FRAMESIG_TOOLS_SUITE_SUITE_COMMAND_H
 #define FRAMESIG_TOOLS_SUITE_SUITE_COMMAND_H
 
 #include <CLI/CLI.hpp>
 
+#include "../command_line.h"
 #include "child_process.h"
 
 namespace framesig_suite {
 
 // `framesig suite MANIFEST [options]`. entry runs the check and record
-// command lines of the streams; *status receives the exit status when the
-// command has run.
-CLI::App *AddSuiteCommand(CLI::App &app, CommandEntry entry, int *status);
+// command lines of the streams.
+void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry);
 
 // `framesig report merge REPORT... [options]`.
-CLI::App *AddReportCommand(CLI::App &app, int *status);
+void RegisterReportCommand(framesig_cli::CommandLine *cli);
 
 // The report options every format of ReportFormats() adds to a command.
 struct ReportOptions {
