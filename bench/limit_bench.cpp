@@ -30,8 +30,8 @@
 #include <immintrin.h>
 #endif
 
-#include "crc/crc_engine.h"
 #include "crc/crc_geometry.h"
+#include "crc/engine/crc_region.h"
 #include "framesig.h"
 
 namespace {
@@ -82,13 +82,14 @@ VideoCRCFrameInfo PackedInfo(const Size &size) {
 // so that rows the U and V passes share are read once.
 std::vector<Span> SampledSpans(const framesig::FramePasses &passes) {
   std::vector<Span> spans;
-  for (const framesig::CrcPass &p : passes.pass) {
+  for (const framesig::CrcPass &pass : passes.pass) {
+    const framesig::CrcRegion &p = pass.region;
     if (p.regionWidth == 0 || p.regionHeight == 0) {
       continue;
     }
     const size_t lastColumn = size_t{(p.regionWidth - 1) / kStep * kStep} * p.pixelStep;
     for (uint32_t row = 0; row < p.regionHeight; row += kStep) {
-      const size_t offset = p.planeOffset + size_t{p.startRow + row} * p.stride + p.startCol;
+      const size_t offset = pass.planeOffset + size_t{p.startRow + row} * p.stride + p.startCol;
       spans.push_back(Span{offset, lastColumn + 1});
     }
   }
