@@ -27,6 +27,10 @@ struct CheckerSettings {
 // *error that calls the reference name.
 bool InspectReference(const std::string &path, const std::string &name, uint32_t kind,
                       std::string *error);
+// The same, naming the reference by its path.
+inline bool InspectReference(const std::string &path, uint32_t kind, std::string *error) {
+  return InspectReference(path, path, kind, error);
+}
 
 // A reference the library can read more than once and seek in: a regular
 // file is used where it is; a pipe, FIFO or device (--ref <(...)) is first
@@ -55,6 +59,11 @@ class ReferenceCopy {
 // name; the handle is then bound to nothing.
 bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &name,
                  const CheckerSettings &settings, std::string *error);
+// The same, naming the file by its path.
+inline bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
+                        const CheckerSettings &settings, std::string *error) {
+  return BindChecker(handle, path, path, settings, error);
+}
 
 }  // namespace framesig_cli
 
