@@ -58,10 +58,16 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
           "\"},\n"
           "{\"name\": \"decoder_fails\", \"bitstream\": \"clean.nv12\", \"decoder\": \"fails\", "
           "\"reference\": \"" +
-          refs.File("failed.yuvs") + "\"}",
+          refs.File("failed.yuvs") +
+          "\"},\n"
+          "{\"name\": \"partial_frame\", \"bitstream\": \"clean.nv12\", \"decoder\": "
+          "\"partial\", \"reference\": \"" +
+          refs.File("partial.yuvs") + "\"}",
       "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"ffmpeg\"}, \"decoders\": {\"fails\": "
       "{\"command\": [\"" +
-          std::string(kPython) + "\", \"" + fake + "\", \"fail\", \"{input}\", \"12288\"]}}, ");
+          std::string(kPython) + "\", \"" + fake +
+          "\", \"fail\", \"{input}\", \"12288\"]}, \"partial\": {\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"partial\", \"{input}\", \"9216\"]}}, ");
   const std::string oracle = SuiteFiles::Nv12Reference64(files_->File("h264.nv12"));
 
   const RunResult record =
@@ -69,12 +75,12 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
   EXPECT_EQ(record.status, kExitFailed) << record.out << record.err;
   EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
   EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), wrong) << "replaced without --force";
-  // The failed decode left nothing: no reference, no partial file.
+  // The failed decodes left nothing: no reference, no partial file.
   EXPECT_EQ(Listing(refs.path()),
             (std::vector<std::string>{"existing.yuvs", "new.yuvs", "r.json"}));
-  EXPECT_EQ(
-      Lines(ReadReport({"streams", refs.File("r.json")}).out),
-      (std::vector<std::string>{"missing pass 8", "existing fail 8", "decoder_fails error 2"}));
+  EXPECT_EQ(Lines(ReadReport({"streams", refs.File("r.json")}).out),
+            (std::vector<std::string>{"missing pass 8", "existing fail 8", "decoder_fails error 2",
+                                      "partial_frame error 1"}));
   EXPECT_NE(ReadFile(refs.File("r.json")).find("recorded " + refs.File("new.yuvs")),
             std::string::npos);
 
@@ -83,6 +89,7 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
   EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), oracle);
   EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
   EXPECT_FALSE(FileExists(refs.File("failed.yuvs")));
+  EXPECT_FALSE(FileExists(refs.File("partial.yuvs")));
 
   const RunResult check = RunSuiteCommand({"suite", manifest, "--quiet", "--filter", "*x*"});
   EXPECT_EQ(check.status, kExitPassed) << check.out << check.err;
@@ -115,9 +122,10 @@ TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {
                              " ] && break; sleep 0.1; done\n"
                              "kill -INT $pid; wait $pid; echo $?";
   const RunResult run = RunShell(script);
-  EXPECT_EQ(run.out, "2\n") << ReadFile(out);
-  EXPECT_NE(ReadFile(out).find("interrupted: the reports hold the 1 streams that finished"),
-            std::string::npos)
+  EXPECT_EQ(run.out, "130\n") << ReadFile(out);  // 128 + SIGINT, as check exits
+  EXPECT_NE(
+      ReadFile(out).find("interrupted by SIGINT: the reports hold the 1 streams that finished"),
+      std::string::npos)
       << ReadFile(out);
   EXPECT_EQ(Lines(ReadReport({"streams", report}).out), std::vector<std::string>{"quick pass 8"});
   EXPECT_NE(ReadFile(report).find("\"interrupted\": true"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "command_line.h"
+#include "interrupt.h"
 #include "options.h"
 #include "suite_command.h"
 
@@ -29,6 +30,7 @@ int RunStreamCommand(const std::vector<std::string> &args) {
 
 int main(int argc, char **argv) {
   using namespace framesig_cli;
+  IgnoreBrokenPipes();
   CommandLine cli;
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);

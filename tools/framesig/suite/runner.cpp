@@ -43,8 +43,8 @@ void OnChild(int) {
   errno = saved;
 }
 
-void OnInterrupt(int) {
-  gInterrupted = 1;
+void OnInterrupt(int sig) {
+  gInterrupted = sig;
   OnChild(0);
 }
 
@@ -289,6 +289,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.entry = settings.entry;
   Scheduler scheduler(manifest, settings, SelectStreams(manifest, settings), jobSettings);
   report->interrupted = scheduler.Run();
+  report->signal = gInterrupted;
   scheduler.Outcomes(report);
   return true;
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kErrKeptBytes = 16384;
 constexpr size_t kErrLinesShown = 8;
 constexpr size_t kReadChunk = 4096;
+// Where `framesig record -o FILE` keeps its frames until the run succeeds.
+constexpr const char kRecordPartialSuffix[] = ".partial";
 
 // Keeps the last n lines of text.
 std::string LastLines(const std::string &text, size_t n) {
@@ -86,7 +88,10 @@ StreamJob::~StreamJob() {
     unlink(reportPath_.c_str());
   }
   if (!partialPath_.empty()) {
+    // The record keeps what it had recorded in a file of its own when it
+    // fails; of a stream that failed nothing is kept.
     unlink(partialPath_.c_str());
+    unlink((partialPath_ + kRecordPartialSuffix).c_str());
   }
 }
 

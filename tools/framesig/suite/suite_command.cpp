@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../cli.h"
+#include "../interrupt.h"
 #include "manifest.h"
 #include "merge.h"
 #include "report_formats.h"
@@ -84,8 +85,10 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
     return Complain(error);
   }
   if (report.interrupted) {
-    return Complain("interrupted: the reports hold the " + std::to_string(report.streams.size()) +
-                    " streams that finished");
+    Complain("interrupted by " + std::string(framesig_cli::SignalName(report.signal)) +
+             ": the reports hold the " + std::to_string(report.streams.size()) +
+             " streams that finished");
+    return framesig_cli::InterruptedExitStatus(report.signal);
   }
   return report.Count().NotPassed() > args.failThreshold ? framesig_cli::kExitFailed
                                                          : framesig_cli::kExitPassed;

@@ -41,6 +41,7 @@ struct SuiteReport {
   std::string manifest;
   Shard shard;
   bool interrupted = false;
+  int signal = 0;  // what interrupted this run; not part of the JSON
   std::vector<StreamOutcome> streams;
 
   Totals Count() const;
