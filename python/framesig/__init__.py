@@ -54,8 +54,9 @@ def crc(frame: object, layout: Layout) -> int:
     reference of the caller's. Raises as :meth:`Checker.check_frame` does.
 
     The library keeps a CRC only after comparing it, so this is a search of
-    an empty reference (/dev/null): with the library's log on, it logs as
-    one ("Zero length CRC file", a failed search)."""
+    an empty reference (/dev/null, bound once per thread): with the
+    library's log on, it logs as one ("Zero length CRC file", a failed
+    search)."""
     if not isinstance(layout, Layout):
         raise TypeError(f"layout must be a framesig.Layout, not {type(layout).__name__}")
     return int(_framesig.crc(frame, layout))

@@ -43,9 +43,10 @@ class Layout:
     the number of rows of the luma plane. Left as None, the stride and the
     plane height come from the frame: a 2-D array's rows (its luma rows, then
     half as many chroma rows), else the packed layout: rows of the width
-    (for a 16-bit format of an odd width, one sample more, so that a row
-    holds the chroma of a row) and a luma plane of the height. The crop
-    defaults to the whole picture.
+    and a luma plane of the height. A 16-bit stride is a whole number of
+    samples, and a p010 stride a multiple of 4 bytes: its chroma rows hold
+    whole sample pairs, so a p010 frame of an odd width needs a padded
+    stride. The crop defaults to the whole picture.
     """
 
     format: Format
@@ -81,7 +82,7 @@ class Layout:
         set_field(self, "plane_height", plane_height)
         set_field(self, "crop", None if crop is None else self._crop(crop))
         # Geometry that no buffer could fix is refused here, not at the first frame.
-        _framesig.frame_bytes(self)
+        _framesig.check_layout(self)
 
     @staticmethod
     def _crop(crop: object) -> Crop:
@@ -97,5 +98,6 @@ class Layout:
     @property
     def frame_bytes(self) -> int:
         """Bytes of one frame with this stride and plane height (packed where
-        they are None)."""
+        they are None). Raises ValueError where the packed layout does not
+        exist (p010 of an odd width)."""
         return int(_framesig.frame_bytes(self))

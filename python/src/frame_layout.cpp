@@ -8,6 +8,8 @@ namespace {
 // and forms every offset into a frame in 32 bits.
 constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
 constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
+// U and V: a two-plane chroma sample is a pair.
+constexpr uint64_t kChromaComponents = 2;
 
 uint64_t RoundUpEven(uint64_t value) {
   return (value + 1) & ~uint64_t{1};
@@ -16,25 +18,30 @@ uint64_t HalfRoundedUp(uint64_t value) {
   return (value + 1) / 2;
 }
 
+// Rows hold whole samples: a 16-bit stride is a multiple of two bytes, and a
+// p010 stride one of four, since its chroma rows, as long as its luma rows,
+// hold whole pairs of samples. 8-bit strides may be anything.
+uint64_t StrideUnit(const PixelFormat &format) {
+  if (format.sampleBytes == 1) {
+    return 1;
+  }
+  return format.twoPlanes ? kChromaComponents * format.sampleBytes : format.sampleBytes;
+}
+
 // Bytes of one frame. Two planes: the luma plane, then planeHeight / 2
 // (rounded up) rows of interleaved chroma, each as long as a luma row
 // rounded up to an even length. Three planes: the luma plane, then two
-// chroma planes of half the stride and half the plane height, rounded up.
-uint64_t FrameBytes(bool twoPlanes, uint64_t stride, uint64_t planeHeight) {
+// chroma planes of half the stride, rounded up to whole samples, and half
+// the plane height, rounded up.
+uint64_t FrameBytes(const PixelFormat &format, uint64_t stride, uint64_t planeHeight) {
   const uint64_t luma = stride * planeHeight;
   const uint64_t chromaRows = HalfRoundedUp(planeHeight);
-  if (twoPlanes) {
+  if (format.twoPlanes) {
     return luma + RoundUpEven(stride) * chromaRows;
   }
-  return luma + 2 * HalfRoundedUp(stride) * chromaRows;
-}
-
-// The smallest stride whose rows hold a luma row and a chroma row, and the
-// packed layout's stride. A 16-bit chroma row of an odd width holds one
-// sample pair more than the luma row, which the library's rounding of
-// chroma rows to an even number of bytes does not give.
-uint64_t MinimumStride(const PixelFormat &format, uint64_t width) {
-  return format.sampleBytes == 1 ? width : format.sampleBytes * RoundUpEven(width);
+  const uint64_t sample = format.sampleBytes;
+  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
+  return luma + 2 * chromaStride * chromaRows;
 }
 
 // The luma rows of a 2-D buffer whose rows are the luma rows followed by
@@ -68,23 +75,25 @@ bool CheckSize(const LayoutRequest &request, const PixelFormat &format, std::str
 
 bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
                    const BufferShape *shape, uint64_t *stride, std::string *error) {
+  const uint64_t rowBytes = request.width * format.sampleBytes;
   if (request.stride) {
     *stride = *request.stride;
   } else if (shape != nullptr && shape->twoDimensional) {
     *stride = shape->rowStride;
   } else {
-    *stride = MinimumStride(format, request.width);
+    *stride = rowBytes;  // packed
   }
-  const uint64_t minimum = MinimumStride(format, request.width);
-  if (*stride < minimum || *stride > kMaxDimension) {
+  if (*stride < rowBytes || *stride > kMaxDimension) {
     *error = "a stride of " + Number(*stride) + " bytes does not fit a row of a " +
-             Number(request.width) + " pixel wide " + format.name + " frame (at least " +
-             Number(minimum) + " bytes)";
+             Number(request.width) + " pixel wide " + format.name + " frame (" + Number(rowBytes) +
+             " bytes)";
     return false;
   }
-  if (*stride % format.sampleBytes != 0) {
-    *error = "a stride of " + Number(*stride) + " bytes is not a whole number of " +
-             Number(format.sampleBytes) + "-byte " + format.name + " samples";
+  const uint64_t unit = StrideUnit(format);
+  if (*stride % unit != 0) {
+    *error = std::string(format.name) + " needs a stride that is a multiple of " + Number(unit) +
+             " bytes, not " + Number(*stride) +
+             (format.twoPlanes ? " (an odd width needs a padded stride)" : "");
     return false;
   }
   return true;
@@ -159,7 +168,7 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
       !ResolveCrop(request, &crop, error)) {
     return false;
   }
-  const uint64_t frameBytes = FrameBytes(format->twoPlanes, stride, planeHeight);
+  const uint64_t frameBytes = FrameBytes(*format, stride, planeHeight);
   if (frameBytes > kMaxFrameBytes) {
     *error = "a frame of stride " + Number(stride) + " and plane height " + Number(planeHeight) +
              " is " + Number(frameBytes) + " bytes, more than the 4 GiB the library can address";
@@ -186,6 +195,18 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
   layout->semiPlanar = format->twoPlanes ? 1 : 0;
   layout->frameBytes = frameBytes;
   return true;
+}
+
+bool CheckLayoutRequest(const LayoutRequest &request, std::string *error) {
+  const PixelFormat *format = FindPixelFormat(request.format);
+  LayoutRequest narrowest = request;
+  if (format != nullptr && !narrowest.stride) {
+    // Any stride a buffer may bring: the narrowest one of whole samples.
+    const uint64_t unit = StrideUnit(*format);
+    narrowest.stride = (request.width * format->sampleBytes + unit - 1) / unit * unit;
+  }
+  FrameLayout layout;
+  return ResolveLayout(narrowest, nullptr, &layout, error);
 }
 
 }  // namespace framesig_python

@@ -62,6 +62,10 @@ struct FrameLayout {
 bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
                    std::string *error);
 
+// Checks what the request fixes on its own, whatever stride a buffer may
+// bring where it leaves the stride open; false with a one-line *error.
+bool CheckLayoutRequest(const LayoutRequest &request, std::string *error);
+
 }  // namespace framesig_python
 
 #endif  // FRAMESIG_PYTHON_FRAME_LAYOUT_H

@@ -38,6 +38,13 @@ py::tuple FormatNames() {
   return py::tuple(names);
 }
 
+void CheckLayout(py::handle layout) {
+  std::string error;
+  if (!framesig_python::CheckLayoutRequest(RequestFrom(layout), &error)) {
+    throw py::value_error(error);
+  }
+}
+
 // The bytes of a frame of this layout, without a buffer to take defaults from.
 uint64_t FrameBytes(py::handle layout) {
   framesig_python::FrameLayout resolved;
@@ -90,6 +97,7 @@ PYBIND11_MODULE(_framesig, m) {
       },
       py::arg("frame"), py::arg("layout"));
   m.def("frame_bytes", &FrameBytes, py::arg("layout"));
+  m.def("check_layout", &CheckLayout, py::arg("layout"));
 
   py::class_<Checker>(m, "Checker")
       .def(py::init([](const std::string &path, uint32_t kind, bool generate, bool search,

@@ -104,7 +104,8 @@ BAD_LAYOUTS = [
     ("crop_not_a_sequence", ("nv12", 16, 16), {"crop": 16}, TypeError),
     ("crop_negative", ("nv12", 16, 16), {"crop": (-1, 0, 8, 8)}, ValueError),
     ("odd_stride_of_16_bit_samples", ("p010", 16, 16), {"stride": 33}, ValueError),
-    ("odd_width_16_bit_row_too_short", ("p010", 15, 16), {"stride": 30}, ValueError),
+    ("p010_stride_not_whole_sample_pairs", ("p010", 15, 16), {"stride": 30}, ValueError),
+    ("i420p10_stride_not_whole_samples", ("i420p10", 15, 16), {"stride": 31}, ValueError),
     ("more_than_4_gib", ("nv12", 65536, 65536), {}, ValueError),
     ("beyond_32_bits", ("nv12", 1 << 32, 16), {}, ValueError),
 ]
@@ -115,6 +116,16 @@ BAD_LAYOUTS = [
 def test_bad_layouts_are_refused(name, args, options, exception):
     with pytest.raises(exception):
         framesig.Layout(*args, **options)
+
+
+def test_a_packed_p010_frame_of_an_odd_width_does_not_exist():
+    layout = framesig.Layout("p010", 15, 16)  # a 2-D array may still give its stride
+    with pytest.raises(ValueError):
+        layout.frame_bytes
+    with pytest.raises(ValueError):
+        framesig.crc(bytes(2 * 16 * 16 * 3), layout)
+    padded = np.zeros((24, 16), np.uint16)  # rows of 32 bytes
+    framesig.crc(padded, layout)
 
 
 def test_open_errors_name_the_path_and_reason(tmp_path):
