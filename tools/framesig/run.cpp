@@ -13,10 +13,8 @@
 
 #include "cli.h"
 #include "clock.h"
-#include "frame_set.h"
 #include "frame_source.h"
 #include "framesig.h"
-#include "geometry.h"
 #include "interrupt.h"
 #include "kind.h"
 #include "message.h"
@@ -26,14 +24,11 @@
 #include "recording_target.h"
 #include "reference.h"
 #include "report.h"
+#include "stream_setup.h"
 
 namespace framesig_cli {
 
 namespace {
-
-// Every MISR metadata block holds at least the payload the library reads.
-constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
-static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
 
 constexpr size_t kFallbackPageSize = 4096;
 
@@ -54,50 +49,6 @@ unsigned char *AllocateFrame(size_t bytes) {
 struct FreeFrame {
   void operator()(unsigned char *frame) const { free(frame); }
 };
-
-// What a run reads: its kind, the layout and size of one input record and
-// the frames not to compare.
-struct StreamSetup {
-  uint32_t kind = VIDEO_CRC_MODE_CRC;
-  FrameGeometry geometry;
-  size_t recordBytes = 0;
-  FrameSet skip;
-};
-
-bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error) {
-  if (options.geometry.Any()) {
-    *error = "--size, --format, --stride, --plane-height and --crop describe CRC input; " +
-             options.reference + " is a MISR reference";
-    return false;
-  }
-  const uint32_t size = options.payloadSizeGiven ? options.payloadSize : kMisrPayloadBytes;
-  if (size < kMisrPayloadBytes) {
-    *error = "--payload-size " + std::to_string(size) + " is less than the " +
-             std::to_string(kMisrPayloadBytes) + " bytes of a MISR payload";
-    return false;
-  }
-  setup->recordBytes = size;
-  return true;
-}
-
-bool Prepare(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
-      !setup->skip.Parse(options.skip, error)) {
-    return false;
-  }
-  if (setup->kind == VIDEO_CRC_MODE_MISR) {
-    return PrepareMisr(options, setup, error);
-  }
-  if (options.payloadSizeGiven) {
-    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
-    return false;
-  }
-  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
-    return false;
-  }
-  setup->recordBytes = setup->geometry.frameBytes;
-  return true;
-}
 
 class StreamRun {
  public:
@@ -471,7 +422,7 @@ class StreamRun {
 int RunStreams(const Options &options) {
   StreamSetup setup;
   std::string error;
-  if (!Prepare(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
+  if (!PrepareStream(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
     PrintError(error);
     return kExitError;
   }
