@@ -145,9 +145,10 @@ class StreamRun {
     }
     if (record_) {
       recording_ = true;
-      outputKnown_ = target_.Size(&outputSize_);
       if (setup_.kind == VIDEO_CRC_MODE_CRC) {
         recorded_.Open(target_.path());
+      } else {
+        target_.Watch();
       }
     }
     return true;
@@ -269,8 +270,14 @@ class StreamRun {
       if (result->status == VIDEO_CRC_ERR_BAD_PARAM) {
         return WriteFailed(result->frame);
       }
-      result->verdict = Recorded(RecordVerdict(result->status));
-      result->hasSignature = result->verdict == Verdict::kRecorded && recorded_.Next(&result->crc);
+      result->verdict = RecordVerdict(result->status);
+      if (result->verdict == Verdict::kRecorded) {
+        // The line read back is the proof that the frame reached the file.
+        result->hasSignature = recorded_.Next(&result->crc);
+        if (!result->hasSignature && recorded_.reading()) {
+          result->verdict = Verdict::kError;
+        }
+      }
       return true;
     }
     result->verdict = CheckVerdict(setup_.kind, result->status, match);
@@ -303,7 +310,7 @@ class StreamRun {
       // A payload that names no buffer has no line to record; the check
       // refuses it too.
       result->verdict =
-          describable ? Recorded(RecordVerdict(result->status)) : Verdict::kUnsupported;
+          describable ? LinesReachedFile(RecordVerdict(result->status)) : Verdict::kUnsupported;
     } else {
       result->verdict = CheckVerdict(setup_.kind, result->status, match);
     }
@@ -315,17 +322,11 @@ class StreamRun {
 
   // A frame is recorded only when its lines reached the reference file;
   // a call that returned without writing anything recorded nothing.
-  Verdict Recorded(Verdict verdict) {
-    if (verdict != Verdict::kRecorded || !outputKnown_) {
+  Verdict LinesReachedFile(Verdict verdict) {
+    if (verdict != Verdict::kRecorded || target_.Grew()) {
       return verdict;
     }
-    uint64_t size = 0;
-    if (!target_.Size(&size)) {
-      return verdict;
-    }
-    const bool grew = size > outputSize_;
-    outputSize_ = size;
-    return grew ? verdict : Verdict::kUnsupported;
+    return Verdict::kUnsupported;
   }
 
   bool WriteFailed(uint64_t frame) {
@@ -400,10 +401,8 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
-  const RecordingTarget target_;
-  bool recording_ = false;    // the checker has created target_.path()
-  bool outputKnown_ = false;  // target_.path() is a regular file whose size tells
-  uint64_t outputSize_ = 0;
+  RecordingTarget target_;
+  bool recording_ = false;  // the checker has created target_.path()
   ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
