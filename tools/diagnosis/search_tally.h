@@ -1,0 +1,36 @@
+// What a search-mode check found of its reference: entries no frame found
+// and entries found by more frames than the reference holds them.
+#ifndef FRAMESIG_DIAGNOSIS_SEARCH_TALLY_H
+#define FRAMESIG_DIAGNOSIS_SEARCH_TALLY_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "signature.h"
+
+namespace framesig_diagnosis {
+
+class SearchTally {
+ public:
+  // reference must outlive the tally.
+  explicit SearchTally(const SignatureTable &reference);
+
+  void Add(const FrameKey &key);
+
+  // Every entry whose signature no frame found, in reference order. Entries
+  // that repeat a signature are found together.
+  std::vector<uint64_t> Dropped() const;
+  // The first entry of each signature that more frames found than the
+  // reference holds it, in reference order.
+  std::vector<uint64_t> Repeated() const;
+
+ private:
+  const SignatureTable &reference_;
+  std::vector<uint32_t> order_;  // entries sorted by signature, then position
+  std::vector<uint32_t> found_;  // per place in order_: frames that found its signature
+};
+
+}  // namespace framesig_diagnosis
+
+#endif  // FRAMESIG_DIAGNOSIS_SEARCH_TALLY_H
