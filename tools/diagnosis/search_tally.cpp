@@ -5,7 +5,31 @@
 namespace framesig_diagnosis {
 
 namespace {
+
 constexpr uint32_t kMostFound = UINT32_MAX;
+
+// "3-4, 7": runs of consecutive entries as ranges.
+std::string Ranges(const std::vector<uint64_t> &entries, bool *several) {
+  std::string text;
+  *several = entries.size() > 1;
+  for (size_t i = 0; i < entries.size();) {
+    size_t end = i + 1;
+    while (end < entries.size() && entries[end] == entries[end - 1] + 1) {
+      ++end;
+    }
+    text += (text.empty() ? "" : ", ") + std::to_string(entries[i]);
+    if (end - i > 1) {
+      text += "-" + std::to_string(entries[end - 1]);
+    }
+    i = end;
+  }
+  return text;
+}
+
+std::string Join(const std::string &first, const std::string &second) {
+  return first.empty() || second.empty() ? first + second : first + "; " + second;
+}
+
 }  // namespace
 
 SearchTally::SearchTally(const SignatureTable &reference)
@@ -59,6 +83,40 @@ std::vector<uint64_t> SearchTally::Repeated() const {
   }
   std::sort(repeated.begin(), repeated.end());
   return repeated;
+}
+
+std::string SearchParagraph(const std::vector<uint64_t> &dropped,
+                            const std::vector<uint64_t> &repeated) {
+  bool several = false;
+  std::string lost;
+  std::string again;
+  if (!dropped.empty()) {
+    const std::string list = Ranges(dropped, &several);
+    lost = (several ? "reference frames " : "reference frame ") + list +
+           (several ? " were" : " was") + " never found (dropped)";
+  }
+  if (!repeated.empty()) {
+    const std::string list = Ranges(repeated, &several);
+    again = (several ? "reference frames " : "reference frame ") + list +
+            (several ? " were" : " was") + " found by more than one frame (repeated)";
+  }
+  return Join(lost, again);
+}
+
+std::string SearchCompact(const std::vector<uint64_t> &dropped,
+                          const std::vector<uint64_t> &repeated) {
+  bool several = false;
+  std::string lost;
+  std::string again;
+  if (!dropped.empty()) {
+    const std::string list = Ranges(dropped, &several);
+    lost = (several ? "dropped refs " : "dropped ref ") + list;
+  }
+  if (!repeated.empty()) {
+    const std::string list = Ranges(repeated, &several);
+    again = (several ? "repeated refs " : "repeated ref ") + list;
+  }
+  return Join(lost, again);
 }
 
 }  // namespace framesig_diagnosis

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "signature.h"
@@ -30,6 +31,14 @@ class SearchTally {
   std::vector<uint32_t> order_;  // entries sorted by signature, then position
   std::vector<uint32_t> found_;  // per place in order_: frames that found its signature
 };
+
+// "reference frames 3-4 were never found (dropped); reference frame 7 was
+// found by more than one frame (repeated)"; empty when neither happened.
+std::string SearchParagraph(const std::vector<uint64_t> &dropped,
+                            const std::vector<uint64_t> &repeated);
+// The same compactly: "dropped refs 3-4; repeated ref 7".
+std::string SearchCompact(const std::vector<uint64_t> &dropped,
+                          const std::vector<uint64_t> &repeated);
 
 }  // namespace framesig_diagnosis
 

@@ -35,11 +35,11 @@ void StreamDiagnosis::Add(const FrameKey &key) {
   Emit(false);
 }
 
-void StreamDiagnosis::Finish() {
+void StreamDiagnosis::Finish(bool wholeReference) {
   while (!pending_.empty()) {
     const size_t frames = pending_.size();
     const size_t rest = reference_.size() - nextEntry_;
-    if (rest <= frames + options_.window) {
+    if (wholeReference && rest <= frames + options_.window) {
       CommitSegment(frames, reference_.size());
       break;
     }
@@ -47,10 +47,10 @@ void StreamDiagnosis::Finish() {
     if (FindSync(&sync)) {
       CommitSegment(sync.frames, sync.entryEnd);
     } else {
-      CommitSegment(frames, nextEntry_ + frames);
+      CommitSegment(frames, std::min(reference_.size(), nextEntry_ + frames));
     }
   }
-  if (nextEntry_ < reference_.size()) {
+  if (wholeReference && nextEntry_ < reference_.size()) {
     CommitSegment(0, reference_.size());
   }
   Emit(true);

@@ -53,8 +53,11 @@ class StreamDiagnosis {
 
   // The next input frame.
   void Add(const FrameKey &key);
-  // The input has ended: every remaining cause is reported.
-  void Finish();
+  // The input has ended: every remaining cause is reported. With
+  // wholeReference false (the input was cut short on purpose, or stopped on
+  // a problem) the entries after the last aligned frame are not dropped:
+  // nothing says whether they would have been shown.
+  void Finish(bool wholeReference = true);
 
  private:
   enum class State {

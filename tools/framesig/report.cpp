@@ -89,6 +89,12 @@ void Reports::Frame(const FrameResult &result) {
   }
 }
 
+void Reports::Dropped(const DroppedResult &entry) {
+  for (auto &sink : sinks_) {
+    sink->Dropped(entry);
+  }
+}
+
 void Reports::End(const Summary &summary) {
   for (auto &sink : sinks_) {
     sink->End(summary);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "check_diagnosis.h"
 #include "cli.h"
 #include "clock.h"
 #include "frame_set.h"
@@ -20,6 +21,7 @@
 #include "framesig.h"
 #include "geometry.h"
 #include "kind.h"
+#include "misr_key.h"
 #include "progress.h"
 #include "recorded_crc.h"
 #include "reference.h"
@@ -227,7 +229,7 @@ class StreamRun {
     if (record_ && setup_.kind == VIDEO_CRC_MODE_CRC) {
       recorded_.Open(options_.reference);
     }
-    return true;
+    return diagnosis_.Open(error);
   }
 
   // A regular file that is not a whole number of frames was described with
@@ -284,8 +286,7 @@ class StreamRun {
       if (!Process(&result)) {
         return;
       }
-      summary_.Add(result);
-      reports_.Frame(result);
+      diagnosis_.Frame(result, identity_);
       progress_.Update(frame + 1);
     }
     if (frame == 0) {
@@ -302,9 +303,14 @@ class StreamRun {
 
   // Hands one frame to the checker. Returns false when the run has to stop.
   bool Process(FrameResult *result) {
+    identity_ = FrameIdentity();
     if (!record_ && setup_.skip.Contains(result->frame)) {
       handle_.ops.skipFrameCheck(&handle_);
       result->verdict = Verdict::kSkipped;
+      // A skipped CRC frame takes its entry, whatever it holds; a skipped
+      // MISR frame takes none.
+      identity_.key = framesig_diagnosis::FrameKey::Wildcard();
+      identity_.aligned = setup_.kind == VIDEO_CRC_MODE_CRC;
       return true;
     }
     if (setup_.kind == VIDEO_CRC_MODE_MISR) {
@@ -336,14 +342,45 @@ class StreamRun {
         v == Verdict::kReferenceEnded) {
       result->crc = handle_.ops.getPrev(&handle_);
       result->hasSignature = true;
+      identity_.key = framesig_diagnosis::FrameKey::Of(result->crc);
+    } else if (v == Verdict::kDuplicate) {
+      identity_.key = DuplicateCrc();
+    } else {
+      identity_.key = framesig_diagnosis::FrameKey::None();
     }
     return true;
+  }
+
+  // The CRC of a duplicate frame, which the checker does not keep: a search
+  // of the reference by a second checker keeps it. A sequential check
+  // meets a duplicate at most once, since the reference has ended after it.
+  framesig_diagnosis::FrameKey DuplicateCrc() {
+    if (probe_.ops.checkFrame == nullptr) {
+      CheckerSettings settings;
+      settings.kind = VIDEO_CRC_MODE_CRC;
+      settings.search = true;
+      std::string error;
+      if (!BindChecker(&probe_, options_.reference, settings, &error)) {
+        return framesig_diagnosis::FrameKey::None();
+      }
+    }
+    VideoCRCFrameInfo info = setup_.geometry.info;
+    int32_t match = 0;
+    if (probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match) !=
+        VIDEO_CRC_OK) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
   }
 
   bool ProcessMisr(FrameResult *result) {
     // The check parses the block in place; it works on an aligned copy.
     VideoMISRPayload payload;
     memcpy(&payload, buffer_.get(), sizeof payload);
+    // The check may lower them (to compare one buffer only); the set in the
+    // reference has the payload's own count.
+    const uint32_t firstBuffers = payload.record.fields[0].bufferCount;
+    const uint32_t secondBuffers = payload.record.fields[1].bufferCount;
     int32_t match = 0;
     result->status = handle_.ops.checkFrame(&handle_, buffer_.get(), &payload, 0, &match);
     if (record_) {
@@ -361,6 +398,12 @@ class StreamRun {
     result->misr = FirstBufferSignature(payload);
     result->hasSignature = true;
     result->suspicion = FindSuspicion(payload);
+    identity_.hasShape = true;
+    identity_.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
+    identity_.key = framesig_diagnosis::HasSet(identity_.shape)
+                        ? framesig_diagnosis::FrameKey::Of(
+                              framesig_diagnosis::MisrFrameKey(payload.record, identity_.shape))
+                        : framesig_diagnosis::FrameKey::None();
     return true;
   }
 
@@ -379,11 +422,15 @@ class StreamRun {
     if (handle_.ops.destroy != nullptr) {
       handle_.ops.destroy(&handle_);
     }
+    if (probe_.ops.destroy != nullptr) {
+      probe_.ops.destroy(&probe_);
+    }
   }
 
   int Finish() {
     CloseChecker();
     progress_.Finish();
+    diagnosis_.Finish(summary_.error.empty());
     summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
     // Both reports are closed, whatever became of the first.
@@ -420,6 +467,9 @@ class StreamRun {
   ReportFile junit_;
   Summary summary_;
   double started_ = 0;
+  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
+  FrameIdentity identity_;            // of the frame being processed
+  CheckDiagnosis diagnosis_{options_, setup_.kind, &reports_, &summary_};
 };
 
 }  // namespace
