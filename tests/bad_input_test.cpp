@@ -2,10 +2,13 @@
 // messages, and that nothing crashes, reads outside the client's buffers or
 // loses a recorded frame. (The suite also runs under ASan + UBSan and
 // valgrind, which is what catches a read outside a buffer.)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,9 @@ std::string MisrOver32BitsInFrame0(const std::string &good) {
 std::string MisrOver32BitsFrameNumber(const std::string &good) {
   return ReplaceInLine(good, 1, 0, 1, "99999999999");
 }
+std::string MisrOver32BitsBeforeFrame1(const std::string &good) {
+  return ReplaceInLine(good, 3, 0, 0, "4294967296\n");
+}
 std::string MisrLongTitle(const std::string &good) {
   return ReplaceInLine(good, 0, 0, 0, std::string(100, 'x') + ", ");
 }
@@ -127,7 +133,26 @@ std::string MisrTruncatedSet(const std::string &good) {
   return good.substr(0, good.size() - lines.back().size());
 }
 
-enum class Place { kFile, kMissingDirectory, kDirectory };
+// kFifo: the reference comes through a named pipe, which cannot seek.
+enum class Place { kFile, kFifo, kMissingDirectory, kDirectory };
+
+// Writes contents into the FIFO at path once a reader has opened it.
+std::thread FeedFifo(const std::string &path, const std::string &contents) {
+  return std::thread([path, contents] {
+    const int fifo = open(path.c_str(), O_WRONLY);
+    if (fifo < 0) {
+      return;
+    }
+    for (size_t written = 0; written < contents.size();) {
+      const ssize_t n = write(fifo, contents.data() + written, contents.size() - written);
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<size_t>(n);
+    }
+    close(fifo);
+  });
+}
 
 struct ReferenceRow {
   const char *name;
@@ -165,9 +190,14 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
   TempDir dir;
   const std::string name = FileNameOf(row.kind);
   std::string refDir = dir.path();
+  std::thread feeder;
   switch (row.place) {
     case Place::kFile:
       WriteFile(dir.File(name), row.contents(GoodReference(row.kind)));
+      break;
+    case Place::kFifo:
+      ASSERT_EQ(mkfifo(dir.File(name).c_str(), 0600), 0);
+      feeder = FeedFifo(dir.File(name), row.contents(GoodReference(row.kind)));
       break;
     case Place::kMissingDirectory:
       refDir = dir.File("missing/");
@@ -186,7 +216,8 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
     expected.push_back(Line(kWarn, Expand(row.configureWarning, refDir + name, refDir, name)));
   }
   EXPECT_EQ(LogLines(), expected);
-  EXPECT_EQ(handle.file != nullptr, row.place == Place::kFile) << "bound";
+  EXPECT_EQ(handle.file != nullptr, row.place == Place::kFile || row.place == Place::kFifo)
+      << "bound";
   EXPECT_EQ(handle.ops.getTotalCount(&handle), row.total);
 
   for (int index = 0; index < kFrames; ++index) {
@@ -201,6 +232,9 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.back(), Line(kInfo, match == 1 ? "." : "*"));
     }
+  }
+  if (feeder.joinable()) {
+    feeder.join();
   }
 }
 
@@ -243,7 +277,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceRow{"MisrEmpty",                MISR, Place::kFile, Empty,              OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
         // With no reference bound a MISR check compares nothing and passes.
         ReferenceRow{"MisrMissingDirectory",      MISR, Place::kMissingDirectory, nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}},
-        ReferenceRow{"MisrReferenceIsADirectory", MISR, Place::kDirectory,        nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}}),
+        ReferenceRow{"MisrReferenceIsADirectory", MISR, Place::kDirectory,        nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}},
+        // Through a pipe: the reference reads the same, but the total count,
+        // which must restore the position, cannot read it and counts nothing.
+        ReferenceRow{"CrcWellFormedOnAPipe",     CRC,  Place::kFifo, Same,               OK, nullptr, 0, {OK, OK, OK},    {1, 1, 1}},
+        ReferenceRow{"MisrWellFormedOnAPipe",    MISR, Place::kFifo, Same,               OK, nullptr, 0, {OK, OK, OK},    {1, 1, 1}},
+        // A number beyond 32 bits cannot be put back on a pipe; it ends the
+        // reference there all the same, so frame 1 is not compared with frame 0's value.
+        ReferenceRow{"CrcValueOver32BitsOnAPipe", CRC, Place::kFifo, CrcOver32BitsFirst, OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsOnAPipe", MISR, Place::kFifo, MisrOver32BitsFrameNumber, OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsBeforeASet", MISR, Place::kFile, MisrOver32BitsBeforeFrame1, OK, nullptr, 2, {OK, END, END}, {1, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsBeforeASetOnAPipe", MISR, Place::kFifo, MisrOver32BitsBeforeFrame1, OK, nullptr, 0, {OK, END, END}, {1, 0, 0}}),
     [](const ::testing::TestParamInfo<ReferenceRow> &param) { return param.param.name; });
 // clang-format on
 

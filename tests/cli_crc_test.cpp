@@ -55,7 +55,24 @@ TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
   yv12.stride = 80;
   yv12.planeHeight = 56;
   yv12.crop = "2,4,60,40";
-  const Layout kLayouts[] = {Layout(), nv21, padded, cropped, i420, yv12};
+  // 10-bit: the stride in bytes, the crop in pixels.
+  Layout p010;
+  p010.format = "p010";
+  Layout p010Padded = p010;
+  p010Padded.width = 62;
+  p010Padded.stride = 160;
+  p010Padded.planeHeight = 52;
+  p010Padded.crop = "0,0,61,45";
+  Layout i420p10;
+  i420p10.format = "i420p10";
+  i420p10.width = 63;
+  Layout i420p10Cropped = i420p10;
+  i420p10Cropped.width = 64;
+  i420p10Cropped.stride = 150;
+  i420p10Cropped.planeHeight = 50;
+  i420p10Cropped.crop = "3,4,57,40";
+  const Layout kLayouts[] = {Layout(), nv21, padded,     cropped, i420,
+                             yv12,     p010, p010Padded, i420p10, i420p10Cropped};
 
   uint32_t seed = 10;
   for (const Layout &layout : kLayouts) {
