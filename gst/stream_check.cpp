@@ -68,6 +68,11 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
     *error = "no reference: set the reference property";
     return OpenProblem::kSettings;
   }
+  if (settings.record && (settings.search || settings.skipDuplicates || !settings.skip.empty())) {
+    // As the command refuses them for record: they would be silently ignored.
+    *error = "search, skip-duplicates and skip apply to mode=check, not to mode=record";
+    return OpenProblem::kSettings;
+  }
   if (!skip_.Parse(settings.skip, error) || !KindFitsExtension(settings, error)) {
     return OpenProblem::kSettings;
   }

@@ -261,7 +261,8 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
 }
 
 // A pipe that ends inside a frame: the message gives the byte count, and
-// every whole frame before it was recorded.
+// every whole frame before it was recorded into REF.partial, which the
+// message names; REF is not made from a failed run.
 TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
   FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
@@ -278,12 +279,16 @@ TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
   EXPECT_EQ(record.status, kExitError);
   EXPECT_EQ(record.ErrLines(),
             std::vector<std::string>{"framesig: standard input ends in a partial frame: "
-                                     "100 of 4608 bytes after 3 whole frames"});
-  EXPECT_EQ(ReadFile(ref), CrcLines(OracleCrcs(frames, layout)));
+                                     "100 of 4608 bytes after 3 whole frames; " +
+                                     ref + " is unchanged, the 3 frames recorded so far are in " +
+                                     ref + ".partial"});
+  EXPECT_EQ(ReadFile(ref + ".partial"), CrcLines(OracleCrcs(frames, layout)));
+  EXPECT_FALSE(FileExists(ref));
   EXPECT_EQ(LinesStartingWith(record.out, "       ").size(), 3u);
 
-  const JsonRun check = RunWithJson(dir, Join(Join({"check", "--ref", ref}, layout.Args()), {"-"}),
-                                    dir.File("in.yuv"));
+  const JsonRun check = RunWithJson(
+      dir, Join(Join({"check", "--ref", ref + ".partial", "--kind", "crc"}, layout.Args()), {"-"}),
+      dir.File("in.yuv"));
   EXPECT_EQ(check.run.status, kExitError);
   EXPECT_EQ(check.verdicts, Repeat(kMatch, 3));
   EXPECT_NE(check.json["error"].string.find("partial frame: 100 of 4608 bytes"), std::string::npos);

@@ -67,6 +67,10 @@ struct CheckCase {
   bool passes;
 };
 
+void PrintTo(const CheckCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class SinkCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
@@ -145,6 +149,10 @@ struct FailCase {
   size_t frameMessages;  // frames the sink handled
   const char *error;     // in gst-launch-1.0's output
 };
+
+void PrintTo(const FailCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class SinkFailOnError : public ::testing::TestWithParam<FailCase> {};
 

@@ -17,6 +17,10 @@ struct DecoderCase {
   const char *command;   // the command's --format
 };
 
+void PrintTo(const DecoderCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 class SinkDecoder : public ::testing::TestWithParam<DecoderCase> {};
 
 TEST_P(SinkDecoder, AvdecCrcsEqualTheCommandOnFfmpegsDecode) {

@@ -36,6 +36,10 @@ struct ErrorCase {
   const char *message;     // in the error gst-launch-1.0 prints
 };
 
+void PrintTo(const ErrorCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 std::string InDirectory(std::string text, const TempDir &dir) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
     text.replace(at, 1, dir.path());
@@ -74,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BadSkipList", "reference=@ref.yuvs skip=3-1",
                   "--skip takes 0-based frame numbers and ranges such as 0,5,10-12; '3-1' is "
                   "not one"},
+        ErrorCase{"CheckSettingWhileRecording", "mode=record reference=@new.yuvs skip=1",
+                  "search, skip-duplicates and skip apply to mode=check"},
         ErrorCase{"NoReference", "", "no reference: set the reference property"}),
     CaseName());
 

@@ -1,7 +1,6 @@
 // Every format the element takes, recorded from videotestsrc and checked
 // back; the reference equals what the framesig command records from a
-// packed dump of the same frames (a 10-bit format as an 8-bit frame of
-// twice the width).
+// packed dump of the same frames.
 #include <gtest/gtest.h>
 
 #include "sink_fixtures.h"
@@ -17,8 +16,11 @@ struct FormatCase {
   const char *name;
   const char *caps;     // GStreamer's format name
   const char *command;  // the command's --format for the same bytes
-  int bytesPerSample;
 };
+
+void PrintTo(const FormatCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class SinkFormats : public ::testing::TestWithParam<FormatCase> {};
 
@@ -43,10 +45,9 @@ TEST_P(SinkFormats, RecordsWhatTheCommandRecordsAndChecksBack) {
   EXPECT_EQ(Signatures(record), Lines(ref));
 
   const std::string commandRef = dir.File("command.yuvs");
-  const RunResult command =
-      RunFramesig({"record", "-o", commandRef, "--size",
-                   std::to_string(kWidth * format.bytesPerSample) + "x" + std::to_string(kHeight),
-                   "--format", format.command, raw});
+  const RunResult command = RunFramesig({"record", "-o", commandRef, "--size",
+                                         std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                         "--format", format.command, raw});
   ASSERT_EQ(command.status, kExitPassed) << command.err;
   EXPECT_EQ(Lines(ref), Lines(commandRef));
 
@@ -62,12 +63,12 @@ TEST_P(SinkFormats, RecordsWhatTheCommandRecordsAndChecksBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SinkFormats,
-                         ::testing::Values(FormatCase{"Nv12", "NV12", "nv12", 1},
-                                           FormatCase{"Nv21", "NV21", "nv21", 1},
-                                           FormatCase{"I420", "I420", "i420", 1},
-                                           FormatCase{"Yv12", "YV12", "yv12", 1},
-                                           FormatCase{"P010", "P010_10LE", "nv12", 2},
-                                           FormatCase{"I420p10", "I420_10LE", "i420", 2}),
+                         ::testing::Values(FormatCase{"Nv12", "NV12", "nv12"},
+                                           FormatCase{"Nv21", "NV21", "nv21"},
+                                           FormatCase{"I420", "I420", "i420"},
+                                           FormatCase{"Yv12", "YV12", "yv12"},
+                                           FormatCase{"P010", "P010_10LE", "p010"},
+                                           FormatCase{"I420p10", "I420_10LE", "i420p10"}),
                          CaseName());
 
 }  // namespace

@@ -40,6 +40,10 @@ struct LayoutCase {
   size_t shortBy;       // the buffer ends this many bytes early
 };
 
+void PrintTo(const LayoutCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 // One plane of the packed picture and where it lies in the padded buffer.
 struct Plane {
   size_t rowBytes;

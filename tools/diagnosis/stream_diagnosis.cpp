@@ -285,8 +285,15 @@ void StreamDiagnosis::SettleRest(size_t first) {
   }
 }
 
+// Only an extra frame or a dropped entry can still become part of a moved
+// frame: every other cause goes out as soon as all before it have.
+bool StreamDiagnosis::Settled(const Op &op) {
+  return op.state != State::kExtra && op.state != State::kDropped;
+}
+
 void StreamDiagnosis::Emit(bool all) {
-  while (!ops_.empty() && (all || ops_.front().frame + options_.window < frames_)) {
+  while (!ops_.empty() &&
+         (all || Settled(ops_.front()) || ops_.front().frame + options_.window < frames_)) {
     EmitOp(ops_.front());
     ops_.pop_front();
   }

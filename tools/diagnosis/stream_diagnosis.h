@@ -98,6 +98,7 @@ class StreamDiagnosis {
   void MarkRepeats(size_t first);
   void PairMismatches(size_t first);
   void SettleRest(size_t first);
+  static bool Settled(const Op &op);
   void Emit(bool all);
   void EmitOp(const Op &op);
 

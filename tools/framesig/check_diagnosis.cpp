@@ -1,5 +1,7 @@
 #include "check_diagnosis.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "framesig.h"
@@ -18,6 +20,10 @@ CheckDiagnosis::CheckDiagnosis(const Options &options, uint32_t kind, Reports *r
       summary_(summary) {}
 
 bool CheckDiagnosis::Open(std::string *error) {
+  // The library reads the reference once; a pipe or a device cannot be read
+  // a second time for the alignment, which then gives no causes.
+  struct stat file = {};
+  active_ = active_ && stat(options_.reference.c_str(), &file) == 0 && S_ISREG(file.st_mode);
   if (!active_ || kind_ != VIDEO_CRC_MODE_CRC) {
     return true;
   }

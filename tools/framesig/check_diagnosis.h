@@ -43,6 +43,8 @@ class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
   // Every frame still held goes out and the summary gets the diagnosis.
   // wholeInput: the input was read to its end.
   void Finish(bool wholeInput);
+  // Whether frames get causes (a check of a regular reference file).
+  bool active() const { return active_; }
 
  private:
   struct Held {
@@ -61,7 +63,7 @@ class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
 
   const Options &options_;
   const uint32_t kind_;
-  const bool active_;
+  bool active_;  // a check of a reference that can be read again
   Reports *reports_;
   Summary *summary_;
   framesig_diagnosis::SignatureTable table_;

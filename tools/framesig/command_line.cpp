@@ -1,8 +1,10 @@
 #include "command_line.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "cli.h"
+#include "message.h"
 
 namespace framesig_cli {
 
@@ -73,11 +75,32 @@ std::string DescribeParseError(const CLI::ParseError &error) {
   return message;
 }
 
+// An option given an empty value ("--format ''") would read as one not
+// given at all.
+const CLI::Option *FindEmptyValue(const CLI::App &app) {
+  for (const CLI::Option *option : app.get_options()) {
+    if (option->get_positional() || option->get_type_size() == 0) {
+      continue;
+    }
+    for (const std::string &value : option->results()) {
+      if (value.empty()) {
+        return option;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool WriteAll(FILE *out, const std::string &text) {
+  errno = 0;
   const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-  return fflush(out) == 0 && written && ferror(out) == 0;
+  if (fflush(out) == 0 && written && ferror(out) == 0) {
+    return true;
+  }
+  PrintError(std::string("cannot write to standard output: ") + strerror(errno != 0 ? errno : EIO));
+  return false;
 }
 
 CommandLine::CommandLine() : root_(kProgramName, kProgramName) {
@@ -145,6 +168,10 @@ int CommandLine::Dispatch() {
   if (command->help || help_) {
     const std::string text = !command->spec.help.empty() ? command->spec.help : app->help();
     return WriteAll(stdout, text) ? kExitPassed : kExitError;
+  }
+  const CLI::Option *empty = FindEmptyValue(*app);
+  if (empty != nullptr) {
+    return UsageError("option " + empty->get_name() + " has an empty value", app);
   }
   for (const std::string &extra : app->remaining()) {
     if (extra != "--") {

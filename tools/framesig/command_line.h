@@ -65,8 +65,8 @@ class CommandLine {
   std::vector<std::unique_ptr<Command>> commands_;
 };
 
-// Writes text to out and flushes it; false when it did not all get there
-// (a full disc, a closed pipe).
+// Writes text to out (standard output) and flushes it; when it did not all
+// get there (a full disc, a closed pipe) says so and returns false.
 bool WriteAll(FILE *out, const std::string &text);
 
 }  // namespace framesig_cli

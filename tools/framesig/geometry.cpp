@@ -11,9 +11,7 @@ namespace {
 constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
 constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
 
-// A 10-bit sample takes two bytes. The library signs bytes: a 10-bit frame
-// is handed to it with its widths in bytes, as an 8-bit frame of twice the
-// width.
+// Bytes per sample: one for the 8-bit formats, two for the 10-bit ones.
 constexpr uint64_t kByteSample = 1;
 constexpr uint64_t kWordSample = 2;
 // Two-plane chroma rows alternate the two chroma components.

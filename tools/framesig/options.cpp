@@ -62,8 +62,9 @@ constexpr const char kInputHelp[] =
 constexpr const char kRecordHelp[] =
     "Usage: framesig record -o REF [OPTIONS] INPUT\n"
     "Records the signature of every frame of INPUT ('-': standard input) into the\n"
-    "new reference REF; an existing REF is replaced. Each frame is on disc as soon\n"
-    "as it is recorded, so an interrupted run keeps every frame recorded so far.\n"
+    "new reference REF. The frames go to REF.partial beside it, each on disc as\n"
+    "soon as it is recorded, and REF.partial replaces REF when the run succeeds:\n"
+    "a run that fails or is interrupted leaves REF as it was.\n"
     "\n"
     "  -o, --output REF      the reference to write\n";
 

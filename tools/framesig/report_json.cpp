@@ -117,6 +117,7 @@ Json SummaryObject(const Summary &summary) {
     object[CountKey(static_cast<Verdict>(v))] = summary.counts[v];
   }
   object["suspicious"] = summary.suspicious;
+  object["compared"] = summary.compared;
   object["notReached"] = summary.uncheckedKnown ? Json(summary.unchecked) : Json(nullptr);
   object["failed"] = summary.Failed();
   object["passed"] = summary.Passed();
@@ -152,6 +153,7 @@ class JsonReport : public ReportSink {
 
   void End(const Summary &summary) override {
     fputs(firstFrame_ ? "]" : "\n  ]", out_);
+    Member("interrupted", Json(summary.interrupted != 0));
     Member("dropped", Indices(summary.diagnosis.dropped));
     Member("repeated", Indices(summary.diagnosis.repeated));
     Member("firstDivergence", DivergenceObject(summary.diagnosis.first));
