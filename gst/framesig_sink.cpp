@@ -168,6 +168,15 @@ gboolean FailOnError(FramesigSink *self) {
 
 GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   FramesigSink *self = FRAMESIG_SINK(sink);
+  if (self->run->ended()) {
+    // After the end of the stream (a seek back, say) the reference is closed:
+    // these frames would be counted against nothing.
+    GST_ELEMENT_ERROR(self, STREAM, FAILED,
+                      ("frames after the end of the stream: set the element to READY to "
+                       "check again"),
+                      (nullptr));
+    return GST_FLOW_ERROR;
+  }
   const uint64_t frame = self->run->counts().frames;
   FrameOutcome outcome;
   std::string error;
@@ -207,7 +216,7 @@ gboolean framesig_sink_event(GstBaseSink *sink, GstEvent *event) {
   FramesigSink *self = FRAMESIG_SINK(sink);
   // The summary goes out before the end-of-stream message that the parent
   // posts, so an application that stops at EOS has it.
-  if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && self->run != nullptr) {
+  if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && self->run != nullptr && !self->run->ended()) {
     PostSummary(self);
   }
   return GST_BASE_SINK_CLASS(framesig_sink_parent_class)->event(sink, event);

@@ -122,6 +122,7 @@ StreamEnd SinkRun::End() {
   end.unreachedKnown = check_.Unreached(&end.unreached);
   end.counts = counts_;
   check_.Close();
+  ended_ = true;
   return end;
 }
 

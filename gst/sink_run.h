@@ -26,6 +26,8 @@ class SinkRun {
                std::string *error);
 
   const RunCounts &counts() const { return counts_; }
+  // The stream has ended (End): its reference is closed.
+  bool ended() const { return ended_; }
 
   // The summary at the end of the stream.
   StreamEnd End();
@@ -40,6 +42,7 @@ class SinkRun {
   StreamCheck check_;
   TightFrame tight_;
   RunCounts counts_;
+  bool ended_ = false;
 };
 
 }  // namespace framesig_gst

@@ -1,4 +1,4 @@
-// What framesig check says caused each frame: the committed variant sample,
+// What framesig check says caused each frame: the variant of the sample clip,
 // real decodes whose faults ffmpeg's filters make (NV12 and I420), and MISR
 // dumps. The reports are read with Python's json and xml parsers; the
 // expected causes come from which clean frame each decoded frame is, found
@@ -22,6 +22,17 @@ Layout Qcif(const char *format) {
   layout.width = 176;
   layout.height = 144;
   return layout;
+}
+
+// The sample clip with frame 9 dropped and frame 16 shown twice, made as
+// the quick start makes it.
+std::string Variant(const TempDir &dir) {
+  const std::string variant = dir.File("clip_nv12_variant.yuv");
+  const RunResult made =
+      RunShell("bash " + ShellQuote(SamplesDir() + "make_variant.sh") + " " +
+               ShellQuote(SamplesDir() + "clip_nv12.yuv") + " " + ShellQuote(variant));
+  EXPECT_EQ(made.status, 0) << made.err;
+  return variant;
 }
 
 std::vector<std::string> Causes(const JsonValue &json) {
@@ -88,7 +99,7 @@ void ExpectCauses(const JsonRun &check, const Expectation &expected) {
   EXPECT_EQ(causes["mismatch"].number + causes["moved"].number + causes["extra"].number, 0);
 }
 
-// The committed variant: clip frame 9 never shown, clip frame 16 shown as
+// The variant of the sample clip: clip frame 9 never shown, clip frame 16 shown as
 // frames 15 and 16 of the variant. Indices are 0-based everywhere: the
 // reference's entries and the input's frames.
 TEST(CliDiagnosisTest, VariantSampleIsOneDropAndOneRepeat) {
@@ -98,7 +109,7 @@ TEST(CliDiagnosisTest, VariantSampleIsOneDropAndOneRepeat) {
   const JsonRun check = RunWithJson(
       dir, Join(Join({"check", "--ref", SamplesDir() + "clip_nv12.yuvs", "--junit", junit},
                      Qcif("nv12").Args()),
-                {SamplesDir() + "clip_nv12_variant.yuv"}));
+                {Variant(dir)}));
   EXPECT_EQ(check.run.status, kExitFailed);
   std::vector<int> composition;
   for (int i = 0; i < kFrames; ++i) {
@@ -148,7 +159,7 @@ TEST(CliDiagnosisTest, SearchListsEntriesNeverFoundAndFoundTwice) {
   const JsonRun search =
       RunWithJson(dir, Join(Join({"check", "--search", "--ref", SamplesDir() + "clip_nv12.yuvs"},
                                  Qcif("nv12").Args()),
-                            {SamplesDir() + "clip_nv12_variant.yuv"}));
+                            {Variant(dir)}));
   EXPECT_EQ(search.run.status, kExitPassed);
   EXPECT_EQ(search.verdicts, Repeat("match", kFrames));
   EXPECT_EQ(Causes(search.json), Repeat("null", kFrames));
@@ -166,7 +177,7 @@ TEST(CliDiagnosisTest, WindowIsANumberOfFrames) {
     const RunResult run =
         RunFramesig(Join(Join({"check", "--ref", SamplesDir() + "clip_nv12.yuvs", "--window", bad},
                               Qcif("nv12").Args()),
-                         {SamplesDir() + "clip_nv12_variant.yuv"}));
+                         {Variant(dir)}));
     EXPECT_EQ(run.status, kExitError) << bad;
     EXPECT_NE(run.err.find("--window"), std::string::npos) << run.err;
   }
@@ -175,7 +186,7 @@ TEST(CliDiagnosisTest, WindowIsANumberOfFrames) {
   const JsonRun narrow = RunWithJson(
       dir, Join(Join({"check", "--window", "1", "--ref", SamplesDir() + "clip_nv12.yuvs"},
                      Qcif("nv12").Args()),
-                {SamplesDir() + "clip_nv12_variant.yuv"}));
+                {Variant(dir)}));
   EXPECT_EQ(narrow.json["summary"]["diagnosis"].string,
             "reference frame 9 was never shown (dropped); frame 16 repeats frame 15");
 }

@@ -175,32 +175,25 @@ TEST_F(SetTest, OpbIsComparedOnlyForNv12WithoutFlagBitZero) {
 // writes them: pictureFlags & 3 zero and the second field's dpbLuma[0] and
 // dpbChroma[0] both nonzero.
 TEST_F(SetTest, SecondFieldLinesAreExpectedUnderTheWritersCondition) {
-  struct Case {
-    uint32_t luma0;
-    uint32_t chroma0;
-    uint32_t flags;
-    bool secondField;
-  };
-  for (const Case c :
-       {Case{0xc1, 0xc2, 0, true}, Case{0xc1, 0xc2, 0x30, true}, Case{0xc1, 0, 0, false},
-        Case{0, 0xc2, 0, false}, Case{0, 0, 0, false}, Case{0xc1, 0xc2, 1, false},
-        Case{0xc1, 0xc2, 2, false}, Case{0xc1, 0xc2, 3, false}}) {
+  for (const framesig_test::SecondFieldCase &c : framesig_test::SecondFieldTruthTable()) {
+    const uint32_t luma0 = c.luma0Set ? 0xc1 : 0;
+    const uint32_t chroma0 = c.chroma0Set ? 0xc2 : 0;
     SCOPED_TRACE(::testing::Message()
-                 << std::hex << c.luma0 << " " << c.chroma0 << " flags " << c.flags);
-    const MisrBuffer second0 = {c.luma0, c.chroma0, 0xc3, 0xc4};
+                 << std::hex << luma0 << " " << chroma0 << " flags " << c.pictureFlags);
+    const MisrBuffer second0 = {luma0, chroma0, 0xc3, 0xc4};
     std::vector<std::string> lines = {MisrLine(0, A)};
-    if (c.secondField) {
+    if (c.secondFieldLines) {
       lines.push_back(MisrLine(0, second0));
     }
     lines.push_back(MisrLine(0, B));
-    if (c.secondField) {
+    if (c.secondFieldLines) {
       lines.push_back(MisrLine(0, D));
     }
     lines.push_back(MisrLine(1, C));  // the next frame
     Bind(lines);
     VideoMISRRecord fw = Fw({A, B}, {second0, D}, 2);
-    EXPECT_EQ(Read(fw, MisrSetMode::kSequential, c.flags), VIDEO_CRC_OK);
-    EXPECT_EQ(Position(), LineAt(c.secondField ? 4 : 2));
+    EXPECT_EQ(Read(fw, MisrSetMode::kSequential, c.pictureFlags), VIDEO_CRC_OK);
+    EXPECT_EQ(Position(), LineAt(c.secondFieldLines ? 4 : 2));
     VideoCRCCheckerDestroy(&handle_);
   }
 }

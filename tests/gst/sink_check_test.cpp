@@ -86,12 +86,18 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
 
   const std::string raw = dir.File("shown.yuv");
   StreamEdit checkEdit(c.drop, c.repeat);
-  const PipelineRun check = RunInProcess(std::string(kSource) + " ! tee name=t ! queue ! " +
-                                             Sink("reference=\"" + ref + "\" " + c.properties) +
-                                             " t. ! queue ! filesink location=\"" + raw + "\"",
-                                         [&](GstElement *p) { checkEdit.Attach(p); });
+  GstElement *pipeline = nullptr;
+  const PipelineRun check = RunInProcess(
+      std::string(kSource) + " ! tee name=t ! queue ! " +
+          Sink("reference=\"" + ref + "\" " + c.properties) + " t. ! queue ! filesink location=\"" +
+          raw + "\"",
+      [&](GstElement *p) { checkEdit.Attach(p); }, nullptr, &pipeline);
+  const SinkResults results = ReadSinkResults(pipeline);
   ASSERT_TRUE(check.errors.empty()) << check.errors[0];
   ASSERT_TRUE(check.eos);
+  ASSERT_FALSE(check.frames.empty());
+  EXPECT_EQ(results.frames, check.frames.size());
+  EXPECT_EQ(results.lastSignature, check.frames.back().String("signature"));
 
   std::vector<std::string> args = {
       "check", "--ref", ref, "--size", "176x144", "--json", dir.File("command.json")};
@@ -114,6 +120,7 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
   }
   ASSERT_EQ(check.summaries.size(), 1u);
   const Message &summary = check.summaries[0];
+  EXPECT_EQ(results.failures, summary.Uint64("failures"));
   EXPECT_EQ(summary.Bool("passed"), c.passes) << summary.Text();
   EXPECT_EQ(summary.Bool("passed"), report["summary"]["passed"].get<bool>()) << summary.Text();
   const nlohmann::json &notReached = report["summary"]["notReached"];

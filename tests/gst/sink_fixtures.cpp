@@ -164,6 +164,28 @@ PipelineRun RunInProcess(const std::string &description,
   return run;
 }
 
+SinkResults ReadSinkResults(GstElement *pipeline) {
+  SinkResults results;
+  if (pipeline == nullptr) {
+    return results;
+  }
+  GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  guint64 frames = 0;
+  guint64 failures = 0;
+  guint64 copies = 0;
+  gchar *last = nullptr;
+  g_object_get(sink, "frames", &frames, "failures", &failures, "copies", &copies, "last-signature",
+               &last, nullptr);
+  results.frames = frames;
+  results.failures = failures;
+  results.copies = copies;
+  results.lastSignature = last != nullptr ? last : "";
+  g_free(last);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return results;
+}
+
 std::string MissingElements(const std::vector<std::string> &factories) {
   std::string missing;
   if (!HaveProgram("gst-launch-1.0")) {

@@ -57,6 +57,16 @@ PipelineRun RunInProcess(const std::string &pipeline,
                          const std::function<void(GstElement *pipeline)> &feed = nullptr,
                          GstElement **keep = nullptr);
 
+// The read-only properties of the element named "sink" in the pipeline,
+// which is then released.
+struct SinkResults {
+  uint64_t frames = 0;
+  uint64_t failures = 0;
+  uint64_t copies = 0;
+  std::string lastSignature;
+};
+SinkResults ReadSinkResults(GstElement *pipeline);
+
 // Names missing among the element factories, e.g. {"x264enc", "avdec_h264"}.
 std::string MissingElements(const std::vector<std::string> &factories);
 

@@ -15,8 +15,9 @@ np = pytest.importorskip("numpy")
 
 THREADS = 8
 LAYOUT = framesig.Layout("nv12", *SAMPLE_SIZE)
-VARIANT = np.fromfile(SAMPLES / "clip_nv12_variant.yuv", np.uint8).reshape(
-    -1, SAMPLE_SIZE[1] * 3 // 2, SAMPLE_SIZE[0])
+# The variant samples/make_variant.sh makes: frame 9 dropped, frame 16 twice.
+_CLIP = sample_frames()
+VARIANT = np.concatenate([_CLIP[:9], _CLIP[10:17], _CLIP[16:]])
 
 
 def check_stream(frames, options):

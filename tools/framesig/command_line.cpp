@@ -128,7 +128,7 @@ CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
 int CommandLine::Run(int argc, char **argv) {
   std::string empty;
   if (FindEmptyAttachedValue(argc, argv, &empty)) {
-    return UsageError("option " + empty + " has an empty value", nullptr);
+    return UsageError("option " + empty + " has an empty value", Named(argc, argv));
   }
   try {
     root_.parse(argc, argv);
@@ -186,6 +186,22 @@ int CommandLine::Dispatch() {
     return UsageError(error, app);
   }
   return command->spec.run();
+}
+
+// The command the first word that is not an option names, before parsing.
+const CLI::App *CommandLine::Named(int argc, char **argv) const {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      continue;
+    }
+    for (const auto &command : commands_) {
+      if (command->app->get_parent() == &root_ && command->spec.name == argv[i]) {
+        return command->app;
+      }
+    }
+    break;
+  }
+  return nullptr;
 }
 
 // The deepest command on the command line.

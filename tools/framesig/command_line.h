@@ -55,6 +55,7 @@ class CommandLine {
 
   int Dispatch();
   Command *Chosen();
+  const CLI::App *Named(int argc, char **argv) const;
   int UsageError(const std::string &message, const CLI::App *app) const;
   std::string SeeHelp(const CLI::App *app) const;
   std::string Path(const CLI::App *app) const;

@@ -14,10 +14,8 @@
 #include "check_diagnosis.h"
 #include "cli.h"
 #include "clock.h"
-#include "frame_set.h"
 #include "frame_source.h"
 #include "framesig.h"
-#include "geometry.h"
 #include "interrupt.h"
 #include "kind.h"
 #include "message.h"
@@ -28,14 +26,11 @@
 #include "recording_target.h"
 #include "reference.h"
 #include "report.h"
+#include "stream_setup.h"
 
 namespace framesig_cli {
 
 namespace {
-
-// Every MISR metadata block holds at least the payload the library reads.
-constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
-static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
 
 constexpr size_t kFallbackPageSize = 4096;
 
@@ -56,50 +51,6 @@ unsigned char *AllocateFrame(size_t bytes) {
 struct FreeFrame {
   void operator()(unsigned char *frame) const { free(frame); }
 };
-
-// What a run reads: its kind, the layout and size of one input record and
-// the frames not to compare.
-struct StreamSetup {
-  uint32_t kind = VIDEO_CRC_MODE_CRC;
-  FrameGeometry geometry;
-  size_t recordBytes = 0;
-  FrameSet skip;
-};
-
-bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error) {
-  if (options.geometry.Any()) {
-    *error = "--size, --format, --stride, --plane-height and --crop describe CRC input; " +
-             options.reference + " is a MISR reference";
-    return false;
-  }
-  const uint32_t size = options.payloadSizeGiven ? options.payloadSize : kMisrPayloadBytes;
-  if (size < kMisrPayloadBytes) {
-    *error = "--payload-size " + std::to_string(size) + " is less than the " +
-             std::to_string(kMisrPayloadBytes) + " bytes of a MISR payload";
-    return false;
-  }
-  setup->recordBytes = size;
-  return true;
-}
-
-bool Prepare(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
-      !setup->skip.Parse(options.skip, error)) {
-    return false;
-  }
-  if (setup->kind == VIDEO_CRC_MODE_MISR) {
-    return PrepareMisr(options, setup, error);
-  }
-  if (options.payloadSizeGiven) {
-    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
-    return false;
-  }
-  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
-    return false;
-  }
-  setup->recordBytes = setup->geometry.frameBytes;
-  return true;
-}
 
 class StreamRun {
  public:
@@ -196,9 +147,10 @@ class StreamRun {
     }
     if (record_) {
       recording_ = true;
-      outputKnown_ = target_.Size(&outputSize_);
       if (setup_.kind == VIDEO_CRC_MODE_CRC) {
         recorded_.Open(target_.path());
+      } else {
+        target_.Watch();
       }
     }
     return diagnosis_.Open(error);
@@ -324,8 +276,14 @@ class StreamRun {
       if (result->status == VIDEO_CRC_ERR_BAD_PARAM) {
         return WriteFailed(result->frame);
       }
-      result->verdict = Recorded(RecordVerdict(result->status));
-      result->hasSignature = result->verdict == Verdict::kRecorded && recorded_.Next(&result->crc);
+      result->verdict = RecordVerdict(result->status);
+      if (result->verdict == Verdict::kRecorded) {
+        // The line read back is the proof that the frame reached the file.
+        result->hasSignature = recorded_.Next(&result->crc);
+        if (!result->hasSignature && recorded_.reading()) {
+          result->verdict = Verdict::kError;
+        }
+      }
       return true;
     }
     result->verdict = CheckVerdict(setup_.kind, result->status, match);
@@ -392,7 +350,7 @@ class StreamRun {
       // A payload that names no buffer has no line to record; the check
       // refuses it too.
       result->verdict =
-          describable ? Recorded(RecordVerdict(result->status)) : Verdict::kUnsupported;
+          describable ? LinesReachedFile(RecordVerdict(result->status)) : Verdict::kUnsupported;
     } else {
       result->verdict = CheckVerdict(setup_.kind, result->status, match);
     }
@@ -410,17 +368,11 @@ class StreamRun {
 
   // A frame is recorded only when its lines reached the reference file;
   // a call that returned without writing anything recorded nothing.
-  Verdict Recorded(Verdict verdict) {
-    if (verdict != Verdict::kRecorded || !outputKnown_) {
+  Verdict LinesReachedFile(Verdict verdict) {
+    if (verdict != Verdict::kRecorded || target_.Grew()) {
       return verdict;
     }
-    uint64_t size = 0;
-    if (!target_.Size(&size)) {
-      return verdict;
-    }
-    const bool grew = size > outputSize_;
-    outputSize_ = size;
-    return grew ? verdict : Verdict::kUnsupported;
+    return Verdict::kUnsupported;
   }
 
   bool WriteFailed(uint64_t frame) {
@@ -500,10 +452,8 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
-  const RecordingTarget target_;
-  bool recording_ = false;    // the checker has created target_.path()
-  bool outputKnown_ = false;  // target_.path() is a regular file whose size tells
-  uint64_t outputSize_ = 0;
+  RecordingTarget target_;
+  bool recording_ = false;  // the checker has created target_.path()
   ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
@@ -525,7 +475,7 @@ class StreamRun {
 int RunStreams(const Options &options) {
   StreamSetup setup;
   std::string error;
-  if (!Prepare(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
+  if (!PrepareStream(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
     PrintError(error);
     return kExitError;
   }
