@@ -247,23 +247,23 @@ bool CheckOperands(Parsed *parsed, std::string *error) {
   return true;
 }
 
-CommandSpec Spec(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
-                 const char *summary, const std::string &help) {
+CommandDefinition Define(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
+                         const char *summary, const std::string &help) {
   parsed->options.command = command;
-  CommandSpec spec;
-  spec.name = CommandName(command);
-  spec.usage = usage;
-  spec.summary = summary;
-  spec.help = help;
-  spec.check = [parsed](const CLI::App &app, std::string *error) {
+  CommandDefinition definition;
+  definition.name = CommandName(command);
+  definition.usage = usage;
+  definition.summary = summary;
+  definition.help = help;
+  definition.check = [parsed](const CLI::App &app, std::string *error) {
     return CheckValues(app, parsed.get(), error) && CheckOperands(parsed.get(), error);
   };
-  spec.run = [parsed]() {
+  definition.run = [parsed]() {
     AllowDebugMessages(parsed->options.logMask);
     return parsed->options.command == Command::kInfo ? ShowInfo(parsed->options)
                                                      : RunStreams(parsed->options);
   };
-  return spec;
+  return definition;
 }
 
 }  // namespace
@@ -285,8 +285,8 @@ const char *CommandName(Command command) {
 void RegisterRecordCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
-                    "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
+      cli->Add(Define(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
+                      "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
   app->add_option("-o,--output", parsed->options.reference);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
@@ -295,8 +295,8 @@ void RegisterRecordCommand(CommandLine *cli) {
 void RegisterCheckCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
-                    "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
+      cli->Add(Define(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
+                      "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
   Options &o = parsed->options;
   app->add_option("--ref", o.reference);
   app->add_flag("--search", o.search)->disable_flag_override();
@@ -309,8 +309,8 @@ void RegisterCheckCommand(CommandLine *cli) {
 
 void RegisterInfoCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
-  CLI::App *app = cli->Add(Spec(Command::kInfo, parsed, "info REF",
-                                "show a reference's kind and entry count", kInfoHelp));
+  CLI::App *app = cli->Add(Define(Command::kInfo, parsed, "info REF",
+                                  "show a reference's kind and entry count", kInfoHelp));
   AddCommonOptions(app, parsed.get());
 }
 

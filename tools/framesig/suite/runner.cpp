@@ -115,10 +115,9 @@ class TempDir {
 
 class Scheduler {
  public:
-  Scheduler(const Manifest &manifest, const RunSettings &settings,
-            std::vector<const StreamSpec *> streams, const JobSettings &jobSettings)
-      : manifest_(manifest),
-        settings_(settings),
+  Scheduler(const RunSettings &settings, std::vector<const StreamSpec *> streams,
+            const JobSettings &jobSettings)
+      : settings_(settings),
         streams_(std::move(streams)),
         jobSettings_(jobSettings),
         outcomes_(streams_.size()),
@@ -240,7 +239,6 @@ class Scheduler {
     }
   }
 
-  const Manifest &manifest_;
   const RunSettings &settings_;
   const std::vector<const StreamSpec *> streams_;
   const JobSettings &jobSettings_;
@@ -287,7 +285,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.force = settings.force;
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
-  Scheduler scheduler(manifest, settings, SelectStreams(manifest, settings), jobSettings);
+  Scheduler scheduler(settings, SelectStreams(manifest, settings), jobSettings);
   report->interrupted = scheduler.Run();
   report->signal = gInterrupted;
   scheduler.Outcomes(report);
