@@ -136,6 +136,14 @@ gboolean FailOnError(FramesigSink *self) {
   return fail;
 }
 
+void PostFrames(FramesigSink *self, const std::vector<framesig_gst::HeldFrame> &frames) {
+  for (const framesig_gst::HeldFrame &frame : frames) {
+    gst_element_post_message(
+        GST_ELEMENT(self),
+        gst_message_new_element(GST_OBJECT(self), framesig_gst::FrameStructure(frame)));
+  }
+}
+
 GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   FramesigSink *self = FRAMESIG_SINK(sink);
   if (self->run->ended()) {
@@ -149,18 +157,21 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   }
   const uint64_t frame = self->run->counts().frames;
   FrameOutcome outcome;
+  std::vector<framesig_gst::HeldFrame> ready;
   std::string error;
-  if (!self->run->Process(buffer, self->info, &outcome, &error)) {
+  if (!self->run->Process(buffer, self->info, &outcome, &ready, &error)) {
+    self->run->Abandon(&ready);
+    PostFrames(self, ready);
     GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.c_str()),
                       ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
     return GST_FLOW_ERROR;
   }
   PublishFrame(self, outcome);
-  gst_element_post_message(
-      GST_ELEMENT(self),
-      gst_message_new_element(
-          GST_OBJECT(self), framesig_gst::FrameStructure(frame, GST_BUFFER_PTS(buffer), outcome)));
   if (outcome.Failed() && FailOnError(self)) {
+    // The frames held for their causes go out before the error stops the
+    // pipeline.
+    self->run->Abandon(&ready);
+    PostFrames(self, ready);
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED,
                       ("frame %" G_GUINT64_FORMAT ": %s", static_cast<guint64>(frame),
@@ -168,11 +179,14 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
                       ("%s", outcome.reason.c_str()));
     return GST_FLOW_ERROR;
   }
+  PostFrames(self, ready);
   return GST_FLOW_OK;
 }
 
 void PostSummary(FramesigSink *self) {
-  const StreamEnd end = self->run->End();
+  std::vector<framesig_gst::HeldFrame> ready;
+  const StreamEnd end = self->run->End(&ready);
+  PostFrames(self, ready);
   gst_element_post_message(
       GST_ELEMENT(self),
       gst_message_new_element(GST_OBJECT(self), framesig_gst::SummaryStructure(end)));
