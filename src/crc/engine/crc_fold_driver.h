@@ -18,8 +18,8 @@
 //   static uint32_t MultiplyMod(uint32_t a, uint32_t b);  // a * b mod P
 //
 // FoldEngine<Kernel> is an engine for ComputePlaneCRCWalked and
-// ComputeFrameCRCSwept (crc_walked_engine.h, crc_frame_sweep.h): its functions are inlined into the architecture's
-// engine function, whose target attributes they then share.
+// ComputeFrameCRCSwept (crc_walked_engine.h, crc_frame_sweep.h): its functions are inlined into the
+// architecture's engine function, whose target attributes they then share.
 #ifndef FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
 #define FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
 

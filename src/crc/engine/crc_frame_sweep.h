@@ -34,7 +34,8 @@ inline bool SameSamples(const CrcPlaneRegion &a, const CrcPlaneRegion &b) {
 template <typename Engine>
 FRAMESIG_ALWAYS_INLINE void SweepPasses(const uint32_t *table,
                                         const CrcPlaneRegion (&passes)[kCrcFramePasses],
-                                        uint32_t passCount, uint32_t (&registers)[kCrcFramePasses]) {
+                                        uint32_t passCount,
+                                        uint32_t (&registers)[kCrcFramePasses]) {
   WalkedStream<Engine> streams[kCrcFramePasses] = {
       {passes[0].plane, passes[0].region},
       {passes[1].plane, passes[1].region},
@@ -46,8 +47,8 @@ FRAMESIG_ALWAYS_INLINE void SweepPasses(const uint32_t *table,
     if (walked[i]) {
       streams[i].Begin(0);
     } else {
-      registers[i] = ComputePlaneCRCGeneric(table, 0, passes[i].plane, passes[i].region) ^
-                     kCrcFinalXor;
+      registers[i] =
+          ComputePlaneCRCGeneric(table, 0, passes[i].plane, passes[i].region) ^ kCrcFinalXor;
     }
   }
   bool open = true;
@@ -68,8 +69,8 @@ FRAMESIG_ALWAYS_INLINE void SweepPasses(const uint32_t *table,
 }
 
 template <typename Engine>
-FRAMESIG_ALWAYS_INLINE uint32_t ComputeFrameCRCSwept(
-    const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+FRAMESIG_ALWAYS_INLINE uint32_t
+ComputeFrameCRCSwept(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
   for (const CrcPlaneRegion &pass : passes) {
     if (!WalkSupports(pass.region)) {
       uint32_t crc = 0;

@@ -89,8 +89,8 @@ FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const uint32_t *table, ui
   return ComputePlaneCRCWalked<ArmCrc32Engine>(table, startValue, plane, region);
 }
 
-FRAMESIG_TARGET_CRC32 uint32_t ComputeFrameCRCArmCrc32(
-    const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+FRAMESIG_TARGET_CRC32 uint32_t
+ComputeFrameCRCArmCrc32(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
   return ComputeFrameCRCSwept<ArmCrc32Engine>(table, passes);
 }
 

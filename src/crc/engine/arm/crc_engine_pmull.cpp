@@ -98,8 +98,8 @@ FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint3
   return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(table, startValue, plane, region);
 }
 
-FRAMESIG_TARGET_PMULL uint32_t ComputeFrameCRCPmull(
-    const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+FRAMESIG_TARGET_PMULL uint32_t
+ComputeFrameCRCPmull(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
   return ComputeFrameCRCSwept<FoldEngine<PmullFoldKernel>>(table, passes);
 }
 

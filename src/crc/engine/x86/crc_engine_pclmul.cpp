@@ -120,8 +120,8 @@ FRAMESIG_TARGET_PCLMUL uint32_t ComputePlaneCRCPclmul(const uint32_t *table, uin
   return ComputePlaneCRCWalked<FoldEngine<PclmulFoldKernel>>(table, startValue, plane, region);
 }
 
-FRAMESIG_TARGET_PCLMUL uint32_t ComputeFrameCRCPclmul(
-    const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+FRAMESIG_TARGET_PCLMUL uint32_t
+ComputeFrameCRCPclmul(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
   return ComputeFrameCRCSwept<FoldEngine<PclmulFoldKernel>>(table, passes);
 }
 
