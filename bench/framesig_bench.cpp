@@ -22,10 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "crc/crc_engine.h"
-#include "crc/crc_engines.h"
 #include "crc/crc_frame.h"
 #include "crc/crc_geometry.h"
+#include "crc/engine/crc_dispatch.h"
+#include "crc/engine/crc_engine.h"
 #include "framesig.h"
 
 #if defined(FRAMESIG_BENCH_AVUTIL)
@@ -82,18 +82,17 @@ framesig::FramePasses PlanPasses(const Frame &frame) {
   return passes;
 }
 
-uint32_t ChainPasses(framesig::PlaneCrcFunction engine, const VideoCRCCheckerHandle &handle,
+uint32_t ChainPasses(framesig::CrcEngineFunction *engine, const VideoCRCCheckerHandle &handle,
                      const Frame &frame, const framesig::FramePasses &passes) {
   uint32_t crc = 0;
   for (const framesig::CrcPass &p : passes.pass) {
-    crc = engine(&handle, crc, frame.bytes.data() + p.planeOffset, p.stride, p.pixelStep,
-                 p.regionWidth, p.regionHeight, p.startRow, p.startCol);
+    crc = engine(handle.crcTable, crc, frame.bytes.data() + p.planeOffset, p.region);
   }
   return crc;
 }
 
 // Same bytes as the engine, same order, one load each, only added up.
-uint32_t SumSamples(const uint8_t *plane, const framesig::CrcPass &p) {
+uint32_t SumSamples(const uint8_t *plane, const framesig::CrcRegion &p) {
   const uint8_t *origin = plane + static_cast<uint32_t>(p.startRow * p.stride + p.startCol);
   uint32_t sum = 0;
   for (uint32_t row = 0; row < p.regionHeight; row += kStep) {
@@ -130,7 +129,7 @@ void GatherLimit(benchmark::State &state, const Frame *frame) {
   for (auto _ : state) {
     uint32_t sum = 0;
     for (const framesig::CrcPass &p : passes.pass) {
-      sum += SumSamples(frame->bytes.data() + p.planeOffset, p);
+      sum += SumSamples(frame->bytes.data() + p.planeOffset, p.region);
     }
     benchmark::DoNotOptimize(sum);
   }

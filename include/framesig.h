@@ -29,6 +29,14 @@
 #ifndef FRAMESIG_H
 #define FRAMESIG_H
 
+/* The library's version, kept here and nowhere else: the build reads it from
+ * this header, so the shared library, its packages, the CMake and pkg-config
+ * files and `framesig --version` all carry the same one. */
+#define FRAMESIG_VERSION_MAJOR 1
+#define FRAMESIG_VERSION_MINOR 0
+#define FRAMESIG_VERSION_PATCH 0
+#define FRAMESIG_VERSION_STRING "1.0.0"
+
 #include <stdint.h>
 #include <stdio.h>
 

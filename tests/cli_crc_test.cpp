@@ -36,6 +36,7 @@ std::vector<std::string> Hex(const std::vector<uint32_t> &values) {
 }
 
 TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   Layout padded;
   padded.width = 63;
   padded.height = 47;
@@ -90,6 +91,7 @@ TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
 // Five distinct frames F0 to F4; a reference recorded from one order of
 // them is checked against another.
 TEST(CliCrcTest, VerdictsFollowTheComparisonRules) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   constexpr int kForeign = -1;  // a frame that is not in the reference
   const struct {
     const char *name;
@@ -241,6 +243,7 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
 // A pipe that ends inside a frame: the message gives the byte count, and
 // every whole frame before it was recorded.
 TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   const Layout layout;
   const std::string frames = RandomFrames(layout, 3, 40);
@@ -269,6 +272,7 @@ TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
 
 // Layouts the check does not support give their verdict, frame by frame.
 TEST(CliCrcTest, UnsupportedLayouts) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   Layout oddPlanar;
   oddPlanar.format = "i420";
   oddPlanar.crop = "0,0,63,48";

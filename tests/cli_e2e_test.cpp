@@ -53,6 +53,7 @@ class CliEndToEndTest : public testing::Test {
   }
 
   void SetUp() override {
+    FRAMESIG_REQUIRE_REPORT_PARSERS();
     if (dir_ == nullptr) {
       GTEST_SKIP() << "ffmpeg is not installed: install Debian's ffmpeg (.ci/run does) to run "
                       "the end-to-end test with a real decoder";

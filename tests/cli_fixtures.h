@@ -12,7 +12,7 @@
 
 #include "cli_run.h"
 #include "framesig.h"
-#include "report_syntax.h"
+#include "report_reader.h"
 #include "temp_dir.h"
 
 namespace framesig_test {

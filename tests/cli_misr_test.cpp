@@ -29,6 +29,7 @@ MisrFrame Set(int n, uint32_t buffers = 1) {
 }
 
 TEST(CliMisrTest, RecordsADumpAndChecksItBack) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   // Decoders pad their metadata blocks; the library reads the first 800 bytes.
   constexpr size_t kBlock = 1024;
@@ -73,6 +74,7 @@ TEST(CliMisrTest, RecordsADumpAndChecksItBack) {
 
 // Reference sets S0, S1, ... checked against dumps in another order.
 TEST(CliMisrTest, VerdictsFollowTheComparisonRules) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   const MisrFrame foreign = Set(9);
   const struct {
     const char *name;
@@ -140,6 +142,7 @@ TEST(CliMisrTest, VerdictsFollowTheComparisonRules) {
 // A register that reads all zeros or all ones matches its reference and
 // proves nothing: the frame passes and is flagged.
 TEST(CliMisrTest, SuspiciousSignaturesAreFlagged) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   MisrFrame zeros = Set(1);
   zeros.zeroDpbLuma = true;
@@ -179,6 +182,7 @@ TEST(CliMisrTest, SuspiciousSignaturesAreFlagged) {
 
 // Payloads the library does not take are a verdict, not an I/O error.
 TEST(CliMisrTest, UnsupportedPayloads) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   MisrFrame version = Set(0);
   version.version = 0x00020000;

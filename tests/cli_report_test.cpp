@@ -4,7 +4,7 @@
 
 #include "cli_fixtures.h"
 #include "cli_run.h"
-#include "report_syntax.h"
+#include "report_reader.h"
 #include "temp_dir.h"
 
 namespace framesig_test {
@@ -46,6 +46,7 @@ std::string Attribute(const XmlElement &root, const std::string &element, const 
 class CliReportTest : public testing::Test {
  protected:
   void SetUp() override {
+    FRAMESIG_REQUIRE_REPORT_PARSERS();
     frames_ = RandomFrames(layout_, 4, 70);
     input_ = dir_.File(kAwkwardName);
     ref_ = dir_.File("ref.yuvs");

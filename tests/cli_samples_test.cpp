@@ -27,6 +27,7 @@ TEST(CliSamplesTest, ReferenceHoldsTheClipsCrcs) {
 }
 
 TEST(CliSamplesTest, QuickStartCheck) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
   const JsonRun check = RunWithJson(
       dir, Join(Join({"check", "--ref", SamplesDir() + "clip_nv12.yuvs"}, SampleLayout().Args()),
@@ -36,6 +37,7 @@ TEST(CliSamplesTest, QuickStartCheck) {
 }
 
 TEST(CliSamplesTest, VariantWithADroppedAndARepeatedFrame) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
   const Layout layout = SampleLayout();
   const std::string clip = ReadFile(SamplesDir() + "clip_nv12.yuv");
   std::vector<int> order;

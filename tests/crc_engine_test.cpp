@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crc/crc_engine.h"
+#include "crc/engine/crc_dispatch.h"
 #include "crc_oracle.h"
 #include "framesig.h"
 

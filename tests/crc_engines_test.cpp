@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "crc/crc_engine.h"
-#include "crc/crc_engines.h"
+#include "crc/engine/crc_dispatch.h"
+#include "crc/engine/crc_engine.h"
 #include "framesig.h"
 
 namespace {
@@ -34,6 +34,10 @@ struct Region {
   uint32_t startRow;
   uint32_t startCol;
 };
+
+framesig::CrcRegion EngineRegion(const Region &r) {
+  return {r.stride, r.pixelStep, r.width, r.height, r.startRow, r.startCol};
+}
 
 std::string Describe(const Region &r) {
   char text[160];
@@ -198,12 +202,11 @@ class CrcEngineTest : public ::testing::TestWithParam<const CrcEngine *> {
   }
 
   uint32_t Engine(const uint8_t *buffer, const Region &r) const {
-    return GetParam()->compute(&handle_, r.startValue, buffer + r.plane, r.stride, r.pixelStep,
-                               r.width, r.height, r.startRow, r.startCol);
+    return GetParam()->compute(handle_.crcTable, r.startValue, buffer + r.plane, EngineRegion(r));
   }
   uint32_t ByteLoop(const uint8_t *buffer, const Region &r) const {
-    return framesig::ComputePlaneCRCGeneric(&handle_, r.startValue, buffer + r.plane, r.stride,
-                                            r.pixelStep, r.width, r.height, r.startRow, r.startCol);
+    return framesig::ComputePlaneCRCGeneric(handle_.crcTable, r.startValue, buffer + r.plane,
+                                            EngineRegion(r));
   }
 
   VideoCRCCheckerHandle handle_;
@@ -364,8 +367,7 @@ TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
     std::copy(random.begin(), random.begin() + static_cast<long>(bytes.End() - bytes.Begin()),
               bytes.Begin());
     for (uint8_t *plane : {bytes.Begin(), bytes.End() - span}) {
-      EXPECT_EQ(GetParam()->compute(&handle_, shape.startValue, plane, shape.stride,
-                                    shape.pixelStep, shape.width, shape.height, 0, 0),
+      EXPECT_EQ(GetParam()->compute(handle_.crcTable, shape.startValue, plane, EngineRegion(shape)),
                 OracleCrc(plane, shape))
           << Describe(shape);
     }

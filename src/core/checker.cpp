@@ -1,7 +1,7 @@
 // Handle initialisation and the small entry points that set or read a field.
 #include <string.h>
 
-#include "crc/crc_table.h"
+#include "crc/engine/crc_table.h"
 #include "framesig.h"
 #include "log.h"
 #include "misr/misr_check.h"

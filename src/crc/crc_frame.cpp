@@ -1,7 +1,7 @@
 #include "crc_frame.h"
 
 #include "core/log.h"
-#include "crc_engine.h"
+#include "crc/engine/crc_dispatch.h"
 #include "crc_geometry.h"
 
 namespace framesig {
@@ -35,9 +35,9 @@ uint32_t RunPasses(const VideoCRCCheckerHandle *handle, const uint8_t *frame,
                    const FramePasses &passes) {
   uint32_t crc = kFrameStartValue;
   for (const CrcPass &pass : passes.pass) {
-    crc =
-        VideoCRCComputePlaneCRC(handle, crc, frame + pass.planeOffset, pass.stride, pass.pixelStep,
-                                pass.regionWidth, pass.regionHeight, pass.startRow, pass.startCol);
+    const CrcRegion &r = pass.region;
+    crc = VideoCRCComputePlaneCRC(handle, crc, frame + pass.planeOffset, r.stride, r.pixelStep,
+                                  r.regionWidth, r.regionHeight, r.startRow, r.startCol);
   }
   return crc;
 }

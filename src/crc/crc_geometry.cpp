@@ -1,7 +1,5 @@
 #include "crc_geometry.h"
 
-#include "crc_engine.h"
-
 namespace framesig {
 
 namespace {
@@ -23,15 +21,16 @@ uint64_t LastSample(uint32_t n) {
 // The engine forms both offsets in 32-bit unsigned arithmetic; a pass whose
 // offsets would wrap would read somewhere other than its region.
 bool PassOffsetsFit(const CrcPass &pass) {
-  const uint64_t origin = static_cast<uint64_t>(pass.startRow) * pass.stride + pass.startCol;
+  const CrcRegion &r = pass.region;
+  const uint64_t origin = static_cast<uint64_t>(r.startRow) * r.stride + r.startCol;
   if (origin > kOffsetLimit) {
     return false;
   }
-  if (pass.regionWidth == 0 || pass.regionHeight == 0) {
+  if (r.regionWidth == 0 || r.regionHeight == 0) {
     return true;  // no sample is read
   }
   const uint64_t last =
-      LastSample(pass.regionHeight) * pass.stride + LastSample(pass.regionWidth) * pass.pixelStep;
+      LastSample(r.regionHeight) * r.stride + LastSample(r.regionWidth) * r.pixelStep;
   return last <= kOffsetLimit;
 }
 
@@ -69,9 +68,9 @@ FramePlan PlanTwoPlane(const VideoCRCFrameInfo &info, FramePasses *passes) {
   const uint32_t chromaWidth = (info.cropWidth + 1) / kHalf;
   const uint32_t chromaHeight = (info.cropHeight + 1) / kHalf;
   FramePasses plan = {};
-  plan.pass[kPassY] = {0, info.stride, kLumaStep, info.cropWidth, info.cropHeight, 0, 0};
-  plan.pass[kPassU] = {
-      chromaPlane, chromaStride, kInterleavedStep, chromaWidth, chromaHeight, 0, 0};
+  plan.pass[kPassY] = {0, {info.stride, kLumaStep, info.cropWidth, info.cropHeight, 0, 0}};
+  plan.pass[kPassU] = {chromaPlane,
+                       {chromaStride, kInterleavedStep, chromaWidth, chromaHeight, 0, 0}};
   plan.pass[kPassV] = plan.pass[kPassU];
   plan.pass[kPassV].planeOffset = chromaPlane + kSecondComponent;
   if (!PassesFit(plan)) {
@@ -89,17 +88,13 @@ FramePlan PlanThreePlane(const VideoCRCFrameInfo &info, FramePasses *passes) {
     return FramePlan::kOutsideLimits;
   }
   FramePasses plan = {};
-  plan.pass[kPassY] = {0,          info.stride, kLumaStep, info.cropWidth, info.cropHeight,
-                       info.cropY, info.cropX};
+  plan.pass[kPassY] = {
+      0, {info.stride, kLumaStep, info.cropWidth, info.cropHeight, info.cropY, info.cropX}};
   // The chroma passes read the luma plane with halved geometry; their bytes
   // lie inside the rows the Y pass covers.
   plan.pass[kPassU] = {0,
-                       info.stride / kHalf,
-                       kLumaStep,
-                       info.cropWidth / kHalf,
-                       info.cropHeight / kHalf,
-                       info.cropY / kHalf,
-                       info.cropX / kHalf};
+                       {info.stride / kHalf, kLumaStep, info.cropWidth / kHalf,
+                        info.cropHeight / kHalf, info.cropY / kHalf, info.cropX / kHalf}};
   plan.pass[kPassV] = plan.pass[kPassU];
   if (!PassesFit(plan)) {
     return FramePlan::kOutsideLimits;

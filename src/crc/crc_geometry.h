@@ -6,20 +6,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "crc/engine/crc_region.h"
 #include "framesig.h"
 
 namespace framesig {
 
-// One run of the engine over one region; the arguments of
-// VideoCRCComputePlaneCRC apart from the handle and the start value.
+// One run of the engine over one region of the frame.
 struct CrcPass {
   uint64_t planeOffset;  // bytes from the frame's first byte to the plane's
-  uint32_t stride;
-  uint32_t pixelStep;
-  uint32_t regionWidth;
-  uint32_t regionHeight;
-  uint32_t startRow;
-  uint32_t startCol;
+  CrcRegion region;
 };
 
 // Y, then U, then V; each starts from the previous one's result.

@@ -2,11 +2,10 @@
 #ifndef FRAMESIG_TOOLS_CLI_H
 #define FRAMESIG_TOOLS_CLI_H
 
-// CMake passes the project's version; other builds (Android.bp) use this
-// one, which follows project() in the top-level CMakeLists.txt.
-#ifndef FRAMESIG_VERSION
-#define FRAMESIG_VERSION "1.0.0"
-#endif
+#include "framesig.h"
+
+// The command carries the version of the library it is shipped with.
+#define FRAMESIG_VERSION FRAMESIG_VERSION_STRING
 
 namespace framesig_cli {
 

@@ -1,11 +1,11 @@
-// The info command: what a reference is and how many entries it holds.
+#include "info.h"
+
 #include <stdio.h>
 
 #include "cli.h"
 #include "framesig.h"
 #include "kind.h"
 #include "reference.h"
-#include "run.h"
 
 namespace framesig_cli {
 

@@ -1,106 +1,27 @@
 #include "options.h"
 
-#include <string.h>
-
+#include <memory>
 #include <vector>
 
 #include "cli.h"
+#include "command_line.h"
+#include "info.h"
+#include "log_priority.h"
 #include "number.h"
+#include "run.h"
 
 namespace framesig_cli {
 
 namespace {
 
-// Which commands accept an option.
-constexpr unsigned kRecord = 1u << 0;
-constexpr unsigned kCheck = 1u << 1;
-constexpr unsigned kInfo = 1u << 2;
-constexpr unsigned kStreams = kRecord | kCheck;
-constexpr unsigned kAll = kRecord | kCheck | kInfo;
-
 constexpr uint64_t kMaxLogMask = 0xFFFFFFFFu;
 constexpr uint64_t kMaxPayloadSize = 0x7FFFFFFFu;
 constexpr uint64_t kMaxFrames = 0xFFFFFFFFFFFFull;
-
-enum class OptionId {
-  kOutput,
-  kRef,
-  kKind,
-  kSize,
-  kFormat,
-  kStride,
-  kPlaneHeight,
-  kCrop,
-  kPayloadSize,
-  kSearch,
-  kSkipDuplicates,
-  kSkip,
-  kFrames,
-  kQuiet,
-  kJson,
-  kJunit,
-  kVerbose,
-  kDebug,
-  kLogMask,
-  kHelp,
-};
-
-struct OptionDef {
-  const char *name;  // without the leading "--"
-  char shortName;    // 0 when there is none
-  bool takesValue;
-  unsigned commands;
-  OptionId id;
-};
-
-constexpr OptionDef kOptions[] = {
-    {"output", 'o', true, kRecord, OptionId::kOutput},
-    {"ref", 0, true, kCheck, OptionId::kRef},
-    {"kind", 0, true, kAll, OptionId::kKind},
-    {"size", 0, true, kStreams, OptionId::kSize},
-    {"format", 0, true, kStreams, OptionId::kFormat},
-    {"stride", 0, true, kStreams, OptionId::kStride},
-    {"plane-height", 0, true, kStreams, OptionId::kPlaneHeight},
-    {"crop", 0, true, kStreams, OptionId::kCrop},
-    {"payload-size", 0, true, kStreams, OptionId::kPayloadSize},
-    {"search", 0, false, kCheck, OptionId::kSearch},
-    {"skip-duplicates", 0, false, kCheck, OptionId::kSkipDuplicates},
-    {"skip", 0, true, kCheck, OptionId::kSkip},
-    {"frames", 0, true, kStreams, OptionId::kFrames},
-    {"quiet", 'q', false, kStreams, OptionId::kQuiet},
-    {"json", 0, true, kStreams, OptionId::kJson},
-    {"junit", 0, true, kStreams, OptionId::kJunit},
-    {"verbose", 'v', false, kAll, OptionId::kVerbose},
-    {"debug", 0, false, kAll, OptionId::kDebug},
-    {"log-mask", 0, true, kAll, OptionId::kLogMask},
-    {"help", 'h', false, kAll, OptionId::kHelp},
-};
 
 // The library's log masks behind --verbose and --debug: info messages and
 // progress marks; then everything, MISR buffer dumps included.
 constexpr uint32_t kVerboseLogMask = 1;
 constexpr uint32_t kDebugLogMask = 15;
-
-constexpr const char kGeneralHelp[] =
-    "Usage: framesig COMMAND [OPTIONS] ...\n"
-    "Records and checks the frame signatures of a video decoder's output with\n"
-    "libframesig: sampled CRC-32 signatures of raw YUV frames (.yuvs references)\n"
-    "or the decoder's MISR signatures from its per-frame metadata (.misr).\n"
-    "\n"
-    "Commands:\n"
-    "  record -o REF [OPTIONS] INPUT     record a new reference from INPUT\n"
-    "  check --ref REF [OPTIONS] INPUT   check INPUT against a reference\n"
-    "  info REF                          show a reference's kind and entry count\n"
-    "\n"
-    "INPUT is a file of raw frames or MISR metadata blocks; '-' reads standard\n"
-    "input, e.g. a pipe from a decoder:\n"
-    "  ffmpeg -i clip.mp4 -f rawvideo -pix_fmt nv12 - |\n"
-    "      framesig check --ref clip.yuvs --size 1920x1080 --format nv12 -\n"
-    "\n"
-    "  -h, --help     show this help; 'framesig COMMAND --help' lists its options\n"
-    "  --version      show the version\n"
-    "\n"
-    "Exit status: 0 every frame passed, 1 some frame failed, 2 usage or I/O error.\n";
 
 constexpr const char kInputHelp[] =
     "\nKind (from REF's extension, .yuvs: CRC, .misr: MISR, unless given):\n"
@@ -164,70 +85,22 @@ constexpr const char kInfoHelp[] =
     "  --kind crc|misr       the reference's kind, when its extension does not tell\n"
     "  -v, --verbose, --debug, --log-mask N   the library's log, as for check\n";
 
-unsigned CommandBit(Command command) {
-  switch (command) {
-    case Command::kRecord:
-      return kRecord;
-    case Command::kCheck:
-      return kCheck;
-    case Command::kInfo:
-      return kInfo;
-    case Command::kNone:
-      break;
-  }
-  return 0;
-}
-
-bool ParseCommand(const char *word, Command *command) {
-  if (strcmp(word, "record") == 0) {
-    *command = Command::kRecord;
-  } else if (strcmp(word, "check") == 0) {
-    *command = Command::kCheck;
-  } else if (strcmp(word, "info") == 0) {
-    *command = Command::kInfo;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Finds the option that argument names; *value receives an attached value
-// ("--size=176x144"), and *attached tells whether there was one.
-const OptionDef *FindOption(const std::string &argument, std::string *value, bool *attached) {
-  *attached = false;
-  std::string name;
-  if (argument.size() == 2 && argument[0] == '-' && argument[1] != '-') {
-    for (const OptionDef &def : kOptions) {
-      if (def.shortName == argument[1]) {
-        return &def;
-      }
-    }
-    return nullptr;
-  }
-  if (argument.compare(0, 2, "--") != 0) {
-    return nullptr;
-  }
-  name = argument.substr(2);
-  const size_t equals = name.find('=');
-  if (equals != std::string::npos) {
-    *value = name.substr(equals + 1);
-    *attached = true;
-    name.resize(equals);
-  }
-  for (const OptionDef &def : kOptions) {
-    if (name == def.name) {
-      return &def;
-    }
-  }
-  return nullptr;
-}
-
-std::string SeeHelp(Command command) {
-  if (command == Command::kNone) {
-    return " (see 'framesig --help')";
-  }
-  return std::string(" (see 'framesig ") + CommandName(command) + " --help')";
-}
+// What a command's options hold as given, before checking; then the
+// checked Options.
+struct Parsed {
+  Options options;
+  std::vector<std::string> operands;
+  std::string kind;
+  std::string payloadSize;
+  std::string frames;
+  std::string logMask;
+  CLI::Option *kindOption = nullptr;
+  CLI::Option *payloadSizeOption = nullptr;
+  CLI::Option *framesOption = nullptr;
+  CLI::Option *verbose = nullptr;
+  CLI::Option *debug = nullptr;
+  CLI::Option *logMaskOption = nullptr;
+};
 
 bool SetKind(const std::string &value, Options *options, std::string *error) {
   if (value == "crc") {
@@ -261,107 +134,107 @@ bool SetFrames(const std::string &value, Options *options, std::string *error) {
   return true;
 }
 
-bool SetLogMask(const std::string &value, Options *options, std::string *error) {
-  uint64_t mask = 0;
-  if (!ParseDecimalOrHex(value, kMaxLogMask, &mask)) {
-    *error = "--log-mask must be a 32-bit number (decimal or 0x hex), not '" + value + "'";
-    return false;
-  }
-  options->logMask = static_cast<uint32_t>(mask);
-  return true;
-}
-
-// Stores the value of one option.
-bool Apply(OptionId id, const std::string &value, Options *options, std::string *error) {
-  switch (id) {
-    case OptionId::kOutput:
-    case OptionId::kRef:
-      options->reference = value;
-      return true;
-    case OptionId::kKind:
-      return SetKind(value, options, error);
-    case OptionId::kSize:
-      options->geometry.size = value;
-      return true;
-    case OptionId::kFormat:
-      options->geometry.format = value;
-      return true;
-    case OptionId::kStride:
-      options->geometry.stride = value;
-      return true;
-    case OptionId::kPlaneHeight:
-      options->geometry.planeHeight = value;
-      return true;
-    case OptionId::kCrop:
-      options->geometry.crop = value;
-      return true;
-    case OptionId::kPayloadSize:
-      return SetPayloadSize(value, options, error);
-    case OptionId::kSearch:
-      options->search = true;
-      return true;
-    case OptionId::kSkipDuplicates:
-      options->skipDuplicates = true;
-      return true;
-    case OptionId::kSkip:
-      options->skip = value;
-      return true;
-    case OptionId::kFrames:
-      return SetFrames(value, options, error);
-    case OptionId::kQuiet:
-      options->quiet = true;
-      return true;
-    case OptionId::kJson:
-      options->jsonPath = value;
-      return true;
-    case OptionId::kJunit:
-      options->junitPath = value;
-      return true;
-    case OptionId::kVerbose:
+// --verbose, --debug and --log-mask each set the mask: the last one given wins.
+bool SetLogMask(const CLI::App &app, const Parsed &parsed, Options *options, std::string *error) {
+  for (const CLI::Option *option : app.parse_order()) {
+    if (option == parsed.verbose) {
       options->logMask = kVerboseLogMask;
-      return true;
-    case OptionId::kDebug:
+    } else if (option == parsed.debug) {
       options->logMask = kDebugLogMask;
-      return true;
-    case OptionId::kLogMask:
-      return SetLogMask(value, options, error);
-    case OptionId::kHelp:
-      options->help = true;
-      return true;
+    } else if (option == parsed.logMaskOption) {
+      uint64_t mask = 0;
+      if (!ParseDecimalOrHex(parsed.logMask, kMaxLogMask, &mask)) {
+        *error =
+            "--log-mask must be a 32-bit number (decimal or 0x hex), not '" + parsed.logMask + "'";
+        return false;
+      }
+      options->logMask = static_cast<uint32_t>(mask);
+    }
   }
   return true;
 }
 
-// The general options before a command: --help and --version only.
-bool ParseGeneral(const std::string &argument, Options *options, std::string *error) {
-  if (argument == "--help" || argument == "-h") {
-    options->help = true;
-  } else if (argument == "--version") {
-    options->version = true;
-  } else {
-    *error = "unknown command '" + argument + "'" + SeeHelp(Command::kNone);
+// The options every command has: --kind and the library's log.
+void AddCommonOptions(CLI::App *app, Parsed *parsed) {
+  parsed->kindOption = app->add_option("--kind", parsed->kind);
+  parsed->verbose = app->add_flag("-v,--verbose")->disable_flag_override();
+  parsed->debug = app->add_flag("--debug")->disable_flag_override();
+  parsed->logMaskOption = app->add_option("--log-mask", parsed->logMask);
+  app->add_option("operands", parsed->operands)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// The options of record and check: the input and the reports.
+void AddStreamOptions(CLI::App *app, Parsed *parsed) {
+  Options &o = parsed->options;
+  app->add_option("--size", o.geometry.size);
+  app->add_option("--format", o.geometry.format);
+  app->add_option("--stride", o.geometry.stride);
+  app->add_option("--plane-height", o.geometry.planeHeight);
+  app->add_option("--crop", o.geometry.crop);
+  parsed->payloadSizeOption = app->add_option("--payload-size", parsed->payloadSize);
+  parsed->framesOption = app->add_option("--frames", parsed->frames);
+  app->add_flag("-q,--quiet", o.quiet)->disable_flag_override();
+  app->add_option("--json", o.jsonPath);
+  app->add_option("--junit", o.junitPath);
+}
+
+bool CheckValues(const CLI::App &app, Parsed *parsed, std::string *error) {
+  Options &o = parsed->options;
+  if (parsed->kindOption->count() != 0 && !SetKind(parsed->kind, &o, error)) {
     return false;
   }
-  return true;
+  if (parsed->payloadSizeOption != nullptr && parsed->payloadSizeOption->count() != 0 &&
+      !SetPayloadSize(parsed->payloadSize, &o, error)) {
+    return false;
+  }
+  if (parsed->framesOption != nullptr && parsed->framesOption->count() != 0 &&
+      !SetFrames(parsed->frames, &o, error)) {
+    return false;
+  }
+  return SetLogMask(app, *parsed, &o, error);
 }
 
-bool RequireOperands(const Options &options, size_t count, std::string *error) {
-  const Command command = options.command;
+// The one operand, and the reference option record and check need.
+bool CheckOperands(Parsed *parsed, std::string *error) {
+  Options &o = parsed->options;
+  const size_t count = parsed->operands.size();
   if (count != 1) {
-    const char *what = command == Command::kInfo ? "one REF" : "one INPUT";
-    *error = std::string(CommandName(command)) + " takes " + what + ", not " +
-             std::to_string(count) + SeeHelp(command);
+    const char *what = o.command == Command::kInfo ? "one REF" : "one INPUT";
+    *error =
+        std::string(CommandName(o.command)) + " takes " + what + ", not " + std::to_string(count);
     return false;
   }
-  if (command == Command::kInfo) {
+  if (o.command == Command::kInfo) {
+    o.reference = parsed->operands[0];
     return true;
   }
-  if (options.reference.empty()) {
-    *error = std::string(CommandName(command)) + " needs " +
-             (command == Command::kRecord ? "-o REF" : "--ref REF") + SeeHelp(command);
+  if (o.reference.empty()) {
+    *error = std::string(CommandName(o.command)) + " needs " +
+             (o.command == Command::kRecord ? "-o REF" : "--ref REF");
     return false;
   }
+  o.input = parsed->operands[0];
   return true;
+}
+
+CommandSpec Spec(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
+                 const char *summary, const std::string &help) {
+  parsed->options.command = command;
+  CommandSpec spec;
+  spec.name = CommandName(command);
+  spec.usage = usage;
+  spec.summary = summary;
+  spec.help = help;
+  spec.check = [parsed](const CLI::App &app, std::string *error) {
+    return CheckValues(app, parsed.get(), error) && CheckOperands(parsed.get(), error);
+  };
+  spec.run = [parsed]() {
+    AllowDebugMessages(parsed->options.logMask);
+    return parsed->options.command == Command::kInfo ? ShowInfo(parsed->options)
+                                                     : RunStreams(parsed->options);
+  };
+  return spec;
 }
 
 }  // namespace
@@ -380,99 +253,35 @@ const char *CommandName(Command command) {
   return kProgramName;
 }
 
-namespace {
-
-// Reads the command word, and --help or --version before it; *index ends
-// at the first argument after the command.
-bool ParseLeading(int argc, char **argv, Options *options, int *index, std::string *error) {
-  while (*index < argc && options->command == Command::kNone) {
-    const std::string argument = argv[(*index)++];
-    if (!ParseCommand(argument.c_str(), &options->command) &&
-        !ParseGeneral(argument, options, error)) {
-      return false;
-    }
-  }
-  if (options->command == Command::kNone && !options->help && !options->version) {
-    *error = "no command given" + SeeHelp(Command::kNone);
-    return false;
-  }
-  return true;
+void RegisterRecordCommand(CommandLine *cli) {
+  auto parsed = std::make_shared<Parsed>();
+  CLI::App *app =
+      cli->Add(Spec(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
+                    "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
+  app->add_option("-o,--output", parsed->options.reference);
+  AddCommonOptions(app, parsed.get());
+  AddStreamOptions(app, parsed.get());
 }
 
-// One option of the command at argv[*index - 1], with its value.
-bool ParseOption(const std::string &argument, int argc, char **argv, int *index, Options *options,
-                 std::string *error) {
-  std::string value;
-  bool attached = false;
-  const OptionDef *def = FindOption(argument, &value, &attached);
-  if (def == nullptr || (def->commands & CommandBit(options->command)) == 0) {
-    *error = "unknown option " + argument + " for " + CommandName(options->command) +
-             SeeHelp(options->command);
-    return false;
-  }
-  if (def->takesValue && !attached) {
-    if (*index >= argc) {
-      *error = "option " + argument + " needs a value" + SeeHelp(options->command);
-      return false;
-    }
-    value = argv[(*index)++];
-  } else if (!def->takesValue && attached) {
-    *error = "option --" + std::string(def->name) + " takes no value";
-    return false;
-  }
-  return Apply(def->id, value, options, error);
+void RegisterCheckCommand(CommandLine *cli) {
+  auto parsed = std::make_shared<Parsed>();
+  CLI::App *app =
+      cli->Add(Spec(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
+                    "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
+  Options &o = parsed->options;
+  app->add_option("--ref", o.reference);
+  app->add_flag("--search", o.search)->disable_flag_override();
+  app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
+  app->add_option("--skip", o.skip);
+  AddCommonOptions(app, parsed.get());
+  AddStreamOptions(app, parsed.get());
 }
 
-}  // namespace
-
-bool ParseOptions(int argc, char **argv, Options *options, std::string *error) {
-  *options = Options();
-  int index = 1;
-  if (!ParseLeading(argc, argv, options, &index, error)) {
-    return false;
-  }
-  if (options->command == Command::kNone) {
-    return true;  // --help or --version
-  }
-  std::vector<std::string> operands;
-  bool optionsEnded = false;
-  while (index < argc) {
-    const std::string argument = argv[index++];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      operands.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (!ParseOption(argument, argc, argv, &index, options, error)) {
-      return false;
-    }
-  }
-  if (options->help) {
-    return true;
-  }
-  if (!RequireOperands(*options, operands.size(), error)) {
-    return false;
-  }
-  (options->command == Command::kInfo ? options->reference : options->input) = operands[0];
-  return true;
-}
-
-void PrintHelp(FILE *out, Command command) {
-  switch (command) {
-    case Command::kRecord:
-      fputs(kRecordHelp, out);
-      fputs(kInputHelp, out);
-      break;
-    case Command::kCheck:
-      fputs(kCheckHelp, out);
-      fputs(kInputHelp, out);
-      break;
-    case Command::kInfo:
-      fputs(kInfoHelp, out);
-      break;
-    case Command::kNone:
-      fputs(kGeneralHelp, out);
-      break;
-  }
+void RegisterInfoCommand(CommandLine *cli) {
+  auto parsed = std::make_shared<Parsed>();
+  CLI::App *app = cli->Add(Spec(Command::kInfo, parsed, "info REF",
+                                "show a reference's kind and entry count", kInfoHelp));
+  AddCommonOptions(app, parsed.get());
 }
 
 }  // namespace framesig_cli

@@ -1,13 +1,15 @@
-// The command line: commands, options and their help texts.
+// The record, check and info commands: their options, how they are checked
+// and their help texts.
 #ifndef FRAMESIG_TOOLS_OPTIONS_H
 #define FRAMESIG_TOOLS_OPTIONS_H
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include <string>
 
 namespace framesig_cli {
+
+class CommandLine;
 
 enum class Command { kNone, kRecord, kCheck, kInfo };
 
@@ -29,8 +31,6 @@ struct GeometryArgs {
 
 struct Options {
   Command command = Command::kNone;
-  bool help = false;      // --help: print the (command's) help and stop
-  bool version = false;   // --version
   std::string input;      // INPUT of record and check ("-" is standard input)
   std::string reference;  // -o of record, --ref of check, the operand of info
   KindChoice kind = KindChoice::kFromExtension;
@@ -48,12 +48,10 @@ struct Options {
   uint32_t logMask = 0;  // the library's log stays silent unless asked
 };
 
-// Fills *options from the command line. On a usage error returns false and
-// sets *error to a one-line message.
-bool ParseOptions(int argc, char **argv, Options *options, std::string *error);
-
-// The help of one command, or the general help for Command::kNone.
-void PrintHelp(FILE *out, Command command);
+// Each adds its command to the command line.
+void RegisterRecordCommand(CommandLine *cli);
+void RegisterCheckCommand(CommandLine *cli);
+void RegisterInfoCommand(CommandLine *cli);
 
 // "record", "check", "info".
 const char *CommandName(Command command);

@@ -1,8 +1,9 @@
 #include "progress.h"
 
 #include <stdio.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "clock.h"
 
 namespace framesig_cli {
 
@@ -13,16 +14,9 @@ constexpr double kDelaySeconds = 0.5;
 constexpr double kRedrawSeconds = 0.1;
 constexpr int kBarWidth = 30;
 constexpr double kPercent = 100.0;
-constexpr double kNanosecond = 1e-9;
 
 // "\r" returns to the start of the line, "ESC [ K" erases to its end.
 constexpr char kEraseLine[] = "\r\033[K";
-
-double Now() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * kNanosecond;
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ void Progress::Start(uint64_t total) {
   sharesTerminal_ = enabled_ && isatty(STDOUT_FILENO) != 0;
   visible_ = false;
   total_ = total;
-  started_ = Now();
+  started_ = MonotonicSeconds();
   lastDrawn_ = 0;
 }
 
@@ -39,7 +33,7 @@ void Progress::Update(uint64_t done) {
   if (!enabled_) {
     return;
   }
-  const double now = Now();
+  const double now = MonotonicSeconds();
   if (now - started_ < kDelaySeconds || now - lastDrawn_ < kRedrawSeconds) {
     return;
   }

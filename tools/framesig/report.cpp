@@ -9,8 +9,6 @@ namespace framesig_cli {
 
 namespace {
 
-constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
 // The lead byte of a multi-byte UTF-8 sequence: its marker bits, the
 // sequence's length and the smallest code point that needs that length.
 struct Utf8Form {
@@ -160,7 +158,7 @@ std::string ValidUtf8(const std::string &text) {
   while (i < text.size()) {
     const size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {
-      out += kReplacement;
+      out += kReplacementCharacter;
       ++i;
     } else {
       out.append(text, i, length);

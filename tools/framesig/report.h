@@ -105,6 +105,10 @@ std::unique_ptr<ReportSink> MakeJunitReport(FILE *out);
 // dashes when it is not known.
 std::string FormatSignature(const KindInfo &kind, const FrameResult &result);
 
+// U+FFFD REPLACEMENT CHARACTER, in UTF-8: what stands in the reports for
+// bytes that cannot appear there.
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
 // text with every byte sequence that is not UTF-8 replaced by U+FFFD, so
 // that paths of any bytes give valid JSON and XML.
 std::string ValidUtf8(const std::string &text);

@@ -1,7 +1,9 @@
 // The JSON report: the run, every frame's result as it comes, then the
-// summary. Written as the frames are checked, so that a long run needs no
-// memory for it.
-#include <inttypes.h>
+// summary. Each frame's object is written as soon as the frame is checked,
+// so that a long run needs no memory for the report.
+#include <math.h>
+
+#include <nlohmann/json.hpp>
 
 #include "cli.h"
 #include "framesig.h"
@@ -10,6 +12,11 @@
 namespace framesig_cli {
 
 namespace {
+
+// Members keep the order they are added in.
+using Json = nlohmann::ordered_json;
+
+constexpr double kMilliseconds = 1000.0;
 
 // Summary keys of the verdict counts.
 const char *CountKey(Verdict verdict) {
@@ -22,44 +29,64 @@ const char *CountKey(Verdict verdict) {
   return VerdictName(verdict);
 }
 
-// A JSON string literal of text.
-std::string Quote(const std::string &text) {
-  const std::string valid = ValidUtf8(text);
-  std::string out = "\"";
-  for (char c : valid) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+Json Text(const std::string &text) {
+  return Json(ValidUtf8(text));
 }
 
-std::string Hex(uint32_t value, const char *format) {
+Json Hex(uint32_t value, const char *format) {
   char text[16];
   snprintf(text, sizeof text, format, value);
-  return Quote(text);
+  return Json(text);
+}
+
+std::string Dump(const Json &value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+const char *Mode(const RunInfo &info) {
+  if (info.command == Command::kRecord) {
+    return "record";
+  }
+  return info.search ? "search" : "sequential";
+}
+
+Json MisrObject(const MisrSignature &s) {
+  Json misr;
+  misr["dpbLuma"] = Hex(s.dpbLuma, "%08x");
+  misr["dpbChroma"] = Hex(s.dpbChroma, "%08x");
+  misr["opbLuma"] = Hex(s.opbLuma, "%08x");
+  misr["opbChroma"] = Hex(s.opbChroma, "%08x");
+  return misr;
+}
+
+Json FrameObject(const RunInfo &info, const FrameResult &result) {
+  Json frame;
+  frame["frame"] = result.frame;
+  frame["verdict"] = VerdictName(result.verdict);
+  frame["status"] = result.status;
+  if (info.kind.kind == VIDEO_CRC_MODE_MISR) {
+    frame["misr"] = result.hasSignature ? MisrObject(result.misr) : Json(nullptr);
+    frame["suspicious"] = result.suspicion == Suspicion::kNone
+                              ? Json(nullptr)
+                              : Json(SuspicionName(result.suspicion));
+  } else {
+    frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
+  }
+  return frame;
+}
+
+Json SummaryObject(const Summary &summary) {
+  Json object;
+  object["frames"] = summary.frames;
+  for (int v = 0; v < kVerdictCount; ++v) {
+    object[CountKey(static_cast<Verdict>(v))] = summary.counts[v];
+  }
+  object["suspicious"] = summary.suspicious;
+  object["notReached"] = summary.uncheckedKnown ? Json(summary.unchecked) : Json(nullptr);
+  object["failed"] = summary.Failed();
+  object["passed"] = summary.Passed();
+  object["seconds"] = round(summary.seconds * kMilliseconds) / kMilliseconds;
+  return object;
 }
 
 class JsonReport : public ReportSink {
@@ -68,79 +95,44 @@ class JsonReport : public ReportSink {
 
   void Begin(const RunInfo &info) override {
     info_ = info;
-    const char *mode = info.command == Command::kRecord ? "record"
-                       : info.search                    ? "search"
-                                                        : "sequential";
-    fprintf(out_, "{\n  \"tool\": \"framesig\",\n  \"version\": %s,\n",
-            Quote(FRAMESIG_VERSION).c_str());
-    fprintf(out_, "  \"command\": %s,\n", Quote(CommandName(info.command)).c_str());
-    fprintf(out_, "  \"kind\": %s,\n", Quote(info.kind.option).c_str());
-    fprintf(out_, "  \"referenceKind\": %s,\n", Quote(info.kind.kindName).c_str());
-    fprintf(out_, "  \"reference\": %s,\n", Quote(info.reference).c_str());
-    fprintf(out_, "  \"input\": %s,\n", Quote(info.input).c_str());
-    fprintf(out_, "  \"layout\": %s,\n", Quote(info.layout).c_str());
-    fprintf(out_, "  \"mode\": %s,\n", Quote(mode).c_str());
-    fputs("  \"frames\": [", out_);
+    fputs("{", out_);
+    Member("tool", Json(kProgramName));
+    Member("version", Json(FRAMESIG_VERSION));
+    Member("command", Json(CommandName(info.command)));
+    Member("kind", Json(info.kind.option));
+    Member("referenceKind", Text(info.kind.kindName));
+    Member("reference", Text(info.reference));
+    Member("input", Text(info.input));
+    Member("layout", Text(info.layout));
+    Member("mode", Json(Mode(info)));
+    fputs(",\n  \"frames\": [", out_);
   }
 
   void Frame(const FrameResult &result) override {
-    fprintf(out_, "%s\n    {\"frame\": %" PRIu64 ", \"verdict\": %s, \"status\": %" PRId32 ", ",
-            first_ ? "" : ",", result.frame, Quote(VerdictName(result.verdict)).c_str(),
-            result.status);
-    first_ = false;
-    if (info_.kind.kind == VIDEO_CRC_MODE_MISR) {
-      WriteMisr(result);
-    } else if (result.hasSignature) {
-      fprintf(out_, "\"crc\": %s}", Hex(result.crc, "%08X").c_str());
-    } else {
-      fputs("\"crc\": null}", out_);
-    }
+    fprintf(out_, "%s\n    %s", firstFrame_ ? "" : ",", Dump(FrameObject(info_, result)).c_str());
+    firstFrame_ = false;
   }
 
   void End(const Summary &summary) override {
-    fputs(first_ ? "],\n" : "\n  ],\n", out_);
-    fprintf(out_, "  \"summary\": {\"frames\": %" PRIu64, summary.frames);
-    for (int v = 0; v < kVerdictCount; ++v) {
-      fprintf(out_, ", \"%s\": %" PRIu64, CountKey(static_cast<Verdict>(v)), summary.counts[v]);
-    }
-    fprintf(out_, ", \"suspicious\": %" PRIu64, summary.suspicious);
-    if (summary.uncheckedKnown) {
-      fprintf(out_, ", \"notReached\": %" PRIu64, summary.unchecked);
-    } else {
-      fputs(", \"notReached\": null", out_);
-    }
-    fprintf(out_, ", \"failed\": %" PRIu64 ", \"passed\": %s, \"seconds\": %.3f},\n",
-            summary.Failed(), summary.Passed() ? "true" : "false", summary.seconds);
-    fprintf(out_, "  \"result\": %s,\n", Quote(OutcomeLine(info_, summary)).c_str());
-    if (summary.error.empty()) {
-      fputs("  \"error\": null\n}\n", out_);
-    } else {
-      fprintf(out_, "  \"error\": %s\n}\n", Quote(summary.error).c_str());
-    }
+    fputs(firstFrame_ ? "]" : "\n  ]", out_);
+    Member("summary", SummaryObject(summary));
+    Member("result", Text(OutcomeLine(info_, summary)));
+    Member("error", summary.error.empty() ? Json(nullptr) : Text(summary.error));
+    fputs("\n}\n", out_);
   }
 
  private:
-  void WriteMisr(const FrameResult &result) {
-    if (result.hasSignature) {
-      const MisrSignature &s = result.misr;
-      fprintf(out_,
-              "\"misr\": {\"dpbLuma\": %s, \"dpbChroma\": %s, \"opbLuma\": %s, "
-              "\"opbChroma\": %s}, ",
-              Hex(s.dpbLuma, "%08x").c_str(), Hex(s.dpbChroma, "%08x").c_str(),
-              Hex(s.opbLuma, "%08x").c_str(), Hex(s.opbChroma, "%08x").c_str());
-    } else {
-      fputs("\"misr\": null, ", out_);
-    }
-    if (result.suspicion == Suspicion::kNone) {
-      fputs("\"suspicious\": null}", out_);
-    } else {
-      fprintf(out_, "\"suspicious\": %s}", Quote(SuspicionName(result.suspicion)).c_str());
-    }
+  // One top-level member, on a line of its own.
+  void Member(const char *key, const Json &value) {
+    fprintf(out_, "%s\n  %s: %s", firstMember_ ? "" : ",", Dump(Json(key)).c_str(),
+            Dump(value).c_str());
+    firstMember_ = false;
   }
 
   FILE *out_;
   RunInfo info_;
-  bool first_ = true;
+  bool firstMember_ = true;
+  bool firstFrame_ = true;
 };
 
 }  // namespace

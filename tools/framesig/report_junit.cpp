@@ -1,58 +1,46 @@
 // The JUnit XML report for CI dashboards: one test suite with one test case
 // per stream; a failure lists the failing frames, grouped into runs of
 // consecutive frames with the same verdict.
-#include <inttypes.h>
-
 #include <vector>
 
+#include <pugixml.hpp>
+
+#include "cli.h"
 #include "report.h"
 
 namespace framesig_cli {
 
 namespace {
 
-// Text for XML character data, or for an attribute value, where tab, line
-// feed and carriage return are written as references: a parser turns them
-// into blanks otherwise. No other control character is allowed in XML 1.0.
-std::string Escape(const std::string &text, bool attribute = false) {
+// XML 1.0 allows no control character other than tab, line feed and
+// carriage return, not even as a character reference: the others become
+// U+FFFD, like bytes that are not UTF-8.
+std::string XmlText(const std::string &text) {
   const std::string valid = ValidUtf8(text);
   std::string out;
+  out.reserve(valid.size());
   for (char c : valid) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '\t':
-      case '\n':
-      case '\r':
-        if (attribute) {
-          out += c == '\t' ? "&#9;" : c == '\n' ? "&#10;" : "&#13;";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out += c;
-        }
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out += kReplacementCharacter;
+    } else {
+      out += c;
     }
   }
   return out;
 }
+
+void SetAttribute(pugi::xml_node node, const char *name, const std::string &value) {
+  node.append_attribute(name).set_value(XmlText(value).c_str());
+}
+
+class FileWriter : public pugi::xml_writer {
+ public:
+  explicit FileWriter(FILE *out) : out_(out) {}
+  void write(const void *data, size_t size) override { fwrite(data, 1, size, out_); }
+
+ private:
+  FILE *out_;
+};
 
 // Consecutive frames that share a verdict (or a suspicion).
 struct FrameRun {
@@ -82,6 +70,12 @@ std::string Describe(const std::vector<FrameRun> &runs) {
   return text;
 }
 
+void SetCounts(pugi::xml_node node, bool failure, bool error) {
+  SetAttribute(node, "tests", "1");
+  SetAttribute(node, "failures", failure ? "1" : "0");
+  SetAttribute(node, "errors", error ? "1" : "0");
+}
+
 class JunitReport : public ReportSink {
  public:
   explicit JunitReport(FILE *out) : out_(out) {}
@@ -101,33 +95,42 @@ class JunitReport : public ReportSink {
   void End(const Summary &summary) override {
     const bool error = !summary.error.empty();
     const bool failure = !error && !summary.Passed();
-    const std::string suiteName = std::string("framesig ") + CommandName(info_.command);
     char time[32];
     snprintf(time, sizeof time, "%.3f", summary.seconds);
-    fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", out_);
-    fprintf(
-        out_,
-        "<testsuites name=\"framesig\" tests=\"1\" failures=\"%d\" errors=\"%d\" time=\"%s\">\n",
-        failure ? 1 : 0, error ? 1 : 0, time);
-    fprintf(out_,
-            "  <testsuite name=\"%s\" tests=\"1\" failures=\"%d\" errors=\"%d\" skipped=\"0\" "
-            "time=\"%s\">\n",
-            Escape(suiteName, true).c_str(), failure ? 1 : 0, error ? 1 : 0, time);
-    fprintf(out_, "    <testcase classname=\"framesig.%s.%s\" name=\"%s\" time=\"%s\">\n",
-            CommandName(info_.command), info_.kind.option, Escape(info_.input, true).c_str(), time);
-    std::string body = Describe(failing_);
-    if (summary.UncheckedFail()) {
-      body += std::to_string(summary.unchecked) + " reference entries were not reached\n";
-    }
-    const std::string outcome = OutcomeLine(info_, summary);
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+
+    pugi::xml_node suites = document.append_child("testsuites");
+    SetAttribute(suites, "name", kProgramName);
+    SetCounts(suites, failure, error);
+    SetAttribute(suites, "time", time);
+    pugi::xml_node suite = suites.append_child("testsuite");
+    SetAttribute(suite, "name", std::string(kProgramName) + " " + CommandName(info_.command));
+    SetCounts(suite, failure, error);
+    SetAttribute(suite, "skipped", "0");
+    SetAttribute(suite, "time", time);
+
+    pugi::xml_node testcase = suite.append_child("testcase");
+    SetAttribute(
+        testcase, "classname",
+        std::string(kProgramName) + "." + CommandName(info_.command) + "." + info_.kind.option);
+    SetAttribute(testcase, "name", info_.input);
+    SetAttribute(testcase, "time", time);
     if (error || failure) {
-      const char *element = error ? "error" : "failure";
-      fprintf(out_, "      <%s message=\"%s\" type=\"%s\">%s</%s>\n", element,
-              Escape(outcome, true).c_str(), error ? "error" : "frames", Escape(body).c_str(),
-              element);
+      std::string body = Describe(failing_);
+      if (summary.UncheckedFail()) {
+        body += std::to_string(summary.unchecked) + " reference entries were not reached\n";
+      }
+      pugi::xml_node problem = testcase.append_child(error ? "error" : "failure");
+      SetAttribute(problem, "message", OutcomeLine(info_, summary));
+      SetAttribute(problem, "type", error ? "error" : "frames");
+      problem.text().set(XmlText(body).c_str());
     }
-    fprintf(out_, "      <system-out>%s</system-out>\n", Escape(SystemOut(summary)).c_str());
-    fputs("    </testcase>\n  </testsuite>\n</testsuites>\n", out_);
+    testcase.append_child("system-out").text().set(XmlText(SystemOut(summary)).c_str());
+    FileWriter writer(out_);
+    document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
   }
 
  private:

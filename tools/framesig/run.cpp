@@ -8,13 +8,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 #include "cli.h"
+#include "clock.h"
 #include "frame_set.h"
 #include "frame_source.h"
 #include "framesig.h"
@@ -33,14 +33,7 @@ namespace {
 constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
 static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
 
-constexpr double kNanosecond = 1e-9;
 constexpr size_t kFallbackPageSize = 4096;
-
-double Now() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * kNanosecond;
-}
 
 // A buffer for one frame, starting on a page boundary: the kernel copies
 // from the page cache or a pipe two to three times faster into a page-aligned
@@ -164,7 +157,7 @@ class StreamRun {
       PrintError(error);
       return kExitError;
     }
-    started_ = Now();
+    started_ = MonotonicSeconds();
     reports_.Begin(Info());
     if (Open(&summary_.error)) {
       Loop();
@@ -391,11 +384,17 @@ class StreamRun {
   int Finish() {
     CloseChecker();
     progress_.Finish();
-    summary_.seconds = Now() - started_;
+    summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
-    std::string reportError;
-    if (!json_.Close(&reportError) || !junit_.Close(&reportError)) {
-      summary_.error = summary_.error.empty() ? reportError : summary_.error;
+    // Both reports are closed, whatever became of the first.
+    std::string jsonError;
+    std::string junitError;
+    const bool jsonClosed = json_.Close(&jsonError);
+    const bool junitClosed = junit_.Close(&junitError);
+    if (summary_.error.empty() && !jsonClosed) {
+      summary_.error = jsonError;
+    } else if (summary_.error.empty() && !junitClosed) {
+      summary_.error = junitError;
     }
     if (fflush(stdout) != 0 || ferror(stdout) != 0) {
       summary_.error =

@@ -1,4 +1,4 @@
-// The record and check commands, and the info command.
+// The record and check commands.
 #ifndef FRAMESIG_TOOLS_RUN_H
 #define FRAMESIG_TOOLS_RUN_H
 
@@ -8,9 +8,6 @@ namespace framesig_cli {
 
 // Records or checks every frame of the input; returns the exit status.
 int RunStreams(const Options &options);
-
-// Shows a reference's kind and entry count; returns the exit status.
-int ShowInfo(const Options &options);
 
 }  // namespace framesig_cli
 

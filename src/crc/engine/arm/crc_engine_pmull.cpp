@@ -1,0 +1,88 @@
+// The sampled CRC folded with PMULL (64-bit Arm).
+//
+// The samples are gathered with TBL (crc_gather_neon.h) and folded by the
+// shared loop of crc_fold_driver.h with this file's kernel. Only this file's
+// functions use PMULL, through target attributes; the engine table checks
+// the CPU first.
+#include <arm_neon.h>
+
+#include "crc/engine/arm/crc_engines_arm.h"
+#include "crc/engine/arm/crc_gather_neon.h"
+#include "crc/engine/crc_fold_constants.h"
+#include "crc/engine/crc_fold_driver.h"
+#include "crc/engine/crc_walked_engine.h"
+
+#if defined(__clang__)
+#define FRAMESIG_TARGET_PMULL __attribute__((target("aes")))
+#else
+#define FRAMESIG_TARGET_PMULL __attribute__((target("+crypto")))
+#endif
+
+namespace framesig {
+
+namespace {
+
+constexpr int kHalfBlockBytes = 8;
+constexpr uint32_t kDegreeShift = 32;
+
+FRAMESIG_TARGET_PMULL inline uint64x2_t Multiply(uint64_t a, uint64_t b) {
+  return vreinterpretq_u64_p128(vmull_p64(static_cast<poly64_t>(a), static_cast<poly64_t>(b)));
+}
+
+// The instructions of the folding loop (crc_fold_driver.h).
+struct PmullFoldKernel {
+  using Vector = uint64x2_t;
+  using RunCopier = TableRunCopier;
+
+  FRAMESIG_TARGET_PMULL static uint64x2_t Constants(const uint64_t (&pair)[2]) {
+    return vcombine_u64(vcreate_u64(pair[0]), vcreate_u64(pair[1]));
+  }
+
+  // Loads 16 bytes as a polynomial: the first byte becomes the top 8 bits.
+  FRAMESIG_TARGET_PMULL static uint64x2_t LoadBlock(const uint8_t *bytes) {
+    const uint8x16_t halvesReversed = vrev64q_u8(vld1q_u8(bytes));
+    return vreinterpretq_u64_u8(vextq_u8(halvesReversed, halvesReversed, kHalfBlockBytes));
+  }
+
+  FRAMESIG_TARGET_PMULL static uint64x2_t StartBlock(uint32_t startValue) {
+    return vcombine_u64(vcreate_u64(0), vcreate_u64(uint64_t{startValue} << kDegreeShift));
+  }
+
+  FRAMESIG_TARGET_PMULL static uint64x2_t Xor(uint64x2_t a, uint64x2_t b) {
+    return veorq_u64(a, b);
+  }
+
+  // block * x^d mod P, as a 96-bit value, for the constant pair of d.
+  FRAMESIG_TARGET_PMULL static uint64x2_t Fold(uint64x2_t block, uint64x2_t pair) {
+    const uint64x2_t low = Multiply(vgetq_lane_u64(block, 0), vgetq_lane_u64(pair, 0));
+    const uint64x2_t high = vreinterpretq_u64_p128(
+        vmull_high_p64(vreinterpretq_p64_u64(block), vreinterpretq_p64_u64(pair)));
+    return veorq_u64(low, high);
+  }
+
+  // The CRC register block * x^32 mod P.
+  FRAMESIG_TARGET_PMULL static uint32_t Reduce(uint64x2_t block) {
+    const uint64_t high = vgetq_lane_u64(block, 1);
+    const uint64_t low = vgetq_lane_u64(block, 0);
+    // H * (x^96 mod P) + L * x^32: 96 bits.
+    const uint64x2_t product = Multiply(high, kReduceBlock[1]);
+    const uint64_t wideLow = vgetq_lane_u64(product, 0) ^ (low << kDegreeShift);
+    const uint64_t wideHigh = vgetq_lane_u64(product, 1) ^ (low >> kDegreeShift);
+    // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
+    const uint64_t narrow = vgetq_lane_u64(Multiply(wideHigh, kReduceBlock[0]), 0) ^ wideLow;
+    // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
+    const uint64_t quotient =
+        vgetq_lane_u64(Multiply(narrow >> kDegreeShift, kBarrett[0]), 0) >> kDegreeShift;
+    const uint64_t multiple = vgetq_lane_u64(Multiply(quotient, kBarrett[1]), 0);
+    return static_cast<uint32_t>(narrow ^ multiple);
+  }
+};
+
+}  // namespace
+
+FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint32_t startValue,
+                                                    const uint8_t *plane, const CrcRegion &region) {
+  return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(table, startValue, plane, region);
+}
+
+}  // namespace framesig

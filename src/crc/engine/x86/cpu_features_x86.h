@@ -1,0 +1,18 @@
+// The x86-64 instruction-set extensions the engines may use, as the CPU
+// reports them.
+#ifndef FRAMESIG_CRC_ENGINE_X86_CPU_FEATURES_X86_H
+#define FRAMESIG_CRC_ENGINE_X86_CPU_FEATURES_X86_H
+
+namespace framesig {
+
+struct X86CpuFeatures {
+  bool pclmul;
+  bool ssse3;
+  bool sse41;
+};
+
+X86CpuFeatures DetectX86CpuFeatures();
+
+}  // namespace framesig
+
+#endif  // FRAMESIG_CRC_ENGINE_X86_CPU_FEATURES_X86_H

@@ -1,0 +1,25 @@
+// The x86-64 engine table, preferred first.
+#include "crc/engine/x86/crc_engines_x86.h"
+#include "crc/engine/crc_dispatch.h"
+#include "crc/engine/x86/cpu_features_x86.h"
+
+namespace framesig {
+
+namespace {
+
+bool PclmulRuns() {
+  const X86CpuFeatures cpu = DetectX86CpuFeatures();
+  return cpu.pclmul && cpu.ssse3 && cpu.sse41;
+}
+
+const CrcEngine kX86Engines[] = {
+    {"pclmul", PclmulRuns, ComputePlaneCRCPclmul},
+};
+
+}  // namespace
+
+CrcEngineList ArchCrcEngines() {
+  return {kX86Engines, sizeof kX86Engines / sizeof kX86Engines[0]};
+}
+
+}  // namespace framesig

@@ -1,0 +1,12 @@
+// The monotonic clock the run time and the progress bar are measured with.
+#ifndef FRAMESIG_TOOLS_CLOCK_H
+#define FRAMESIG_TOOLS_CLOCK_H
+
+namespace framesig_cli {
+
+// Seconds since an arbitrary fixed point; never goes back.
+double MonotonicSeconds();
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_CLOCK_H

@@ -1,0 +1,203 @@
+#include "command_line.h"
+
+#include <string.h>
+
+#include "cli.h"
+
+namespace framesig_cli {
+
+namespace {
+
+constexpr const char kGeneralHelpHead[] =
+    "Usage: framesig COMMAND [OPTIONS] ...\n"
+    "Records and checks the frame signatures of a video decoder's output with\n"
+    "libframesig: sampled CRC-32 signatures of raw YUV frames (.yuvs references)\n"
+    "or the decoder's MISR signatures from its per-frame metadata (.misr).\n"
+    "\n"
+    "Commands:\n";
+
+constexpr const char kGeneralHelpTail[] =
+    "\n"
+    "INPUT is a file of raw frames or MISR metadata blocks; '-' reads standard\n"
+    "input, e.g. a pipe from a decoder:\n"
+    "  ffmpeg -i clip.mp4 -f rawvideo -pix_fmt nv12 - |\n"
+    "      framesig check --ref clip.yuvs --size 1920x1080 --format nv12 -\n"
+    "\n"
+    "  -h, --help     show this help; 'framesig COMMAND --help' lists its options\n"
+    "  --version      show the version\n"
+    "\n"
+    "Exit status: 0 every frame passed, 1 some frame failed, 2 usage or I/O error.\n";
+
+// Width of the synopsis column in the program's list of commands.
+constexpr int kUsageWidth = 33;
+
+// An argument "--name=" gives an empty value; CLI11 would take the next
+// argument as the value instead, so it is refused before parsing.
+bool FindEmptyAttachedValue(int argc, char **argv, std::string *option) {
+  for (int i = 1; i < argc; ++i) {
+    const char *argument = argv[i];
+    if (strcmp(argument, "--") == 0) {
+      return false;
+    }
+    const size_t length = strlen(argument);
+    if (length > 3 && strncmp(argument, "--", 2) == 0 && argument[length - 1] == '=' &&
+        strchr(argument, '=') == argument + length - 1) {
+      option->assign(argument, length - 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// CLI11's messages name an option as "--size: ..."; the option's name.
+std::string OptionNamed(const std::string &message) {
+  const size_t colon = message.find(':');
+  return colon == std::string::npos ? std::string() : message.substr(0, colon);
+}
+
+// One line for what CLI11 refused, in the words of the rest of the command.
+std::string DescribeParseError(const CLI::ParseError &error) {
+  const std::string message = error.what();
+  if (message.find(" required ") != std::string::npos &&
+      message.find(" missing") != std::string::npos && !OptionNamed(message).empty()) {
+    return "option " + OptionNamed(message) + " needs a value";
+  }
+  const size_t override = message.find(" was given a disallowed flag override");
+  if (override != std::string::npos) {
+    std::string name = message.substr(0, override);
+    if (name.compare(0, 1, "-") != 0) {
+      name = "--" + name;
+    }
+    return "option " + name + " takes no value";
+  }
+  return message;
+}
+
+}  // namespace
+
+bool WriteAll(FILE *out, const std::string &text) {
+  const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+  return fflush(out) == 0 && written && ferror(out) == 0;
+}
+
+CommandLine::CommandLine() : root_(kProgramName, kProgramName) {
+  root_.set_help_flag();
+  root_.allow_extras();
+  root_.add_flag("-h,--help", help_);
+  root_.add_flag("--version", version_);
+}
+
+CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
+  CLI::App *owner = parent != nullptr ? parent : &root_;
+  std::unique_ptr<Command> command(new Command);
+  command->spec = spec;
+  command->app = owner->add_subcommand(spec.name, spec.summary);
+  CLI::App *app = command->app;
+  app->set_help_flag();
+  // Unknown options are collected and named by Dispatch, with the command.
+  app->allow_extras();
+  app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app->add_flag("-h,--help", command->help);
+  commands_.push_back(std::move(command));
+  return app;
+}
+
+int CommandLine::Run(int argc, char **argv) {
+  std::string empty;
+  if (FindEmptyAttachedValue(argc, argv, &empty)) {
+    return UsageError("option " + empty + " has an empty value", nullptr);
+  }
+  try {
+    root_.parse(argc, argv);
+  } catch (const CLI::ParseError &error) {
+    const Command *chosen = Chosen();
+    return UsageError(DescribeParseError(error), chosen != nullptr ? chosen->app : nullptr);
+  }
+  return Dispatch();
+}
+
+int CommandLine::Dispatch() {
+  Command *command = Chosen();
+  if (command == nullptr) {
+    if (!root_.remaining().empty()) {
+      return UsageError("unknown command '" + root_.remaining().front() + "'", nullptr);
+    }
+    if (version_) {
+      return WriteAll(stdout, std::string(kProgramName) + " " + FRAMESIG_VERSION + "\n")
+                 ? kExitPassed
+                 : kExitError;
+    }
+    if (!help_) {
+      return UsageError("no command given", nullptr);
+    }
+    std::string text = kGeneralHelpHead;
+    for (const auto &each : commands_) {
+      if (each->app->get_parent() == &root_) {
+        char line[256];
+        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->spec.usage.c_str(),
+                 each->spec.summary.c_str());
+        text += line;
+      }
+    }
+    return WriteAll(stdout, text + kGeneralHelpTail) ? kExitPassed : kExitError;
+  }
+  const CLI::App *app = command->app;
+  if (command->help || help_) {
+    const std::string text = !command->spec.help.empty() ? command->spec.help : app->help();
+    return WriteAll(stdout, text) ? kExitPassed : kExitError;
+  }
+  for (const std::string &extra : app->remaining()) {
+    if (extra != "--") {
+      return UsageError("unknown option " + extra + " for " + Path(app), app);
+    }
+  }
+  if (!command->spec.run) {
+    return UsageError(Path(app) + " needs a command", app);
+  }
+  std::string error;
+  if (command->spec.check && !command->spec.check(*app, &error)) {
+    return UsageError(error, app);
+  }
+  return command->spec.run();
+}
+
+// The deepest command on the command line.
+CommandLine::Command *CommandLine::Chosen() {
+  const CLI::App *app = &root_;
+  Command *chosen = nullptr;
+  for (;;) {
+    const auto subcommands = app->get_subcommands();
+    if (subcommands.empty()) {
+      return chosen;
+    }
+    app = subcommands.front();
+    for (const auto &command : commands_) {
+      if (command->app == app) {
+        chosen = command.get();
+      }
+    }
+  }
+}
+
+int CommandLine::UsageError(const std::string &message, const CLI::App *app) const {
+  fprintf(stderr, "%s: %s%s\n", kProgramName, message.c_str(), SeeHelp(app).c_str());
+  return kExitError;
+}
+
+std::string CommandLine::SeeHelp(const CLI::App *app) const {
+  if (app == nullptr) {
+    return " (see 'framesig --help')";
+  }
+  return " (see 'framesig " + Path(app) + " --help')";
+}
+
+// "check", "report merge": the command's words after the program's name.
+std::string CommandLine::Path(const CLI::App *app) const {
+  std::string path;
+  for (; app != nullptr && app != &root_; app = app->get_parent()) {
+    path = path.empty() ? app->get_name() : app->get_name() + " " + path;
+  }
+  return path;
+}
+
+}  // namespace framesig_cli
