@@ -2,16 +2,21 @@
 // messages, and that nothing crashes, reads outside the client's buffers or
 // loses a recorded frame. (The suite also runs under ASan + UBSan and
 // valgrind, which is what catches a read outside a buffer.)
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "framesig.h"
 #include "log_capture.h"
+#include "refused_geometries.h"
 #include "stream_fixtures.h"
 #include "temp_dir.h"
 
@@ -119,6 +124,9 @@ std::string MisrOver32BitsInFrame0(const std::string &good) {
 std::string MisrOver32BitsFrameNumber(const std::string &good) {
   return ReplaceInLine(good, 1, 0, 1, "99999999999");
 }
+std::string MisrOver32BitsBeforeFrame1(const std::string &good) {
+  return ReplaceInLine(good, 3, 0, 0, "4294967296\n");
+}
 std::string MisrLongTitle(const std::string &good) {
   return ReplaceInLine(good, 0, 0, 0, std::string(100, 'x') + ", ");
 }
@@ -127,7 +135,26 @@ std::string MisrTruncatedSet(const std::string &good) {
   return good.substr(0, good.size() - lines.back().size());
 }
 
-enum class Place { kFile, kMissingDirectory, kDirectory };
+// kFifo: the reference comes through a named pipe, which cannot seek.
+enum class Place { kFile, kFifo, kMissingDirectory, kDirectory };
+
+// Writes contents into the FIFO at path once a reader has opened it.
+std::thread FeedFifo(const std::string &path, const std::string &contents) {
+  return std::thread([path, contents] {
+    const int fifo = open(path.c_str(), O_WRONLY);
+    if (fifo < 0) {
+      return;
+    }
+    for (size_t written = 0; written < contents.size();) {
+      const ssize_t n = write(fifo, contents.data() + written, contents.size() - written);
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<size_t>(n);
+    }
+    close(fifo);
+  });
+}
 
 struct ReferenceRow {
   const char *name;
@@ -165,9 +192,14 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
   TempDir dir;
   const std::string name = FileNameOf(row.kind);
   std::string refDir = dir.path();
+  std::thread feeder;
   switch (row.place) {
     case Place::kFile:
       WriteFile(dir.File(name), row.contents(GoodReference(row.kind)));
+      break;
+    case Place::kFifo:
+      ASSERT_EQ(mkfifo(dir.File(name).c_str(), 0600), 0);
+      feeder = FeedFifo(dir.File(name), row.contents(GoodReference(row.kind)));
       break;
     case Place::kMissingDirectory:
       refDir = dir.File("missing/");
@@ -186,7 +218,8 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
     expected.push_back(Line(kWarn, Expand(row.configureWarning, refDir + name, refDir, name)));
   }
   EXPECT_EQ(LogLines(), expected);
-  EXPECT_EQ(handle.file != nullptr, row.place == Place::kFile) << "bound";
+  EXPECT_EQ(handle.file != nullptr, row.place == Place::kFile || row.place == Place::kFifo)
+      << "bound";
   EXPECT_EQ(handle.ops.getTotalCount(&handle), row.total);
 
   for (int index = 0; index < kFrames; ++index) {
@@ -201,6 +234,9 @@ TEST_P(BadReferenceTest, ChecksReportTheRowsStatuses) {
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.back(), Line(kInfo, match == 1 ? "." : "*"));
     }
+  }
+  if (feeder.joinable()) {
+    feeder.join();
   }
 }
 
@@ -243,7 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceRow{"MisrEmpty",                MISR, Place::kFile, Empty,              OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
         // With no reference bound a MISR check compares nothing and passes.
         ReferenceRow{"MisrMissingDirectory",      MISR, Place::kMissingDirectory, nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}},
-        ReferenceRow{"MisrReferenceIsADirectory", MISR, Place::kDirectory,        nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}}),
+        ReferenceRow{"MisrReferenceIsADirectory", MISR, Place::kDirectory,        nullptr, BAD_PARAM, kCannotOpen, 0, {OK, OK, OK}, {1, 1, 1}},
+        // Through a pipe: the reference reads the same, but the total count,
+        // which must restore the position, cannot read it and counts nothing.
+        ReferenceRow{"CrcWellFormedOnAPipe",     CRC,  Place::kFifo, Same,               OK, nullptr, 0, {OK, OK, OK},    {1, 1, 1}},
+        ReferenceRow{"MisrWellFormedOnAPipe",    MISR, Place::kFifo, Same,               OK, nullptr, 0, {OK, OK, OK},    {1, 1, 1}},
+        // A number beyond 32 bits cannot be put back on a pipe; it ends the
+        // reference there all the same, so frame 1 is not compared with frame 0's value.
+        ReferenceRow{"CrcValueOver32BitsOnAPipe", CRC, Place::kFifo, CrcOver32BitsFirst, OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsOnAPipe", MISR, Place::kFifo, MisrOver32BitsFrameNumber, OK, nullptr, 0, {END, END, END}, {0, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsBeforeASet", MISR, Place::kFile, MisrOver32BitsBeforeFrame1, OK, nullptr, 2, {OK, END, END}, {1, 0, 0}},
+        ReferenceRow{"MisrFrameNumberOver32BitsBeforeASetOnAPipe", MISR, Place::kFifo, MisrOver32BitsBeforeFrame1, OK, nullptr, 0, {OK, END, END}, {1, 0, 0}}),
     [](const ::testing::TestParamInfo<ReferenceRow> &param) { return param.param.name; });
 // clang-format on
 
@@ -293,31 +339,29 @@ void PrintTo(const BadFrameRow &row, std::ostream *os) {
   *os << row.name;
 }
 
-// The geometry of a frame whose offsets leave 32 bits, over a buffer of one
-// byte: any read of it would be outside the client's buffer.
-BadFrame Geometry(uint32_t cropWidth, uint32_t cropHeight, uint32_t planeHeight, uint32_t stride,
-                  uint32_t cropX, int32_t semiPlanar) {
-  return {std::vector<uint8_t>(1),
-          {cropWidth, cropHeight, cropWidth, cropHeight, planeHeight, stride, cropX, 0},
-          semiPlanar};
+// A refused geometry (refused_geometries.h) over a buffer of one byte: any
+// read of it would be outside the client's buffer.
+BadFrame RefusedFrame(const char *name) {
+  const framesig_test::RefusedGeometry &geometry = framesig_test::RefusedGeometryNamed(name);
+  return {std::vector<uint8_t>(1), geometry.info, geometry.semiPlanar ? 1 : 0};
 }
 BadFrame LumaPlaneOver32Bits() {
-  return Geometry(64, 64, 0x10000, 0x10000, 0, 1);
+  return RefusedFrame("nv12_luma_plane_beyond_32_bits");
 }
 BadFrame StrideAtTheLimit() {
-  return Geometry(64, 64, 64, 0xFFFFFFFFu, 0, 1);
+  return RefusedFrame("nv12_stride_at_the_limit");
 }
 BadFrame CropWiderThanStride() {
-  return Geometry(128, 16, 16, 64, 0, 1);
+  return RefusedFrame("nv12_crop_wider_than_small_stride");
 }
 BadFrame CropTallerThanPlane() {
-  return Geometry(16, 128, 64, 64, 0, 1);
+  return RefusedFrame("nv12_crop_taller_than_plane");
 }
 BadFrame PlanarCropPastRowEnd() {
-  return Geometry(64, 16, 16, 64, 2, 0);
+  return RefusedFrame("planar_short_crop_past_row_end");
 }
 BadFrame PlanarRowsOver32Bits() {
-  return Geometry(16, 0x20000, 0x20000, 0x10000, 0, 0);
+  return RefusedFrame("planar_tall_crop_beyond_32_bits");
 }
 
 VideoMISRPayload UnsupportedVersion() {
@@ -340,14 +384,18 @@ VideoMISRPayload HugeBufferCount() {
   return MakePayload(kStream, 7, 0xFFFFFFFFu);
 }
 
-const char *const kGeometryWarning =
-    "CRC calculation: frame geometry not supported (crop {geometry}): the crop must lie inside "
-    "the plane and within 32-bit offsets.";
+// The recording message of a CRC row: the warning its geometry has in the
+// table of refused geometries.
+const char *const kGeometryWarning = "(the geometry's warning)";
 
-std::string GeometryText(const VideoCRCFrameInfo &info) {
-  return std::to_string(info.cropWidth) + "x" + std::to_string(info.cropHeight) + " at " +
-         std::to_string(info.cropX) + "," + std::to_string(info.cropY) + ", stride " +
-         std::to_string(info.stride) + ", plane height " + std::to_string(info.planeHeight);
+std::string GeometryWarning(const BadFrame &frame) {
+  for (const framesig_test::RefusedGeometry &geometry : framesig_test::RefusedGeometries()) {
+    if (memcmp(&geometry.info, &frame.info, sizeof frame.info) == 0 &&
+        geometry.semiPlanar == (frame.semiPlanar != 0)) {
+      return geometry.warning;
+    }
+  }
+  return "(no such refused geometry)";
 }
 
 class BadFrameTest : public LogTest, public ::testing::WithParamInterface<BadFrameRow> {
@@ -378,8 +426,7 @@ class BadFrameTest : public LogTest, public ::testing::WithParamInterface<BadFra
     if (row.kind != CRC) {
       return row.recordError;
     }
-    std::string text = kGeometryWarning;
-    return text.replace(text.find("{geometry}"), 10, GeometryText(row.frame().info));
+    return GeometryWarning(row.frame());
   }
 };
 

@@ -1,7 +1,7 @@
 // Queries on a CRC checker's reference around the frame loop: entries
 // pending, entries in all, and skipping a frame in step with the reference.
+#include "core/counter.h"
 #include "core/log.h"
-#include "crc_counter.h"
 #include "crc_lookup.h"
 #include "crc_reference.h"
 #include "framesig.h"
@@ -32,8 +32,10 @@ FRAMESIG_API uint32_t VideoCRCCheckerTotalCRCCount(VideoCRCCheckerHandle *handle
     return 0;  // totalCount keeps its value
   }
   uint32_t total = 0;
-  if (HasReadableReference(handle)) {
-    const off_t position = ftello(handle->file);
+  // Without the position the reading could not be undone (a pipe): nothing
+  // is read.
+  const off_t position = HasReadableReference(handle) ? ftello(handle->file) : -1;
+  if (position >= 0) {
     framesig::RewindReference(handle->file);
     total = framesig::CountRemainingValues(handle->file, false, 0);
     fseeko(handle->file, position, SEEK_SET);

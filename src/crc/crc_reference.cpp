@@ -1,5 +1,7 @@
 #include "crc_reference.h"
 
+#include "core/reference_end.h"
+
 namespace framesig {
 
 namespace {
@@ -23,8 +25,8 @@ bool ReadReferenceValue(FILE *file, uint32_t *value) {
   }
   if (read > kLargestCrc) {
     // Not a CRC: like a token that is not a hexadecimal number, it ends the
-    // reference for every reader, so it is put back.
-    fseeko(file, -static_cast<off_t>(taken - blanks), SEEK_CUR);
+    // reference for every reader.
+    EndReferenceAtNumber(file, taken - blanks);
     return false;
   }
   *value = static_cast<uint32_t>(read);

@@ -19,8 +19,8 @@ void WriteReferenceValue(FILE *file, uint32_t crc);
 
 // Reads the next value into *value; false (and *value untouched) when no
 // value could be converted: the end of the file, a token that is not a
-// hexadecimal number, or a number beyond 32 bits (left in place, so that it
-// ends the reference for every later read too).
+// hexadecimal number, or a number beyond 32 bits (which ends the reference for
+// every later read too, on a pipe as on a file).
 bool ReadReferenceValue(FILE *file, uint32_t *value);
 
 // Moves to the start of the reference, clearing the end-of-file indicator.

@@ -1,5 +1,6 @@
 #include "misr_file.h"
 
+#include "core/reference_end.h"
 #include "misr_record.h"
 
 namespace framesig {
@@ -102,9 +103,9 @@ int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32
     return first;
   }
   // A first column that does not fit ends the reference, as text that is no
-  // number does: it is put back, so every later read meets it again.
+  // number does.
   if (!FitsColumn(0, static_cast<unsigned long long>(frameNum))) {
-    fseeko(file, -static_cast<off_t>(taken - blanks), SEEK_CUR);
+    EndReferenceAtNumber(file, taken - blanks);
     return 0;
   }
   const int others = fscanf(file, MISR_OTHER_COLUMNS_FORMAT, &dpbLuma, &dpbChroma, &opbLuma,

@@ -71,8 +71,8 @@ void MisrFileWriteSet(FILE *file, const VideoMISRRecord &record, uint32_t pictur
 // values record had. A number that does not fit its 32-bit column (a
 // signature beyond 0xFFFFFFFF, a decimal outside -2^31 .. 2^32-1) ends the
 // conversion at its column like a character that cannot begin a number; in
-// the first column the position is put back, so it ends the reference. A
-// buffer of 8 or more reads nothing and returns 0.
+// the first column it ends the reference for every later read, on a pipe as
+// on a file. A buffer of 8 or more reads nothing and returns 0.
 int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32_t buffer);
 
 // Whether a MisrFileReadLine result counts as a line read.

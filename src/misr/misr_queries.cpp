@@ -2,10 +2,10 @@
 #include <stdio.h>
 #include <sys/types.h>
 
+#include "core/counter.h"
 #include "core/log.h"
 #include "framesig.h"
 #include "misr_compare.h"
-#include "misr_counter.h"
 #include "misr_file.h"
 #include "misr_record.h"
 
@@ -47,7 +47,7 @@ FRAMESIG_API uint32_t VideoCRCCheckerGetPendingMISRCount(VideoCRCCheckerHandle *
     line.bitDepthY = VideoMISRBitDepthToCode(line.bitDepthY);
     line.bitDepthC = VideoMISRBitDepthToCode(line.bitDepthC);
     if (handle->skipDuplicates == 0 || !RepeatsPreviousFrame(&line, handle->prevRecord)) {
-      count = framesig::SaturatingIncrement(count);
+      count = framesig::CountUp(count);
     }
   }
   return count;
@@ -66,7 +66,7 @@ FRAMESIG_API uint32_t VideoCRCCheckerTotalMISRCount(VideoCRCCheckerHandle *handl
     framesig::MisrFileSkipTitle(file);
     VideoMISRRecord line;
     while (feof(file) == 0 && ReadLineRecord(file, &line)) {
-      count = framesig::SaturatingIncrement(count);
+      count = framesig::CountUp(count);
     }
     fseeko(file, position, SEEK_SET);
   }
@@ -80,7 +80,7 @@ FRAMESIG_API void VideoCRCCheckerSkipFrameMISRCheck(VideoCRCCheckerHandle *handl
   }
   LOG_DEBUG("Skipping one frame MISR Check");
   LOG_INFO(PROGRESS_SKIPPED);
-  handle->frameCount = framesig::SaturatingIncrement(handle->frameCount);
+  handle->frameCount = framesig::CountUp(handle->frameCount);
 }
 
 }  // extern "C"

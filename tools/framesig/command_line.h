@@ -55,6 +55,7 @@ class CommandLine {
 
   int Dispatch();
   Command *Chosen();
+  const CLI::App *Named(int argc, char **argv) const;
   int UsageError(const std::string &message, const CLI::App *app) const;
   std::string SeeHelp(const CLI::App *app) const;
   std::string Path(const CLI::App *app) const;
@@ -65,8 +66,8 @@ class CommandLine {
   std::vector<std::unique_ptr<Command>> commands_;
 };
 
-// Writes text to out and flushes it; false when it did not all get there
-// (a full disc, a closed pipe).
+// Writes text to out (standard output) and flushes it; when it did not all
+// get there (a full disc, a closed pipe) says so and returns false.
 bool WriteAll(FILE *out, const std::string &text);
 
 }  // namespace framesig_cli
