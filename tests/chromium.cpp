@@ -46,19 +46,20 @@ std::string FindChromium() {
 
 std::string DumpDom(const std::string &chromium, const std::string &page) {
   TempDir profile;
-  const RunResult run = RunShell("timeout " + std::to_string(kBrowserSeconds) + " " +
-                                 ShellQuote(chromium) + Flags(profile.path()) + " --dump-dom " +
-                                 ShellQuote(FileUrl(page)));
+  const RunResult run =
+      RunShell("timeout " + std::to_string(kBrowserSeconds) + " " + ShellQuote(chromium) +
+               Flags(profile.path()) + " --dump-dom " + ShellQuote(FileUrl(page)));
   return run.status == 0 ? run.out : std::string();
 }
 
 bool Screenshot(const std::string &chromium, const std::string &page, const std::string &png,
                 int width, int height) {
   TempDir profile;
-  const RunResult run = RunShell(
-      "timeout " + std::to_string(kBrowserSeconds) + " " + ShellQuote(chromium) +
-      Flags(profile.path()) + " --window-size=" + std::to_string(width) + "," +
-      std::to_string(height) + " --screenshot=" + ShellQuote(png) + " " + ShellQuote(FileUrl(page)));
+  const RunResult run =
+      RunShell("timeout " + std::to_string(kBrowserSeconds) + " " + ShellQuote(chromium) +
+               Flags(profile.path()) + " --window-size=" + std::to_string(width) + "," +
+               std::to_string(height) + " --screenshot=" + ShellQuote(png) + " " +
+               ShellQuote(FileUrl(page)));
   return run.status == 0 && FileExists(png);
 }
 

@@ -87,7 +87,8 @@ def main():
     else:
         counts = png_check(path, sys.argv[3], sys.argv[4])
     for key in sorted(counts):
-        print(key, counts[key])
+        if counts[key]:
+            print(key, counts[key])
 
 
 if __name__ == "__main__":

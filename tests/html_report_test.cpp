@@ -33,9 +33,9 @@ Layout SampleLayout() {
 // What tests/html_page_check.py counts in a file.
 Counts PythonCounts(const std::string &mode, const std::string &path,
                     const std::string &extra = std::string()) {
-  const RunResult run = RunShell(ShellQuote(FRAMESIG_PYTHON) + " " +
-                                 ShellQuote(FRAMESIG_HTML_CHECK) + " " + mode + " " +
-                                 ShellQuote(path) + extra);
+  const RunResult run =
+      RunShell(ShellQuote(FRAMESIG_PYTHON) + " " + ShellQuote(FRAMESIG_HTML_CHECK) + " " + mode +
+               " " + ShellQuote(path) + extra);
   EXPECT_EQ(run.status, 0) << run.err;
   Counts counts;
   std::istringstream in(run.out);
@@ -74,11 +74,11 @@ class HtmlReportTest : public ::testing::Test {
 
     const std::string png = std::string(FRAMESIG_SCREENSHOT_DIR) + "/" + name + ".png";
     EXPECT_TRUE(Screenshot(chromium_, page, png, kScreenshotWidth, kScreenshotHeight)) << png;
-    const Counts image =
-        PythonCounts("png", png,
-                     " " + std::to_string(kScreenshotWidth) + " " + std::to_string(kScreenshotHeight));
-    EXPECT_EQ(image.at("size-ok"), 1) << "screenshot " << png << " has the wrong size";
-    EXPECT_GT(image.at("colours"), 8) << "screenshot " << png << " is blank";
+    Counts image = PythonCounts(
+        "png", png,
+        " " + std::to_string(kScreenshotWidth) + " " + std::to_string(kScreenshotHeight));
+    EXPECT_EQ(image["size-ok"], 1) << "screenshot " << png << " has the wrong size";
+    EXPECT_GT(image["colours"], 8) << "screenshot " << png << " is blank";
     return inDom;
   }
 
@@ -99,9 +99,9 @@ TEST_F(HtmlReportTest, PassingStream) {
   const RunResult run = Check(SamplesDir() + "clip_nv12.yuvs", SampleLayout().Args(),
                               SamplesDir() + "clip_nv12.yuv", "passing");
   ASSERT_EQ(run.status, 0) << run.err;
-  const Counts marks =
+  Counts marks =
       ExpectPageAgreesWithJson(dir_.File("passing.html"), dir_.File("passing.json"), "passing");
-  EXPECT_EQ(marks.at("match"), kSampleFrames);
+  EXPECT_EQ(marks["match"], kSampleFrames);
 }
 
 TEST_F(HtmlReportTest, FailingStreamShowsEveryCause) {
@@ -116,10 +116,9 @@ TEST_F(HtmlReportTest, FailingStreamShowsEveryCause) {
   const std::string input = dir_.File("faulty.yuv");
   WriteFile(input, Reordered(clip, layout, order));
 
-  const RunResult run =
-      Check(SamplesDir() + "clip_nv12.yuvs", layout.Args(), input, "failing");
+  const RunResult run = Check(SamplesDir() + "clip_nv12.yuvs", layout.Args(), input, "failing");
   ASSERT_EQ(run.status, 1) << run.err;
-  const Counts marks =
+  Counts marks =
       ExpectPageAgreesWithJson(dir_.File("failing.html"), dir_.File("failing.json"), "failing");
   for (const char *cause : {"match", "mismatch", "repeat", "moved", "dropped"}) {
     EXPECT_GT(marks[cause], 0) << "no " << cause << " mark on the failing stream's page";
@@ -165,9 +164,8 @@ TEST_F(HtmlReportTest, LongStreamIsBinnedAndKeepsEveryMark) {
   WriteFile(input, Reordered(frames, layout, order));
   const RunResult run = Check(ref, layout.Args(), input, "long");
   ASSERT_EQ(run.status, 1) << run.err;
-  const Counts marks =
-      ExpectPageAgreesWithJson(dir_.File("long.html"), dir_.File("long.json"), "long");
-  EXPECT_EQ(marks.at("frame-marks"), static_cast<long>(order.size()));
+  Counts marks = ExpectPageAgreesWithJson(dir_.File("long.html"), dir_.File("long.json"), "long");
+  EXPECT_EQ(marks["frame-marks"], static_cast<long>(order.size()));
   EXPECT_NE(ReadFile(dir_.File("long.html")).find("data-bin=\"0\""), std::string::npos)
       << "a long stream's strip is not grouped into bins";
 }

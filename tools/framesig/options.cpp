@@ -83,7 +83,9 @@ constexpr const char kCheckHelp[] =
     "                        of 0-based frame numbers and ranges, e.g. 0,5,10-12.\n"
     "                        A skipped CRC frame consumes its reference entry; a\n"
     "                        skipped MISR frame does not (the next frame meets the\n"
-    "                        skipped frame's set)\n";
+    "                        skipped frame's set)\n"
+    "  --html FILE           write a self-contained HTML page: the stream's frames\n"
+    "                        on a timeline coloured by cause, with the diagnosis\n";
 
 constexpr const char kInfoHelp[] =
     "Usage: framesig info [--kind crc|misr] REF\n"
@@ -282,6 +284,7 @@ void RegisterCheckCommand(CommandLine *cli) {
   app->add_flag("--search", o.search)->disable_flag_override();
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);
+  app->add_option("--html", o.htmlPath);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }

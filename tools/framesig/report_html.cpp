@@ -54,8 +54,8 @@ class HtmlReport : public ReportSink {
       report = nlohmann::json::parse(text_, text_ + size_, nullptr, false);
     }
     // Without the document the page says so rather than showing half a run.
-    const std::string page = report.is_discarded() ? std::string(kNoReportPage)
-                                                   : framesig_html::StreamPage(report);
+    const std::string page =
+        report.is_discarded() ? std::string(kNoReportPage) : framesig_html::StreamPage(report);
     fwrite(page.data(), 1, page.size(), out_);
   }
 

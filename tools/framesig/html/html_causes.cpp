@@ -13,11 +13,11 @@ struct Overlay {
   const char *path;
 };
 constexpr Overlay kOverlays[] = {
-    {"mismatch", "M0,6 L6,0"},      // diagonal hatching
-    {"repeat", "M2,2 h1 v1 h-1 z"},  // dots
-    {"moved", "M0,3 H6"},           // horizontal stripes
+    {"mismatch", "M0,6 L6,0"},         // diagonal hatching
+    {"repeat", "M2,2 h1 v1 h-1 z"},    // dots
+    {"moved", "M0,3 H6"},              // horizontal stripes
     {"extra", "M0,0 L6,6 M6,0 L0,6"},  // cross-hatching
-    {"other", "M3,0 V6"},           // vertical stripes
+    {"other", "M3,0 V6"},              // vertical stripes
 };
 constexpr int kPatternTile = 6;
 
@@ -27,7 +27,7 @@ const CauseStyle kCauseStyles[] = {
     {"match", "match", "#1a7f37", "\xE2\x9C\x93", 1},        // check mark
     {"mismatch", "mismatch", "#cf222e", "\xE2\x9C\x97", 5},  // ballot X
     {"repeat", "repeat", "#9a6700", "=", 3},
-    {"moved", "moved", "#8250df", "\xE2\x86\x94", 4},      // left-right arrow
+    {"moved", "moved", "#8250df", "\xE2\x86\x94", 4},  // left-right arrow
     {"extra", "extra", "#57606a", "+", 2},
     {"dropped", "dropped", "#24292f", "\xE2\x96\xB2", 4},  // triangle under the gap
     {"skipped", "skipped", "#ffffff", "\xE2\x88\x92", 0},  // minus; drawn as an outline

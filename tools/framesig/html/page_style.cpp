@@ -39,7 +39,8 @@ constexpr char kScript[] =
     "(function(){"
     "function toggle(bin){var d=document.getElementById(bin.getAttribute('aria-controls'));"
     "if(!d)return;var open=d.hidden;d.hidden=!open;bin.setAttribute('aria-expanded',String(open));}"
-    "document.addEventListener('click',function(e){var b=e.target.closest&&e.target.closest('.bin');"
+    "document.addEventListener('click',function(e){var "
+    "b=e.target.closest&&e.target.closest('.bin');"
     "if(b)toggle(b);});"
     "document.addEventListener('keydown',function(e){var t=e.target;"
     "if((e.key==='Enter'||e.key===' ')&&t.classList&&t.classList.contains('bin')){"
@@ -62,8 +63,12 @@ std::string CauseFills() {
 
 }  // namespace
 
-std::string StyleElement() { return "<style>" + std::string(kLayout) + CauseFills() + "</style>"; }
+std::string StyleElement() {
+  return "<style>" + std::string(kLayout) + CauseFills() + "</style>";
+}
 
-std::string ScriptElement() { return "<script>" + std::string(kScript) + "</script>"; }
+std::string ScriptElement() {
+  return "<script>" + std::string(kScript) + "</script>";
+}
 
 }  // namespace framesig_html

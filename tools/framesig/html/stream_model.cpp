@@ -67,7 +67,8 @@ FrameMark ReadFrame(const json &frame) {
   } else if (mark.cause == "moved" && ref != kNoPosition) {
     int64_t by = 0;
     Integer(frame, "displacement", &by);
-    what += " (reference entry " + std::to_string(ref) + ", displaced by " + std::to_string(by) + ")";
+    what +=
+        " (reference entry " + std::to_string(ref) + ", displaced by " + std::to_string(by) + ")";
     mark.belongsAt = static_cast<int64_t>(mark.frame) + by;
   } else if (mark.cause == "other") {
     what = Text(frame, "verdict");

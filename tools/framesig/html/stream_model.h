@@ -17,8 +17,8 @@ constexpr int64_t kNoPosition = -1;
 
 struct FrameMark {
   uint64_t frame = 0;
-  std::string cause;        // data-cause: the report's cause, or what stands in for it
-  std::string description;  // the tooltip and accessible name
+  std::string cause;                // data-cause: the report's cause, or what stands in for it
+  std::string description;          // the tooltip and accessible name
   int64_t belongsAt = kNoPosition;  // a moved frame: the input position its entry has
 };
 

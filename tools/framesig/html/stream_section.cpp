@@ -57,8 +57,8 @@ std::string Legend(const StreamModel &model) {
 }  // namespace
 
 std::string ResultBadge(bool passed, const std::string &text) {
-  return std::string("<span class=\"result ") + (passed ? "pass\">\xE2\x9C\x93 " : "fail\">\xE2\x9C\x97 ") +
-         Escape(text) + "</span>";
+  return std::string("<span class=\"result ") +
+         (passed ? "pass\">\xE2\x9C\x93 " : "fail\">\xE2\x9C\x97 ") + Escape(text) + "</span>";
 }
 
 std::string StreamSection(const StreamModel &model, const std::string &id) {
@@ -68,8 +68,8 @@ std::string StreamSection(const StreamModel &model, const std::string &id) {
   html += "<dt>Result</dt><dd>" + ResultBadge(model.passed, model.result) + "</dd>";
   html += Fact("Kind", model.kind) + Fact("Reference", model.reference) +
           Fact("Layout", model.layout) + Fact("Mode", model.mode) +
-          Fact("First divergence", model.firstDivergence.empty() ? std::string("none")
-                                                                  : model.firstDivergence);
+          Fact("First divergence",
+               model.firstDivergence.empty() ? std::string("none") : model.firstDivergence);
   html += "</dl>";
   html += Timeline(model, id);
   html += "<p class=\"detail\" aria-live=\"polite\">Point at or focus a mark to see its frame.</p>";

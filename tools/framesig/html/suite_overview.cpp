@@ -104,9 +104,9 @@ std::string Row(const SuiteStream &stream, const std::string &id) {
   if (!stream.reason.empty()) {
     resultText += ": " + stream.reason;
   }
-  return "<tr data-stream=\"" + Escape(stream.name) + "\" data-result=\"" +
-         Escape(stream.result) + "\"><td><a href=\"#" + id + "\">" + Escape(stream.name) +
-         "</a></td><td>" + ResultBadge(passed, resultText) + "</td><td class=\"number\">" +
+  return "<tr data-stream=\"" + Escape(stream.name) + "\" data-result=\"" + Escape(stream.result) +
+         "\"><td><a href=\"#" + id + "\">" + Escape(stream.name) + "</a></td><td>" +
+         ResultBadge(passed, resultText) + "</td><td class=\"number\">" +
          std::to_string(stream.frames) + "</td><td>" +
          Escape(stream.model.firstDivergence.empty() ? "-" : stream.model.firstDivergence) +
          "</td><td>" + MiniTimeline(stream.model) + "</td></tr>";

@@ -43,10 +43,9 @@ std::string SvgOpen(double width, double height, const std::string &label) {
 
 std::string FrameRect(const FrameMark &mark, double x, double width) {
   return "<rect class=\"mark c-" + Slug(mark.cause) + "\" x=\"" + Number(x) + "\" y=\"" +
-         Number(kArcSpace) + "\" width=\"" + Number(width) + "\" height=\"" +
-         Number(kMarkHeight) + "\" data-frame=\"" + std::to_string(mark.frame) +
-         "\" data-cause=\"" + Escape(mark.cause) + "\" tabindex=\"0\" aria-label=\"" +
-         Escape(mark.description) + "\"/>";
+         Number(kArcSpace) + "\" width=\"" + Number(width) + "\" height=\"" + Number(kMarkHeight) +
+         "\" data-frame=\"" + std::to_string(mark.frame) + "\" data-cause=\"" + Escape(mark.cause) +
+         "\" tabindex=\"0\" aria-label=\"" + Escape(mark.description) + "\"/>";
 }
 
 std::string DropTriangle(const DroppedMark &mark, double x) {
@@ -126,10 +125,10 @@ std::string BinnedStrip(const StreamModel &model, const std::string &id) {
   const size_t frames = model.frames.size();
   const size_t binSize = (frames + kBinCount - 1) / kBinCount;
   const bool matchesToo = frames <= kFullDetailLimit;
-  std::string strip = SvgOpen(kStripWidth, kArcSpace + kMarkHeight, "bins of " +
-                                                                        std::to_string(binSize) +
-                                                                        " frames; activate a "
-                                                                        "bin to see its frames");
+  std::string strip = SvgOpen(kStripWidth, kArcSpace + kMarkHeight,
+                              "bins of " + std::to_string(binSize) +
+                                  " frames; activate a "
+                                  "bin to see its frames");
   std::string details;
   size_t bin = 0;
   for (size_t first = 0; first < frames; first += binSize, ++bin) {
@@ -145,11 +144,11 @@ std::string BinnedStrip(const StreamModel &model, const std::string &id) {
              "\" tabindex=\"0\" role=\"button\" aria-expanded=\"false\" aria-controls=\"" +
              detailId + "\" aria-label=\"" + Escape(range + ": worst cause " + worst) + "\"/>";
     const double width = kDetailMarkWidth;
-    details += "<div class=\"bin-detail scroll\" id=\"" + detailId + "\" hidden><p>" +
-               Escape(range) + (matchesToo ? "" : " (matches not drawn)") + "</p>" +
-               SvgOpen(width * static_cast<double>(last - first) + kDropHalfWidth, kStripHeight,
-                       range) +
-               Marks(model, first, last, width, matchesToo) + "</svg></div>";
+    details +=
+        "<div class=\"bin-detail scroll\" id=\"" + detailId + "\" hidden><p>" + Escape(range) +
+        (matchesToo ? "" : " (matches not drawn)") + "</p>" +
+        SvgOpen(width * static_cast<double>(last - first) + kDropHalfWidth, kStripHeight, range) +
+        Marks(model, first, last, width, matchesToo) + "</svg></div>";
   }
   return "<div class=\"scroll\">" + strip + "</svg></div>" + details;
 }
