@@ -45,6 +45,12 @@ class HtmlReport : public ReportSink {
     }
   }
 
+  void Dropped(const DroppedResult &dropped) override {
+    if (json_) {
+      json_->Dropped(dropped);
+    }
+  }
+
   void End(const Summary &summary) override {
     nlohmann::json report = nlohmann::json::value_t::discarded;
     if (json_) {
