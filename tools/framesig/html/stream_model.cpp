@@ -139,7 +139,11 @@ std::string FirstDivergence(const json &report) {
 StreamModel ReadStream(const json &report, const std::string &name) {
   StreamModel model;
   model.name = name.empty() ? Text(report, "input") : name;
-  model.kind = Text(report, "referenceKind");
+  model.kind = Text(report, "kind");
+  const std::string referenceKind = Text(report, "referenceKind");
+  if (!referenceKind.empty()) {
+    model.kind += " (" + referenceKind + ")";
+  }
   model.reference = Text(report, "reference");
   model.layout = Text(report, "layout");
   model.mode = Text(report, "mode");
