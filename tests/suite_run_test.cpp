@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "suite_fixture.h"
@@ -248,6 +249,27 @@ TEST_F(SuiteRunTest, ShardComesFromTheCiVariables) {
       RunSuiteCommand({"suite", files_->manifest()}, {"CI_NODE_INDEX=0", "CI_NODE_TOTAL=3"});
   EXPECT_EQ(bad.status, kExitError);
   EXPECT_NE(bad.err.find("CI_NODE_INDEX"), std::string::npos) << bad.err;
+}
+
+TEST_F(SuiteRunTest, ProgressShowsOnATerminalOnly) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  EXPECT_EQ(Whole().err.find("ETA"), std::string::npos) << Whole().err;
+  if (!HaveProgram("script")) {
+    GTEST_SKIP() << "script (util-linux) is missing: no terminal to show the progress on";
+  }
+  size_t selected = 0;
+  for (const std::string &name : files_->Names()) {
+    selected += name[0] != 'd';
+  }
+  std::string command =
+      Framesig() + " suite " + ShellQuote(files_->manifest()) + " -j 2 --quiet --filter '[!d]*'";
+  const RunResult run = RunShell("script -qec " + ShellQuote(command) + " /dev/null");
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  // Streams done of the total, the failures so far, the streams running and
+  // the time left, redrawn in place.
+  const std::regex line("\r\033\\[K\\[[0-9]+/" + std::to_string(selected) +
+                        "\\] [0-9]+ failed, [0-9]+ running, ETA ([0-9]+:[0-9]{2}|--:--)");
+  EXPECT_TRUE(std::regex_search(run.out, line)) << run.out;
 }
 
 TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {
