@@ -251,6 +251,33 @@ TEST_F(SuiteRunTest, ShardComesFromTheCiVariables) {
   EXPECT_NE(bad.err.find("CI_NODE_INDEX"), std::string::npos) << bad.err;
 }
 
+TEST_F(SuiteRunTest, TablesShowTheDiagnosisWhereTheCheckReportsIt) {
+  // A report whose check reports carry the alignment's fields, as a check
+  // with frame alignment writes them, next to one without them.
+  const std::string report = files_->File("diagnosed.json");
+  WriteFile(report, R"({"tool": "framesig", "version": "1", "suite": "d", "manifest": "none.json",
+    "shard": null, "interrupted": false,
+    "totals": {"streams": 2, "passed": 1, "failed": 1, "errors": 0, "timeouts": 0},
+    "streams": [
+     {"name": "moved", "result": "fail", "reason": "FAIL", "frames": 9,
+      "firstDivergence": {"frame": 3, "refIndex": 4},
+      "causes": {"match": 7, "mismatch": 0, "repeat": 0, "moved": 1, "extra": 0, "dropped": 1},
+      "seconds": 0.5, "report": null},
+     {"name": "clean", "result": "pass", "reason": null, "frames": 9,
+      "firstDivergence": null, "causes": null, "seconds": 0.5, "report": null}]})");
+  const RunResult run = RunSuiteCommand({"report", "merge", report});
+  EXPECT_EQ(run.status, kExitFailed) << run.err;
+  EXPECT_NE(run.out.find("\nmoved        9  fail    frame 3 (ref 4)   moved 1, dropped 1\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nclean        9  pass    -                 -\n"), std::string::npos)
+      << run.out;
+  // The manifest it names is gone: the order stays that of the report.
+  EXPECT_NE(run.err.find("cannot take the order of the streams from the manifest"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(SuiteRunTest, ProgressShowsOnATerminalOnly) {
   ASSERT_EQ(Whole().status, kExitFailed);
   EXPECT_EQ(Whole().err.find("ETA"), std::string::npos) << Whole().err;
