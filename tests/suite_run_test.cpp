@@ -251,6 +251,25 @@ TEST_F(SuiteRunTest, ShardComesFromTheCiVariables) {
   EXPECT_NE(bad.err.find("CI_NODE_INDEX"), std::string::npos) << bad.err;
 }
 
+TEST_F(SuiteRunTest, AReportOnStandardOutputHasItToItself) {
+  struct Case {
+    const char *option;
+    const char *parse;  // Python reading standard input
+  };
+  const Case cases[] = {
+      {"--json", "import json,sys; print(json.load(sys.stdin)['streams'][0]['result'])"},
+      {"--junit",
+       "import sys,xml.etree.ElementTree as E; print(E.parse(sys.stdin).getroot().get('tests'))"},
+  };
+  for (const Case &c : cases) {
+    const RunResult run =
+        RunShell(Framesig() + " suite " + ShellQuote(files_->manifest()) + " --filter raw_nv12 " +
+                 c.option + " - | " + kPython + " -c " + ShellQuote(c.parse));
+    EXPECT_EQ(run.status, 0) << c.option << run.err;
+    EXPECT_EQ(run.out, std::string(c.option) == "--json" ? "pass\n" : "1\n") << c.option;
+  }
+}
+
 TEST_F(SuiteRunTest, TablesShowTheDiagnosisWhereTheCheckReportsIt) {
   // A report whose check reports carry the alignment's fields, as a check
   // with frame alignment writes them, next to one without them.
