@@ -153,18 +153,18 @@ void AddReportOptions(CLI::App *command, ReportOptions *options) {
 
 void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
   auto args = std::make_shared<SuiteArgs>();
-  framesig_cli::CommandSpec spec;
-  spec.name = "suite";
-  spec.usage = "suite MANIFEST [OPTIONS]";
-  spec.summary = "run a suite's streams through their decoders and check each";
-  spec.check = [args](const CLI::App &, std::string *error) {
+  framesig_cli::CommandDefinition definition;
+  definition.name = "suite";
+  definition.usage = "suite MANIFEST [OPTIONS]";
+  definition.summary = "run a suite's streams through their decoders and check each";
+  definition.check = [args](const CLI::App &, std::string *error) {
     if (args->manifest.empty()) {
       *error = "suite needs a MANIFEST";
     }
     return !args->manifest.empty();
   };
-  spec.run = [args, entry]() { return RunSuiteCommand(*args, entry); };
-  CLI::App *suite = cli->Add(spec);
+  definition.run = [args, entry]() { return RunSuiteCommand(*args, entry); };
+  CLI::App *suite = cli->Add(definition);
   suite->add_option("manifest", args->manifest, "the suite manifest (JSON)")->type_name("MANIFEST");
   suite->add_option("-j,--jobs", args->jobs, "streams run at a time (default: the cores)")
       ->check(CLI::PositiveNumber)
@@ -202,24 +202,24 @@ void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
 }
 
 void RegisterReportCommand(framesig_cli::CommandLine *cli) {
-  framesig_cli::CommandSpec group;
+  framesig_cli::CommandDefinition group;
   group.name = "report";
   group.usage = "report merge REPORT... [OPTIONS]";
   group.summary = "merge the suite reports of shards into one";
   CLI::App *report = cli->Add(group);
   auto args = std::make_shared<MergeArgs>();
-  framesig_cli::CommandSpec spec;
-  spec.name = "merge";
-  spec.usage = "report merge REPORT... [OPTIONS]";
-  spec.summary = "merge the suite reports of shards into one";
-  spec.check = [args](const CLI::App &, std::string *error) {
+  framesig_cli::CommandDefinition definition;
+  definition.name = "merge";
+  definition.usage = "report merge REPORT... [OPTIONS]";
+  definition.summary = "merge the suite reports of shards into one";
+  definition.check = [args](const CLI::App &, std::string *error) {
     if (args->reports.empty()) {
       *error = "report merge needs the REPORT files to merge";
     }
     return !args->reports.empty();
   };
-  spec.run = [args]() { return RunMergeCommand(*args); };
-  CLI::App *merge = cli->Add(spec, report);
+  definition.run = [args]() { return RunMergeCommand(*args); };
+  CLI::App *merge = cli->Add(definition, report);
   merge->add_option("reports", args->reports, "suite report JSON files (suite --json)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("REPORT...");
