@@ -83,6 +83,20 @@ bool Message::Bool(const char *field) const {
   return value != FALSE;
 }
 
+int64_t Message::Number(const char *field) const {
+  const GValue *value = gst_structure_get_value(structure_.get(), field);
+  EXPECT_NE(value, nullptr) << field << " in " << Text();
+  if (value == nullptr) {
+    return 0;
+  }
+  GValue number = G_VALUE_INIT;
+  g_value_init(&number, G_TYPE_INT64);
+  EXPECT_TRUE(g_value_transform(value, &number)) << field << " in " << Text();
+  const int64_t result = g_value_get_int64(&number);
+  g_value_unset(&number);
+  return result;
+}
+
 std::string Message::String(const char *field) const {
   const gchar *value = gst_structure_get_string(structure_.get(), field);
   EXPECT_NE(value, nullptr) << field << " in " << Text();
@@ -164,6 +178,28 @@ PipelineRun RunInProcess(const std::string &description,
   return run;
 }
 
+SinkResults ReadSinkResults(GstElement *pipeline) {
+  SinkResults results;
+  if (pipeline == nullptr) {
+    return results;
+  }
+  GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+  guint64 frames = 0;
+  guint64 failures = 0;
+  guint64 copies = 0;
+  gchar *last = nullptr;
+  g_object_get(sink, "frames", &frames, "failures", &failures, "copies", &copies, "last-signature",
+               &last, nullptr);
+  results.frames = frames;
+  results.failures = failures;
+  results.copies = copies;
+  results.lastSignature = last != nullptr ? last : "";
+  g_free(last);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+  return results;
+}
+
 std::string MissingElements(const std::vector<std::string> &factories) {
   std::string missing;
   if (!HaveProgram("gst-launch-1.0")) {
@@ -194,6 +230,19 @@ std::vector<std::string> Signatures(const PipelineRun &run) {
     signatures.push_back(frame.String("signature"));
   }
   return signatures;
+}
+
+std::vector<uint64_t> Indices(const Message &message, const char *field) {
+  std::vector<uint64_t> indices;
+  const GValue *array = gst_structure_get_value(message.get(), field);
+  if (array == nullptr) {
+    return indices;
+  }
+  EXPECT_TRUE(GST_VALUE_HOLDS_ARRAY(array)) << field << " in " << message.Text();
+  for (guint i = 0; GST_VALUE_HOLDS_ARRAY(array) && i < gst_value_array_get_size(array); ++i) {
+    indices.push_back(g_value_get_uint64(gst_value_array_get_value(array, i)));
+  }
+  return indices;
 }
 
 std::vector<std::string> Lines(const std::string &path) {

@@ -28,8 +28,10 @@ class Message {
   uint64_t Uint64(const char *field) const;
   int Int(const char *field) const;
   bool Bool(const char *field) const;
+  int64_t Number(const char *field) const;  // any integer field
   std::string String(const char *field) const;
   std::string Text() const;  // the whole structure, for failure messages
+  const GstStructure *get() const { return structure_.get(); }
 
  private:
   std::shared_ptr<GstStructure> structure_;
@@ -57,6 +59,16 @@ PipelineRun RunInProcess(const std::string &pipeline,
                          const std::function<void(GstElement *pipeline)> &feed = nullptr,
                          GstElement **keep = nullptr);
 
+// The read-only properties of the element named "sink" in the pipeline,
+// which is then released.
+struct SinkResults {
+  uint64_t frames = 0;
+  uint64_t failures = 0;
+  uint64_t copies = 0;
+  std::string lastSignature;
+};
+SinkResults ReadSinkResults(GstElement *pipeline);
+
 // Names missing among the element factories, e.g. {"x264enc", "avdec_h264"}.
 std::string MissingElements(const std::vector<std::string> &factories);
 
@@ -78,6 +90,9 @@ struct CaseName {
 // The verdict of every frame message, in order.
 std::vector<std::string> Verdicts(const PipelineRun &run);
 std::vector<std::string> Signatures(const PipelineRun &run);
+
+// The guint64 values of an array field; empty when the field is absent.
+std::vector<uint64_t> Indices(const Message &message, const char *field);
 
 // The lines of a text file.
 std::vector<std::string> Lines(const std::string &path);

@@ -168,14 +168,10 @@ TEST_P(SinkLayout, SignsPaddedBuffersAsTheCommandSignsThePackedPicture) {
         gst_object_unref(src);
       },
       &pipeline);
+  const SinkResults results = ReadSinkResults(pipeline);
   ASSERT_TRUE(run.errors.empty()) << run.errors[0];
   ASSERT_EQ(run.frames.size(), static_cast<size_t>(kFrames));
-  GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-  guint64 copies = 0;
-  g_object_get(sink, "copies", &copies, nullptr);
-  gst_object_unref(sink);
-  gst_object_unref(pipeline);
-  EXPECT_EQ(copies, c.copies);
+  EXPECT_EQ(results.copies, c.copies);
 
   if (c.elementRefuses) {
     for (const Message &frame : run.frames) {

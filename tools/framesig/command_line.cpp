@@ -110,11 +110,11 @@ CommandLine::CommandLine() : root_(kProgramName, kProgramName) {
   root_.add_flag("--version", version_);
 }
 
-CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
+CLI::App *CommandLine::Add(const CommandDefinition &definition, CLI::App *parent) {
   CLI::App *owner = parent != nullptr ? parent : &root_;
   std::unique_ptr<Command> command(new Command);
-  command->spec = spec;
-  command->app = owner->add_subcommand(spec.name, spec.summary);
+  command->definition = definition;
+  command->app = owner->add_subcommand(definition.name, definition.summary);
   CLI::App *app = command->app;
   app->set_help_flag();
   // Unknown options are collected and named by Dispatch, with the command.
@@ -128,7 +128,7 @@ CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
 int CommandLine::Run(int argc, char **argv) {
   std::string empty;
   if (FindEmptyAttachedValue(argc, argv, &empty)) {
-    return UsageError("option " + empty + " has an empty value", nullptr);
+    return UsageError("option " + empty + " has an empty value", Named(argc, argv));
   }
   try {
     root_.parse(argc, argv);
@@ -157,8 +157,8 @@ int CommandLine::Dispatch() {
     for (const auto &each : commands_) {
       if (each->app->get_parent() == &root_) {
         char line[256];
-        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->spec.usage.c_str(),
-                 each->spec.summary.c_str());
+        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->definition.usage.c_str(),
+                 each->definition.summary.c_str());
         text += line;
       }
     }
@@ -166,7 +166,8 @@ int CommandLine::Dispatch() {
   }
   const CLI::App *app = command->app;
   if (command->help || help_) {
-    const std::string text = !command->spec.help.empty() ? command->spec.help : app->help();
+    const std::string text =
+        !command->definition.help.empty() ? command->definition.help : app->help();
     return WriteAll(stdout, text) ? kExitPassed : kExitError;
   }
   const CLI::Option *empty = FindEmptyValue(*app);
@@ -178,14 +179,30 @@ int CommandLine::Dispatch() {
       return UsageError("unknown option " + extra + " for " + Path(app), app);
     }
   }
-  if (!command->spec.run) {
+  if (!command->definition.run) {
     return UsageError(Path(app) + " needs a command", app);
   }
   std::string error;
-  if (command->spec.check && !command->spec.check(*app, &error)) {
+  if (command->definition.check && !command->definition.check(*app, &error)) {
     return UsageError(error, app);
   }
-  return command->spec.run();
+  return command->definition.run();
+}
+
+// The command the first word that is not an option names, before parsing.
+const CLI::App *CommandLine::Named(int argc, char **argv) const {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      continue;
+    }
+    for (const auto &command : commands_) {
+      if (command->app->get_parent() == &root_ && command->definition.name == argv[i]) {
+        return command->app;
+      }
+    }
+    break;
+  }
+  return nullptr;
 }
 
 // The deepest command on the command line.

@@ -17,6 +17,8 @@ namespace {
 constexpr uint64_t kMaxLogMask = 0xFFFFFFFFu;
 constexpr uint64_t kMaxPayloadSize = 0x7FFFFFFFu;
 constexpr uint64_t kMaxFrames = 0xFFFFFFFFFFFFull;
+// A window holds this many frames' results at most: about 100 MB.
+constexpr uint64_t kMaxWindow = 1u << 20;
 
 // The library's log masks behind --verbose and --debug: info messages and
 // progress marks; then everything, MISR buffer dumps included.
@@ -83,7 +85,10 @@ constexpr const char kCheckHelp[] =
     "                        of 0-based frame numbers and ranges, e.g. 0,5,10-12.\n"
     "                        A skipped CRC frame consumes its reference entry; a\n"
     "                        skipped MISR frame does not (the next frame meets the\n"
-    "                        skipped frame's set)\n";
+    "                        skipped frame's set)\n"
+    "  --window N            a frame's cause (match, mismatch, repeat, moved, extra;\n"
+    "                        dropped for a reference entry) is reported at most N\n"
+    "                        frames behind the newest frame (default 256)\n";
 
 constexpr const char kInfoHelp[] =
     "Usage: framesig info [--kind crc|misr] REF\n"
@@ -102,10 +107,12 @@ struct Parsed {
   std::string kind;
   std::string payloadSize;
   std::string frames;
+  std::string window;
   std::string logMask;
   CLI::Option *kindOption = nullptr;
   CLI::Option *payloadSizeOption = nullptr;
   CLI::Option *framesOption = nullptr;
+  CLI::Option *windowOption = nullptr;
   CLI::Option *verbose = nullptr;
   CLI::Option *debug = nullptr;
   CLI::Option *logMaskOption = nullptr;
@@ -140,6 +147,15 @@ bool SetFrames(const std::string &value, Options *options, std::string *error) {
     return false;
   }
   options->framesGiven = true;
+  return true;
+}
+
+bool SetWindow(const std::string &value, Options *options, std::string *error) {
+  if (!ParseDecimal(value, kMaxWindow, &options->window) || options->window == 0) {
+    *error = "--window must be a number of frames from 1 to " + std::to_string(kMaxWindow) +
+             ", not '" + value + "'";
+    return false;
+  }
   return true;
 }
 
@@ -201,6 +217,10 @@ bool CheckValues(const CLI::App &app, Parsed *parsed, std::string *error) {
       !SetFrames(parsed->frames, &o, error)) {
     return false;
   }
+  if (parsed->windowOption != nullptr && parsed->windowOption->count() != 0 &&
+      !SetWindow(parsed->window, &o, error)) {
+    return false;
+  }
   return SetLogMask(app, *parsed, &o, error);
 }
 
@@ -227,23 +247,23 @@ bool CheckOperands(Parsed *parsed, std::string *error) {
   return true;
 }
 
-CommandSpec Spec(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
-                 const char *summary, const std::string &help) {
+CommandDefinition Define(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
+                         const char *summary, const std::string &help) {
   parsed->options.command = command;
-  CommandSpec spec;
-  spec.name = CommandName(command);
-  spec.usage = usage;
-  spec.summary = summary;
-  spec.help = help;
-  spec.check = [parsed](const CLI::App &app, std::string *error) {
+  CommandDefinition definition;
+  definition.name = CommandName(command);
+  definition.usage = usage;
+  definition.summary = summary;
+  definition.help = help;
+  definition.check = [parsed](const CLI::App &app, std::string *error) {
     return CheckValues(app, parsed.get(), error) && CheckOperands(parsed.get(), error);
   };
-  spec.run = [parsed]() {
+  definition.run = [parsed]() {
     AllowDebugMessages(parsed->options.logMask);
     return parsed->options.command == Command::kInfo ? ShowInfo(parsed->options)
                                                      : RunStreams(parsed->options);
   };
-  return spec;
+  return definition;
 }
 
 }  // namespace
@@ -265,8 +285,8 @@ const char *CommandName(Command command) {
 void RegisterRecordCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
-                    "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
+      cli->Add(Define(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
+                      "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
   app->add_option("-o,--output", parsed->options.reference);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
@@ -275,21 +295,22 @@ void RegisterRecordCommand(CommandLine *cli) {
 void RegisterCheckCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
-                    "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
+      cli->Add(Define(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
+                      "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
   Options &o = parsed->options;
   app->add_option("--ref", o.reference);
   app->add_flag("--search", o.search)->disable_flag_override();
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);
+  parsed->windowOption = app->add_option("--window", parsed->window);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }
 
 void RegisterInfoCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
-  CLI::App *app = cli->Add(Spec(Command::kInfo, parsed, "info REF",
-                                "show a reference's kind and entry count", kInfoHelp));
+  CLI::App *app = cli->Add(Define(Command::kInfo, parsed, "info REF",
+                                  "show a reference's kind and entry count", kInfoHelp));
   AddCommonOptions(app, parsed.get());
 }
 

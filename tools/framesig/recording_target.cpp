@@ -1,6 +1,7 @@
 #include "recording_target.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,13 +34,31 @@ RecordingTarget::RecordingTarget(const std::string &reference) : reference_(refe
   path_ = destination_ + kPartialSuffix;
 }
 
-bool RecordingTarget::Size(uint64_t *size) const {
-  struct stat info = {};
-  if (stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return false;
+RecordingTarget::~RecordingTarget() {
+  if (watched_ >= 0) {
+    close(watched_);
   }
-  *size = static_cast<uint64_t>(info.st_size);
-  return true;
+}
+
+void RecordingTarget::Watch() {
+  struct stat info = {};
+  watched_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (watched_ >= 0 && (fstat(watched_, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(watched_);
+    watched_ = -1;
+  }
+  size_ = watched_ >= 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+bool RecordingTarget::Grew() {
+  struct stat info = {};
+  if (watched_ < 0 || fstat(watched_, &info) != 0) {
+    return true;
+  }
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
+  const bool grew = size > size_;
+  size_ = size;
+  return grew;
 }
 
 bool RecordingTarget::Commit(std::string *error) const {

@@ -15,14 +15,20 @@ namespace framesig_cli {
 class RecordingTarget {
  public:
   explicit RecordingTarget(const std::string &reference);
+  ~RecordingTarget();
+  RecordingTarget(const RecordingTarget &) = delete;
+  RecordingTarget &operator=(const RecordingTarget &) = delete;
 
   // What the checker writes: REF.partial, or REF itself.
   const std::string &path() const { return path_; }
   bool partial() const { return partial_; }
 
-  // The size of path() now, for telling whether a frame's lines reached it;
-  // false when it is not a regular file.
-  bool Size(uint64_t *size) const;
+  // Starts watching path(), once the checker has created it, for telling
+  // whether a frame's lines reached it.
+  void Watch();
+  // Whether path() has grown since the last call (or Watch); true when it
+  // cannot tell (not a regular file).
+  bool Grew();
 
   // Renames REF.partial over REF. On failure returns false with *error.
   bool Commit(std::string *error) const;
@@ -38,6 +44,8 @@ class RecordingTarget {
   std::string destination_;  // the file REF.partial replaces: REF, or what REF links to
   std::string path_;
   bool partial_ = false;
+  int watched_ = -1;  // path() opened for reading, to fstat
+  uint64_t size_ = 0;
 };
 
 }  // namespace framesig_cli

@@ -11,29 +11,26 @@
 
 #include <memory>
 
+#include "check_diagnosis.h"
 #include "cli.h"
 #include "clock.h"
-#include "frame_set.h"
 #include "frame_source.h"
 #include "framesig.h"
-#include "geometry.h"
 #include "interrupt.h"
 #include "kind.h"
 #include "message.h"
+#include "misr_key.h"
 #include "output_paths.h"
 #include "progress.h"
 #include "recorded_crc.h"
 #include "recording_target.h"
 #include "reference.h"
 #include "report.h"
+#include "stream_setup.h"
 
 namespace framesig_cli {
 
 namespace {
-
-// Every MISR metadata block holds at least the payload the library reads.
-constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
-static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
 
 constexpr size_t kFallbackPageSize = 4096;
 
@@ -54,50 +51,6 @@ unsigned char *AllocateFrame(size_t bytes) {
 struct FreeFrame {
   void operator()(unsigned char *frame) const { free(frame); }
 };
-
-// What a run reads: its kind, the layout and size of one input record and
-// the frames not to compare.
-struct StreamSetup {
-  uint32_t kind = VIDEO_CRC_MODE_CRC;
-  FrameGeometry geometry;
-  size_t recordBytes = 0;
-  FrameSet skip;
-};
-
-bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error) {
-  if (options.geometry.Any()) {
-    *error = "--size, --format, --stride, --plane-height and --crop describe CRC input; " +
-             options.reference + " is a MISR reference";
-    return false;
-  }
-  const uint32_t size = options.payloadSizeGiven ? options.payloadSize : kMisrPayloadBytes;
-  if (size < kMisrPayloadBytes) {
-    *error = "--payload-size " + std::to_string(size) + " is less than the " +
-             std::to_string(kMisrPayloadBytes) + " bytes of a MISR payload";
-    return false;
-  }
-  setup->recordBytes = size;
-  return true;
-}
-
-bool Prepare(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
-      !setup->skip.Parse(options.skip, error)) {
-    return false;
-  }
-  if (setup->kind == VIDEO_CRC_MODE_MISR) {
-    return PrepareMisr(options, setup, error);
-  }
-  if (options.payloadSizeGiven) {
-    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
-    return false;
-  }
-  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
-    return false;
-  }
-  setup->recordBytes = setup->geometry.frameBytes;
-  return true;
-}
 
 class StreamRun {
  public:
@@ -194,12 +147,13 @@ class StreamRun {
     }
     if (record_) {
       recording_ = true;
-      outputKnown_ = target_.Size(&outputSize_);
       if (setup_.kind == VIDEO_CRC_MODE_CRC) {
         recorded_.Open(target_.path());
+      } else {
+        target_.Watch();
       }
     }
-    return true;
+    return diagnosis_.Open(error);
   }
 
   // A regular file that is not a whole number of frames was described with
@@ -262,8 +216,7 @@ class StreamRun {
       if (!Process(&result)) {
         return;
       }
-      summary_.Add(result);
-      reports_.Frame(result);
+      diagnosis_.Frame(result, identity_);
       progress_.Update(frame + 1);
     }
     if (frame == 0) {
@@ -295,10 +248,15 @@ class StreamRun {
 
   // Hands one frame to the checker. Returns false when the run has to stop.
   bool Process(FrameResult *result) {
+    identity_ = FrameIdentity();
     if (!record_ && setup_.skip.Contains(result->frame)) {
       BeforeLibraryCall();
       handle_.ops.skipFrameCheck(&handle_);
       result->verdict = Verdict::kSkipped;
+      // A skipped CRC frame takes its entry, whatever it holds; a skipped
+      // MISR frame takes none.
+      identity_.key = framesig_diagnosis::FrameKey::Wildcard();
+      identity_.aligned = setup_.kind == VIDEO_CRC_MODE_CRC;
       return true;
     }
     BeforeLibraryCall();
@@ -318,8 +276,14 @@ class StreamRun {
       if (result->status == VIDEO_CRC_ERR_BAD_PARAM) {
         return WriteFailed(result->frame);
       }
-      result->verdict = Recorded(RecordVerdict(result->status));
-      result->hasSignature = result->verdict == Verdict::kRecorded && recorded_.Next(&result->crc);
+      result->verdict = RecordVerdict(result->status);
+      if (result->verdict == Verdict::kRecorded) {
+        // The line read back is the proof that the frame reached the file.
+        result->hasSignature = recorded_.Next(&result->crc);
+        if (!result->hasSignature && recorded_.reading()) {
+          result->verdict = Verdict::kError;
+        }
+      }
       return true;
     }
     result->verdict = CheckVerdict(setup_.kind, result->status, match);
@@ -331,14 +295,48 @@ class StreamRun {
         v == Verdict::kReferenceEnded) {
       result->crc = handle_.ops.getPrev(&handle_);
       result->hasSignature = true;
+      identity_.key = framesig_diagnosis::FrameKey::Of(result->crc);
+    } else if (v == Verdict::kDuplicate) {
+      identity_.key = DuplicateCrc();
+    } else {
+      identity_.key = framesig_diagnosis::FrameKey::None();
     }
     return true;
+  }
+
+  // The CRC of a duplicate frame, which the checker does not keep: a search
+  // of the reference by a second checker keeps it. A sequential check
+  // meets a duplicate at most once, since the reference has ended after it.
+  framesig_diagnosis::FrameKey DuplicateCrc() {
+    if (!diagnosis_.active()) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    if (probe_.ops.checkFrame == nullptr) {
+      CheckerSettings settings;
+      settings.kind = VIDEO_CRC_MODE_CRC;
+      settings.search = true;
+      std::string error;
+      if (!BindChecker(&probe_, options_.reference, settings, &error)) {
+        return framesig_diagnosis::FrameKey::None();
+      }
+    }
+    VideoCRCFrameInfo info = setup_.geometry.info;
+    int32_t match = 0;
+    if (probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match) !=
+        VIDEO_CRC_OK) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
   }
 
   bool ProcessMisr(FrameResult *result) {
     // The check parses the block in place; it works on an aligned copy.
     VideoMISRPayload payload;
     memcpy(&payload, buffer_.get(), sizeof payload);
+    // The check may lower them (to compare one buffer only); the set in the
+    // reference has the payload's own count.
+    const uint32_t firstBuffers = payload.record.fields[0].bufferCount;
+    const uint32_t secondBuffers = payload.record.fields[1].bufferCount;
     int32_t match = 0;
     result->status = handle_.ops.checkFrame(&handle_, buffer_.get(), &payload, 0, &match);
     if (record_) {
@@ -352,29 +350,29 @@ class StreamRun {
       // A payload that names no buffer has no line to record; the check
       // refuses it too.
       result->verdict =
-          describable ? Recorded(RecordVerdict(result->status)) : Verdict::kUnsupported;
+          describable ? LinesReachedFile(RecordVerdict(result->status)) : Verdict::kUnsupported;
     } else {
       result->verdict = CheckVerdict(setup_.kind, result->status, match);
     }
     result->misr = FirstBufferSignature(payload);
     result->hasSignature = true;
     result->suspicion = FindSuspicion(payload);
+    identity_.hasShape = true;
+    identity_.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
+    identity_.key = framesig_diagnosis::HasSet(identity_.shape)
+                        ? framesig_diagnosis::FrameKey::Of(
+                              framesig_diagnosis::MisrFrameKey(payload.record, identity_.shape))
+                        : framesig_diagnosis::FrameKey::None();
     return true;
   }
 
   // A frame is recorded only when its lines reached the reference file;
   // a call that returned without writing anything recorded nothing.
-  Verdict Recorded(Verdict verdict) {
-    if (verdict != Verdict::kRecorded || !outputKnown_) {
+  Verdict LinesReachedFile(Verdict verdict) {
+    if (verdict != Verdict::kRecorded || target_.Grew()) {
       return verdict;
     }
-    uint64_t size = 0;
-    if (!target_.Size(&size)) {
-      return verdict;
-    }
-    const bool grew = size > outputSize_;
-    outputSize_ = size;
-    return grew ? verdict : Verdict::kUnsupported;
+    return Verdict::kUnsupported;
   }
 
   bool WriteFailed(uint64_t frame) {
@@ -395,6 +393,10 @@ class StreamRun {
       BeforeLibraryCall();
       handle_.ops.destroy(&handle_);
       handle_.ops.destroy = nullptr;
+    }
+    if (probe_.ops.destroy != nullptr) {
+      probe_.ops.destroy(&probe_);
+      probe_.ops.destroy = nullptr;
     }
   }
 
@@ -423,6 +425,7 @@ class StreamRun {
     if (recording_) {
       SettleRecording();
     }
+    diagnosis_.Finish(summary_.error.empty() && summary_.interrupted == 0);
     summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
     const bool written = reports_.Flush();
@@ -449,10 +452,8 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
-  const RecordingTarget target_;
-  bool recording_ = false;    // the checker has created target_.path()
-  bool outputKnown_ = false;  // target_.path() is a regular file whose size tells
-  uint64_t outputSize_ = 0;
+  RecordingTarget target_;
+  bool recording_ = false;  // the checker has created target_.path()
   ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
@@ -464,6 +465,9 @@ class StreamRun {
   ReportFile junit_;
   Summary summary_;
   double started_ = 0;
+  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
+  FrameIdentity identity_;            // of the frame being processed
+  CheckDiagnosis diagnosis_{options_, setup_.kind, &reports_, &summary_};
 };
 
 }  // namespace
@@ -471,7 +475,7 @@ class StreamRun {
 int RunStreams(const Options &options) {
   StreamSetup setup;
   std::string error;
-  if (!Prepare(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
+  if (!PrepareStream(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
     PrintError(error);
     return kExitError;
   }
