@@ -241,10 +241,13 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
   const RunResult check =
       RunFramesig(Join(Join({"check", "--ref", ref}, layout.Args()), {dir.File("in.yuv")}));
   EXPECT_EQ(check.status, kExitFailed);
-  EXPECT_EQ(LinesStartingWith(check.out, "       "),
-            (std::vector<std::string>{"       0  " + Hex8(crcs[0]) + "  match",
-                                      "       1  " + Hex8(crcs[1]) + "  match",
-                                      "       2  --------  duplicate"}));
+  EXPECT_EQ(
+      LinesStartingWith(check.out, "       "),
+      (std::vector<std::string>{"       0  " + Hex8(crcs[0]) + "  match            match ref 0",
+                                "       1  " + Hex8(crcs[1]) + "  match            match ref 1",
+                                // The reference's second entry of frame 1 is not shown.
+                                "          " + Hex8(crcs[1]) + "                   dropped ref 2",
+                                "       2  --------  duplicate        match ref 3"}));
   EXPECT_NE(check.out.find("result: FAIL (1 of 3 frames failed)"), std::string::npos);
 
   const RunResult quiet = RunFramesig(

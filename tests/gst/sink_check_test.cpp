@@ -235,5 +235,34 @@ TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
   EXPECT_EQ(Lines(ref).size(), 20u);
 }
 
+// gst-launch-1.0 killed in the middle of a recording leaves a reference of
+// whole lines, the first frames of the complete recording.
+TEST(SinkRecording, AKilledPipelineLeavesAValidPrefix) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc", "identity");
+  TempDir dir;
+  const std::string source =
+      "videotestsrc num-buffers=200 pattern=ball ! video/x-raw,width=64,height=48,format=NV12";
+  const std::string whole = dir.File("whole.yuvs");
+  ASSERT_EQ(Launch(source + " ! " + Sink("mode=record reference=" + ShellQuote(whole))).status, 0);
+  const std::vector<std::string> complete = Lines(whole);
+  ASSERT_EQ(complete.size(), 200u);
+
+  // At 10 ms a frame the whole run takes 2 s; the kill comes 0.1 s after the
+  // first recorded frame.
+  const std::string killed = dir.File("killed.yuvs");
+  const RunResult run =
+      RunShell("gst-launch-1.0 " + source + " ! identity sleep-time=10000 ! " +
+               Sink("mode=record reference=" + ShellQuote(killed)) +
+               " & pid=$!; for i in $(seq 100); do " + "[ -s " + ShellQuote(killed) +
+               " ] && break; sleep 0.05; done; sleep 0.1; kill -9 $pid; " + "wait $pid");
+  EXPECT_NE(run.status, 0);
+  const std::string text = ReadFile(killed);
+  const std::vector<std::string> prefix = Lines(killed);
+  ASSERT_FALSE(prefix.empty());
+  ASSERT_LT(prefix.size(), complete.size());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(prefix, std::vector<std::string>(complete.begin(), complete.begin() + prefix.size()));
+}
+
 }  // namespace
 }  // namespace framesig_test
