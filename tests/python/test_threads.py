@@ -112,10 +112,10 @@ def check():
 
 thread = threading.Thread(target=check)
 thread.start()
-with open(fifo, "w") as writer:  # read by the reference's first-line check
-    writer.write(first + "\\n")
-with open(fifo, "w") as writer:  # opened once the library opens the reference
-    checking.wait()
+with open(fifo, "w") as writer:
+    writer.write(first + "\\n")  # read by the reference's first-line check
+    writer.flush()
+    checking.wait()  # the library has opened the reference
     time.sleep(0.2)  # lets the check reach its read of the empty pipe
     writer.write("%08X\\n" % crc)
 thread.join()
