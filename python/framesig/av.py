@@ -53,14 +53,17 @@ class Diagnosis:
     """The causes of a checked file: one per frame, the reference entries no
     frame shows (``dropped``), in search mode the entries more frames found
     than the reference holds (``repeated``), the faults in plain words
-    (``text``, "" when nothing is wrong) and the count per cause (None in
-    search mode)."""
+    (``text``, "" when nothing is wrong), the count per cause (None in
+    search mode) and where the stream first diverged: ``first_divergence``
+    is (frame, reference entry), either None where it does not apply, both
+    None when everything matched."""
 
     causes: List[FrameCause]
     dropped: List[int]
     repeated: List[int]
     text: str
     counts: Optional[Dict[str, int]]
+    first_divergence: Tuple[Optional[int], Optional[int]]
 
 
 @dataclass(frozen=True)
@@ -198,4 +201,5 @@ def _diagnose(reference: str, keys: List[Tuple[int, int]], search: bool, skip_du
     causes = [FrameCause(index, f["cause"], f["refIndex"], f["displacement"], f["repeatOf"])
               for index, f in enumerate(found["frames"])]
     return Diagnosis(causes, list(found["dropped"]), list(found["repeated"]),
-                     str(found["diagnosis"]), found["causes"])
+                     str(found["diagnosis"]), found["causes"],
+                     (found["firstFrame"], found["firstRefIndex"]))

@@ -88,6 +88,9 @@ py::dict Aligned(const DiagnosisRequest &request, const fd::SignatureTable &tabl
   result["dropped"] = Indices(collector.tally.dropped());
   result["repeated"] = py::list();
   result["diagnosis"] = collector.tally.Paragraph();
+  const fd::Divergence &first = collector.tally.firstDivergence();
+  result["firstFrame"] = Optional(first.found && first.hasFrame, first.frame);
+  result["firstRefIndex"] = Optional(first.found && first.hasRefIndex, first.refIndex);
   py::dict causes;
   for (int c = 0; c < fd::kCauseCount; ++c) {
     causes[fd::CauseName(static_cast<fd::Cause>(c))] =
@@ -115,6 +118,8 @@ py::dict Searched(const DiagnosisRequest &request, const fd::SignatureTable &tab
   result["dropped"] = Indices(dropped);
   result["repeated"] = Indices(repeated);
   result["diagnosis"] = fd::SearchParagraph(dropped, repeated);
+  result["firstFrame"] = py::none();
+  result["firstRefIndex"] = py::none();
   result["causes"] = py::none();
   return result;
 }

@@ -30,7 +30,8 @@ struct DiagnosisRequest {
 
 // A dict: "frames" (per frame: cause, refIndex, displacement, repeatOf; each
 // None where it does not apply), "dropped", "repeated", "diagnosis" (the
-// paragraph), "causes" (counts). Raises OSError when the reference cannot be
+// paragraph), "causes" (counts), "firstFrame" and "firstRefIndex" (where the
+// stream first diverged). Raises OSError when the reference cannot be
 // read.
 pybind11::dict Diagnose(const DiagnosisRequest &request);
 

@@ -127,3 +127,6 @@ def test_check_file_causes_equal_the_command(command, tmp_path, options, command
     assert result.diagnosis.dropped == report["dropped"]
     assert result.diagnosis.repeated == report["repeated"]
     assert result.diagnosis.text == report["summary"]["diagnosis"]
+    assert result.diagnosis.counts == report["summary"]["causes"]
+    first = report["firstDivergence"]
+    assert result.diagnosis.first_divergence == (first["frame"], first["refIndex"])
