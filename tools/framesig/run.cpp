@@ -113,6 +113,12 @@ class StreamRun {
       }
       reports_.Add(MakeJunitReport(junit_.file()), junit_.file(), junit_.name());
     }
+    if (!options_.htmlPath.empty()) {
+      if (!html_.Open(options_.htmlPath, error)) {
+        return false;
+      }
+      reports_.Add(MakeHtmlReport(html_.file()), html_.file(), html_.name());
+    }
     return true;
   }
 
@@ -322,8 +328,13 @@ class StreamRun {
     }
     VideoCRCFrameInfo info = setup_.geometry.info;
     int32_t match = 0;
-    if (probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match) !=
-        VIDEO_CRC_OK) {
+    // The log mask is the process's: the probe's look-up stays silent, and
+    // the run's own mask comes back for the frames after it.
+    probe_.ops.setLogMask(0);
+    const int32_t status =
+        probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
+    handle_.ops.setLogMask(static_cast<int32_t>(options_.logMask));
+    if (status != VIDEO_CRC_OK) {
       return framesig_diagnosis::FrameKey::None();
     }
     return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
@@ -431,7 +442,7 @@ class StreamRun {
     const bool written = reports_.Flush();
     // Both report files are closed, whatever became of the first; a report
     // already said to have failed is not said again.
-    for (ReportFile *file : {&json_, &junit_}) {
+    for (ReportFile *file : {&json_, &junit_, &html_}) {
       std::string error;
       if (!file->Close(&error) && !reports_.Failed()) {
         PrintError(error);
@@ -463,6 +474,7 @@ class StreamRun {
   Reports reports_;
   ReportFile json_;
   ReportFile junit_;
+  ReportFile html_;
   Summary summary_;
   double started_ = 0;
   VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC

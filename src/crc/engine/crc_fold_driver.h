@@ -33,13 +33,14 @@
 
 namespace framesig {
 
+static_assert(kGatherChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
+
 template <typename Kernel>
 struct FoldEngine {
   using Vector = typename Kernel::Vector;
   using RunCopier = typename Kernel::RunCopier;
   // The first chunk holds at least one whole stripe.
   static constexpr uint64_t kMinSamples = kFoldStripeBytes;
-  static_assert(kWalkChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
 
   static FRAMESIG_ALWAYS_INLINE uint32_t MultiplyMod(uint32_t a, uint32_t b) {
     return Kernel::MultiplyMod(a, b);

@@ -28,10 +28,6 @@
 
 namespace framesig {
 
-// Bytes gathered at a time: small enough for the stack and, three walks'
-// worth, for L1.
-constexpr uint32_t kWalkChunkBytes = 1024;
-
 // One walk and its register, advanced one chunk at a time, so that several
 // walks can take turns.
 template <typename Engine>
@@ -41,16 +37,16 @@ class WalkedStream {
 
   // The region must hold at least Engine::kMinSamples samples.
   FRAMESIG_ALWAYS_INLINE void Begin(uint32_t startValue) {
-    filled_ = walk_.Gather(chunk_, kWalkChunkBytes);
+    filled_ = walk_.Gather(chunk_, kGatherChunkBytes);
     stream_.Begin(chunk_, filled_, startValue);
   }
 
-  bool Open() const { return filled_ == kWalkChunkBytes; }
+  bool Open() const { return filled_ == kGatherChunkBytes; }
 
   // Takes the next chunk, if there is one.
   FRAMESIG_ALWAYS_INLINE void Step() {
     if (Open()) {
-      filled_ = walk_.Gather(chunk_, kWalkChunkBytes);
+      filled_ = walk_.Gather(chunk_, kGatherChunkBytes);
       stream_.Take(chunk_, filled_);
     }
   }
@@ -62,7 +58,7 @@ class WalkedStream {
   SampleWalk<typename Engine::RunCopier> walk_;
   typename Engine::Stream stream_;
   uint32_t filled_ = 0;
-  alignas(16) uint8_t chunk_[kWalkChunkBytes];
+  alignas(16) uint8_t chunk_[kGatherChunkBytes];
 };
 
 // Whether the engine's loop takes the region rather than the generic engine.

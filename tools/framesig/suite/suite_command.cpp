@@ -18,6 +18,7 @@ namespace framesig_suite {
 namespace {
 
 constexpr double kDefaultTimeoutSeconds = 300;
+constexpr const char kStandardOutput[] = "-";
 
 struct SuiteArgs {
   std::string manifest;
@@ -70,7 +71,11 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   settings.defaultTimeout = args.timeout;
   settings.record = args.record;
   settings.force = args.force;
+  // A report on standard output has it to itself.
   settings.quiet = args.quiet;
+  for (const std::string &path : args.reports.paths) {
+    settings.quiet = settings.quiet || path == kStandardOutput;
+  }
   settings.filters = args.filters;
   settings.entry = entry;
   if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
