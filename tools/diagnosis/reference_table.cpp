@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -11,6 +12,8 @@ namespace framesig_diagnosis {
 namespace {
 
 constexpr unsigned long long kLargestCrc = 0xFFFFFFFFull;
+// A recorded CRC reference line: eight digits and a line feed.
+constexpr long kRecordedCrcLine = 9;
 // The checker skips a title line of at most this many characters.
 constexpr int kTitleBuffer = 256;
 // Columns of a MISR line that a read must convert for it to count.
@@ -79,6 +82,10 @@ bool ReadCrcReference(const std::string &path, SignatureTable *table, std::strin
   File file;
   if (!OpenFile(path, &file, error)) {
     return false;
+  }
+  struct stat info = {};
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+    table->Reserve(static_cast<size_t>(info.st_size / kRecordedCrcLine + 1));
   }
   unsigned long long value = 0;
   // A number beyond 32 bits is no CRC: it ends the reference like a token

@@ -47,6 +47,9 @@ class SignatureTable {
       high_.push_back(high);
     }
   }
+  // Room for this many entries, so that reading a long reference does not
+  // hold two copies of it while it grows.
+  void Reserve(size_t entries) { low_.reserve(entries); }
   size_t size() const { return low_.size(); }
   bool empty() const { return low_.empty(); }
   uint64_t operator[](size_t i) const {

@@ -88,7 +88,9 @@ constexpr const char kCheckHelp[] =
     "                        skipped frame's set)\n"
     "  --window N            a frame's cause (match, mismatch, repeat, moved, extra;\n"
     "                        dropped for a reference entry) is reported at most N\n"
-    "                        frames behind the newest frame (default 256)\n";
+    "                        frames behind the newest frame (default 256)\n"
+    "  --html FILE           write a self-contained HTML page: the stream's frames\n"
+    "                        on a timeline coloured by cause, with the diagnosis\n";
 
 constexpr const char kInfoHelp[] =
     "Usage: framesig info [--kind crc|misr] REF\n"
@@ -302,6 +304,7 @@ void RegisterCheckCommand(CommandLine *cli) {
   app->add_flag("--search", o.search)->disable_flag_override();
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);
+  app->add_option("--html", o.htmlPath);
   parsed->windowOption = app->add_option("--window", parsed->window);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());

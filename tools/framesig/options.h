@@ -50,6 +50,7 @@ struct Options {
   bool quiet = false;
   std::string jsonPath;
   std::string junitPath;
+  std::string htmlPath;  // check only
   uint32_t logMask = 0;  // the library's log stays silent unless asked
 };
 

@@ -154,6 +154,8 @@ class ReportFile {
 std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);
 std::unique_ptr<ReportSink> MakeJsonReport(FILE *out);
 std::unique_ptr<ReportSink> MakeJunitReport(FILE *out);
+// A page drawn from the JSON report of the run, written when the run ends.
+std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 
 // The frame's signature as text: "1A2B3C4D" for a CRC (as the reference
 // file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,

@@ -113,6 +113,12 @@ class StreamRun {
       }
       reports_.Add(MakeJunitReport(junit_.file()), junit_.file(), junit_.name());
     }
+    if (!options_.htmlPath.empty()) {
+      if (!html_.Open(options_.htmlPath, error)) {
+        return false;
+      }
+      reports_.Add(MakeHtmlReport(html_.file()), html_.file(), html_.name());
+    }
     return true;
   }
 
@@ -431,7 +437,7 @@ class StreamRun {
     const bool written = reports_.Flush();
     // Both report files are closed, whatever became of the first; a report
     // already said to have failed is not said again.
-    for (ReportFile *file : {&json_, &junit_}) {
+    for (ReportFile *file : {&json_, &junit_, &html_}) {
       std::string error;
       if (!file->Close(&error) && !reports_.Failed()) {
         PrintError(error);
@@ -463,6 +469,7 @@ class StreamRun {
   Reports reports_;
   ReportFile json_;
   ReportFile junit_;
+  ReportFile html_;
   Summary summary_;
   double started_ = 0;
   VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC

@@ -1,0 +1,16 @@
+// A suite's page body: headline totals, the overview table with failures
+// first, and each stream's section.
+#ifndef FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H
+#define FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace framesig_html {
+
+std::string SuiteOverview(const nlohmann::json &suiteReport);
+
+}  // namespace framesig_html
+
+#endif  // FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H
