@@ -221,6 +221,18 @@ TEST(CliDiagnosisTest, MisrFramesGetTheirCauses) {
   EXPECT_EQ(check.json["summary"]["diagnosis"].string,
             "reference frame 2 was never shown (dropped); frame 3 repeats frame 2; frame 4 "
             "differs from reference frame 4 (mismatch)");
+
+  // A skipped MISR frame takes no set and has no cause; the frames after it
+  // keep their own numbers.
+  WriteFile(dir.File("skipped.bin"), MisrBlock(set(0)) + MisrBlock(set(1)) + MisrBlock(set(50)) +
+                                         MisrBlock(set(2)) + MisrBlock(set(2)) + MisrBlock(set(3)));
+  const JsonRun skipped =
+      RunWithJson(dir, {"check", "--ref", ref, "--skip", "2", dir.File("skipped.bin")});
+  EXPECT_EQ(Causes(skipped.json),
+            (std::vector<std::string>{"match", "match", "null", "match", "repeat", "match"}));
+  EXPECT_EQ(Numbers(skipped.json["dropped"]), (std::vector<double>{4, 5, 6, 7}));
+  EXPECT_EQ(skipped.json["summary"]["diagnosis"].string,
+            "frame 4 repeats frame 3; reference frames 4-7 were never shown (dropped)");
 }
 
 class CliDiagnosisDecodeTest : public testing::Test {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct Scenario {
   const char *dropped;  // entries, space separated
   bool skipDuplicates;
 };
+
+void PrintTo(const Scenario &s, std::ostream *os) {
+  *os << s.name;
+}
 
 const Scenario kScenarios[] = {
     {"SingleDrop", "ABCDEFGH", "ABCEFGH", "m0 m1 m2 m4 m5 m6 m7", "3", false},

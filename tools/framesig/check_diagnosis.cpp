@@ -72,6 +72,7 @@ void CheckDiagnosis::Frame(const FrameResult &result, const FrameIdentity &ident
   if (!stream_) {
     // Search mode keeps the library's verdicts; before a MISR reference is
     // read (no frame with a set yet) nothing can be aligned.
+    ++beforeStart_;
     Pass(result);
     return;
   }
@@ -86,8 +87,9 @@ void CheckDiagnosis::Frame(const FrameResult &result, const FrameIdentity &ident
   Release();
 }
 
+// The alignment counts only the frames it sees; the reports name frames by
+// their number in the input.
 void CheckDiagnosis::OnFrame(const fd::FrameCause &cause) {
-  tally_.AddFrame(cause);
   for (Held &held : held_) {
     if (held.aligned && !held.told) {
       held.told = true;
@@ -96,6 +98,7 @@ void CheckDiagnosis::OnFrame(const fd::FrameCause &cause) {
       if (cause.cause == fd::Cause::kRepeat) {
         held.result.cause.repeatOf = InputFrame(cause.repeatOf);
       }
+      tally_.AddFrame(held.result.cause);
       break;
     }
   }
@@ -130,7 +133,7 @@ void CheckDiagnosis::Pass(const FrameResult &result) {
 
 // The input frame that the alignment counted as its frame `aligned`.
 uint64_t CheckDiagnosis::InputFrame(uint64_t aligned) const {
-  uint64_t frame = aligned;
+  uint64_t frame = aligned + beforeStart_;
   for (uint64_t skipped : unaligned_) {
     if (skipped > frame) {
       break;

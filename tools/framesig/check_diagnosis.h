@@ -73,7 +73,8 @@ class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
   framesig_diagnosis::DiagnosisTally tally_;
   std::deque<Held> held_;
   uint64_t aligned_ = 0;             // frames given to the alignment
-  std::vector<uint64_t> unaligned_;  // input frames it never saw, in order
+  uint64_t beforeStart_ = 0;         // input frames before the alignment started
+  std::vector<uint64_t> unaligned_;  // input frames it never saw after that, in order
 };
 
 }  // namespace framesig_cli
