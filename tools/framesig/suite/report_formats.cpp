@@ -81,6 +81,7 @@ const std::vector<ReportFormat> &ReportFormats() {
       {"json", "the suite report JSON (with every stream's check report)", MakeJsonWriter},
       {"junit", "JUnit XML (a testsuite per manifest, a testcase per stream)", MakeJunitWriter},
       {"markdown", "the summary in Markdown", MakeMarkdownWriter},
+      {"html", "a self-contained HTML page: overview, timelines, every stream", MakeHtmlWriter},
   };
   return formats;
 }

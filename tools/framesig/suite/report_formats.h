@@ -30,12 +30,14 @@ struct ReportFormat {
   std::unique_ptr<ReportWriter> (*make)();
 };
 
-// json, junit, markdown.
+// json, junit, markdown, html.
 const std::vector<ReportFormat> &ReportFormats();
 
 std::unique_ptr<ReportWriter> MakeJsonWriter();
 std::unique_ptr<ReportWriter> MakeJunitWriter();
 std::unique_ptr<ReportWriter> MakeMarkdownWriter();
+// A self-contained page: overview, timelines, every stream's frames.
+std::unique_ptr<ReportWriter> MakeHtmlWriter();
 // The text summary: totals, the table and the reasons of the streams that
 // did not pass.
 std::unique_ptr<ReportWriter> MakeTextWriter();
