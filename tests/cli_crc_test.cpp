@@ -354,5 +354,30 @@ TEST(CliCrcTest, LibraryLogOnlyWhenAsked) {
   EXPECT_EQ(mask.err.find("CRC Match Found!!"), std::string::npos) << mask.err;
 }
 
+// A duplicate sends the command to look its CRC up with a second checker;
+// the log the run asked for goes on for the frames after it.
+TEST(CliCrcTest, LogGoesOnAfterADuplicate) {
+  TempDir dir;
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 5, 61);
+  // The reference repeats frame 1; the input shows frames 0, 1, 2, 3, 4.
+  WriteFile(dir.File("ref.yuv"), Reordered(frames, layout, {0, 1, 1, 2}));
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  ASSERT_EQ(
+      RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("ref.yuv")})).status,
+      kExitPassed);
+  const JsonRun check = RunWithJson(
+      dir, Join(Join({"check", "--ref", ref, "--verbose"}, layout.Args()), {dir.File("in.yuv")}));
+  ASSERT_EQ(check.verdicts[2], "duplicate");
+  // One geometry line per frame of the run, none from the look-up.
+  size_t lines = 0;
+  for (size_t at = check.run.err.find("CRCresCROP"); at != std::string::npos;
+       at = check.run.err.find("CRCresCROP", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5u) << check.run.err;
+}
+
 }  // namespace
 }  // namespace framesig_test

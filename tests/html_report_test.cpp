@@ -170,5 +170,41 @@ TEST_F(HtmlReportTest, LongStreamIsBinnedAndKeepsEveryMark) {
       << "a long stream's strip is not grouped into bins";
 }
 
+TEST_F(HtmlReportTest, SuiteOverviewPutsFailuresFirst) {
+  const Layout layout = SampleLayout();
+  const std::string clip = ReadFile(SamplesDir() + "clip_nv12.yuv");
+  std::vector<int> order;
+  for (int i = 0; i < kSampleFrames; ++i) {
+    if (i != 9) {
+      order.push_back(i);
+    }
+  }
+  WriteFile(dir_.File("dropped.yuv"), Reordered(clip, layout, order));
+  const std::string ref = SamplesDir() + "clip_nv12.yuvs";
+  const std::string manifest = dir_.File("suite.json");
+  WriteFile(manifest,
+            "{\"suite\": \"samples\", \"defaults\": {\"size\": \"176x144\"},\n"
+            " \"streams\": [\n"
+            "  {\"name\": \"clean\", \"input\": \"" +
+                SamplesDir() + "clip_nv12.yuv\", \"reference\": \"" + ref +
+                "\"},\n"
+                "  {\"name\": \"dropped\", \"input\": \"dropped.yuv\", \"reference\": \"" +
+                ref +
+                "\"},\n"
+                "  {\"name\": \"missing\", \"input\": \"dropped.yuv\", \"reference\": "
+                "\"nowhere.yuvs\"}]}\n");
+  const RunResult run = RunFramesig({"suite", "-j", "2", "--json", dir_.File("suite-report.json"),
+                                     "--html", dir_.File("suite.html"), manifest});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  Counts marks =
+      ExpectPageAgreesWithJson(dir_.File("suite.html"), dir_.File("suite-report.json"), "suite");
+  EXPECT_EQ(marks["rows"], 3);
+  EXPECT_EQ(marks["result-pass"], 1);
+  EXPECT_EQ(marks["dropped"], 1);
+  // The overview lists the failures before the stream that passed.
+  const std::string page = ReadFile(dir_.File("suite.html"));
+  EXPECT_LT(page.find("data-stream=\"dropped\""), page.find("data-stream=\"clean\""));
+}
+
 }  // namespace
 }  // namespace framesig_test

@@ -328,8 +328,13 @@ class StreamRun {
     }
     VideoCRCFrameInfo info = setup_.geometry.info;
     int32_t match = 0;
-    if (probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match) !=
-        VIDEO_CRC_OK) {
+    // The log mask is the process's: the probe's look-up stays silent, and
+    // the run's own mask comes back for the frames after it.
+    probe_.ops.setLogMask(0);
+    const int32_t status =
+        probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
+    handle_.ops.setLogMask(static_cast<int32_t>(options_.logMask));
+    if (status != VIDEO_CRC_OK) {
       return framesig_diagnosis::FrameKey::None();
     }
     return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));

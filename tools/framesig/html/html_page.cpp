@@ -26,9 +26,17 @@ std::string StreamPage(const nlohmann::json &checkReport) {
               "<h1>framesig check</h1>" + StreamSection(model, "stream"));
 }
 
-std::string SuitePage(const nlohmann::json &suiteReport) {
-  const std::string name = suiteReport.value("suite", std::string("suite"));
-  return Page("framesig suite: " + name, SuiteOverview(suiteReport));
+std::string SuitePage(const std::vector<nlohmann::json> &suiteReports) {
+  std::string title = "framesig suite:";
+  std::string body;
+  for (size_t i = 0; i < suiteReports.size(); ++i) {
+    const nlohmann::json &suite = suiteReports[i];
+    const auto name = suite.find("suite");
+    title += " " + (name != suite.end() && name->is_string() ? name->get<std::string>()
+                                                             : std::string("suite"));
+    body += SuiteOverview(suite, "suite" + std::to_string(i));
+  }
+  return Page(title, body);
 }
 
 }  // namespace framesig_html

@@ -4,6 +4,7 @@
 #define FRAMESIG_TOOLS_HTML_PAGE_H
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,9 @@ namespace framesig_html {
 // The page of one stream, from its check report (the JSON report's object).
 std::string StreamPage(const nlohmann::json &checkReport);
 
-// The page of a suite, from its suite report: the overview, then a section
-// per stream.
-std::string SuitePage(const nlohmann::json &suiteReport);
+// The page of one or more suites (a merge may hold several manifests), from
+// their suite reports: each suite's overview, then a section per stream.
+std::string SuitePage(const std::vector<nlohmann::json> &suiteReports);
 
 }  // namespace framesig_html
 

@@ -77,16 +77,20 @@ uint64_t Total(const json &suite, const char *key) {
   return it != totals->end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
 }
 
+std::string Count(uint64_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Headline(const json &suite) {
   const std::string name = Text(suite, "suite");
   std::string html = "<header><h1>Suite " + Escape(name.empty() ? "suite" : name) + "</h1>";
-  html += "<p class=\"totals\"><span><b>" + std::to_string(Total(suite, "streams")) +
-          "</b> streams</span><span class=\"result pass\">\xE2\x9C\x93 " +
+  html += "<p class=\"totals\"><span><b>" + Count(Total(suite, "streams"), "stream", "streams") +
+          "</b></span><span class=\"result pass\">\xE2\x9C\x93 " +
           std::to_string(Total(suite, "passed")) +
           " passed</span><span class=\"result fail\">\xE2\x9C\x97 " +
           std::to_string(Total(suite, "failed")) + " failed</span><span>! " +
-          std::to_string(Total(suite, "errors")) + " errors</span><span>" +
-          std::to_string(Total(suite, "timeouts")) + " timeouts</span>";
+          Count(Total(suite, "errors"), "error", "errors") + "</span><span>" +
+          Count(Total(suite, "timeouts"), "timeout", "timeouts") + "</span>";
   const auto shard = suite.find("shard");
   if (shard != suite.end() && shard->is_object()) {
     html += "<span>shard " + std::to_string(shard->value("index", 0)) + "/" +
@@ -123,7 +127,7 @@ std::string Section(const SuiteStream &stream, const std::string &id) {
 
 }  // namespace
 
-std::string SuiteOverview(const json &suite) {
+std::string SuiteOverview(const json &suite, const std::string &idPrefix) {
   std::vector<SuiteStream> streams = ReadStreams(suite);
   // Failures first, each group in manifest order.
   std::stable_sort(streams.begin(), streams.end(), [](const SuiteStream &a, const SuiteStream &b) {
@@ -134,11 +138,12 @@ std::string SuiteOverview(const json &suite) {
       "<th>First divergence</th><th>Timeline</th></tr></thead><tbody>";
   std::string sections;
   for (const SuiteStream &stream : streams) {
-    const std::string id = "stream-" + std::to_string(stream.order);
+    const std::string id = idPrefix + "-stream-" + std::to_string(stream.order);
     table += Row(stream, id);
     sections += Section(stream, id);
   }
-  return Headline(suite) + table + "</tbody></table>" + sections;
+  return "<section class=\"suite\">" + Headline(suite) + table + "</tbody></table>" + sections +
+         "</section>";
 }
 
 }  // namespace framesig_html

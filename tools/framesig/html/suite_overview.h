@@ -9,7 +9,8 @@
 
 namespace framesig_html {
 
-std::string SuiteOverview(const nlohmann::json &suiteReport);
+// idPrefix keeps the ids of several suites on one page apart.
+std::string SuiteOverview(const nlohmann::json &suiteReport, const std::string &idPrefix);
 
 }  // namespace framesig_html
 

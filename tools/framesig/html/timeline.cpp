@@ -26,7 +26,7 @@ constexpr size_t kBinCount = 480;
 constexpr double kBinWidth = kStripWidth / kBinCount;
 constexpr double kDetailMarkWidth = 8;
 constexpr size_t kMiniBinCount = 120;
-constexpr double kMiniBinWidth = 2;
+constexpr double kMiniWidth = 120;
 constexpr double kMiniHeight = 12;
 
 std::string Number(double value) {
@@ -173,16 +173,15 @@ std::string MiniTimeline(const StreamModel &model) {
   }
   const size_t binSize = (frames + kMiniBinCount - 1) / kMiniBinCount;
   const size_t bins = (frames + binSize - 1) / binSize;
-  std::string svg = "<svg class=\"mini\" width=\"" +
-                    Number(static_cast<double>(bins) * kMiniBinWidth) + "\" height=\"" +
+  const double binWidth = kMiniWidth / static_cast<double>(bins);
+  std::string svg = "<svg class=\"mini\" width=\"" + Number(kMiniWidth) + "\" height=\"" +
                     Number(kMiniHeight) + "\" aria-hidden=\"true\" focusable=\"false\">";
   size_t bin = 0;
   for (size_t first = 0; first < frames; first += binSize, ++bin) {
     const std::string worst = WorstCause(model, first, std::min(frames, first + binSize));
     svg += "<rect class=\"c-" + Slug(worst) + "\" x=\"" +
-           Number(static_cast<double>(bin) * kMiniBinWidth) + "\" width=\"" +
-           Number(kMiniBinWidth) + "\" height=\"" + Number(kMiniHeight) + "\" data-worst=\"" +
-           worst + "\"/>";
+           Number(static_cast<double>(bin) * binWidth) + "\" width=\"" + Number(binWidth) +
+           "\" height=\"" + Number(kMiniHeight) + "\" data-worst=\"" + worst + "\"/>";
   }
   return svg + "</svg>";
 }
