@@ -55,6 +55,12 @@ struct ReportRequest {
 bool WriteReports(const std::vector<SuiteReport> &suites,
                   const std::vector<ReportRequest> &requests, std::string *error);
 
+// Refuses requests that would write over one of the inputs (the manifest,
+// the reports being merged) or over each other, or that send two reports
+// to standard output. Returns false with the reason.
+bool CheckReportPaths(const std::vector<std::string> &inputs,
+                      const std::vector<ReportRequest> &requests, std::string *error);
+
 // "10 streams: 7 passed, 1 failed, 1 error, 1 timeout".
 std::string TotalsLine(const Totals &totals);
 

@@ -64,7 +64,8 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
     return Complain(error);
   }
   Manifest manifest;
-  if (!LoadManifest(args.manifest, &manifest, &error)) {
+  if (!CheckReportPaths({args.manifest}, Requests(args.reports), &error) ||
+      !LoadManifest(args.manifest, &manifest, &error)) {
     return Complain(error);
   }
   settings.jobs = args.jobs != 0 ? args.jobs : Cores();
@@ -109,6 +110,9 @@ struct MergeArgs {
 int RunMergeCommand(const MergeArgs &args) {
   std::vector<MergeInput> inputs(args.reports.size());
   std::string error;
+  if (!CheckReportPaths(args.reports, Requests(args.outputs), &error)) {
+    return Complain(error);
+  }
   for (size_t i = 0; i < args.reports.size(); ++i) {
     inputs[i].path = args.reports[i];
     if (!ReadSuiteReport(args.reports[i], &inputs[i].report, &error)) {
