@@ -14,6 +14,9 @@
 // just written sits in DRAM). The table after the runs gives check / floor.
 //
 //   build/default/bench/framesig_limit_bench [--benchmark_repetitions=5 ...]
+//
+// On a busy machine, pin it to one core and interleave the runs:
+//   taskset -c N ... --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -66,8 +69,7 @@ struct Span {
 struct Case {
   VideoCRCFrameInfo info;
   int32_t semiPlanar;
-  size_t frameBytes;
-  std::vector<std::unique_ptr<uint8_t[]>> frames;
+  std::vector<const uint8_t *> frames;
   std::vector<Span> spans;
 };
 
@@ -107,35 +109,39 @@ std::vector<Span> SampledSpans(const framesig::FramePasses &passes) {
   return merged;
 }
 
-std::unique_ptr<uint8_t[]> RandomFrame(size_t bytes, uint64_t seed) {
-  std::unique_ptr<uint8_t[]> frame(new uint8_t[bytes]);
-  uint64_t state = seed * 0x9E3779B97F4A7C15ull + 0x243F6A8885A308D3ull;
-  for (size_t i = 0; i < bytes; ++i) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    frame[i] = static_cast<uint8_t>(state >> 56);
-  }
-  return frame;
+// Random bytes for every case: a cold ring is the frames laid end to end
+// over all of it, a warm case uses its first frame. One arena serves every
+// case, so that the runs can be interleaved without rebuilding rings.
+const uint8_t *Arena() {
+  static const std::unique_ptr<uint8_t[]> arena = [] {
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[kColdRingBytes]);
+    uint64_t state = 0x243F6A8885A308D3ull;
+    for (size_t i = 0; i < kColdRingBytes; i += sizeof state) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      memcpy(bytes.get() + i, &state, sizeof state);
+    }
+    return bytes;
+  }();
+  return arena.get();
 }
+static_assert(kColdRingBytes % sizeof(uint64_t) == 0, "the arena is filled a word at a time");
 
-// The case being measured; rebuilt when the next benchmark needs another, so
-// that only one ring is in memory at a time.
-std::string g_caseName;
-std::unique_ptr<Case> g_case;
+std::map<std::string, std::unique_ptr<Case>> g_cases;
 
 Case &CaseFor(const Layout &layout, const Size &size, bool cold) {
   const std::string name =
       std::string(layout.name) + std::to_string(size.width) + (cold ? "cold" : "warm");
-  if (name == g_caseName) {
-    return *g_case;
+  std::unique_ptr<Case> &found = g_cases[name];
+  if (found) {
+    return *found;
   }
-  g_case.reset();
   std::unique_ptr<Case> c(new Case);
   c->info = PackedInfo(size);
   c->semiPlanar = layout.semiPlanar;
-  c->frameBytes = size_t{size.width} * size.height * 3 / 2;
-  const size_t count = cold ? std::max<size_t>(2, kColdRingBytes / c->frameBytes + 1) : 1;
+  const size_t frameBytes = size_t{size.width} * size.height * 3 / 2;
+  const size_t count = cold ? kColdRingBytes / frameBytes : 1;
   for (size_t i = 0; i < count; ++i) {
-    c->frames.push_back(RandomFrame(c->frameBytes, i));
+    c->frames.push_back(Arena() + i * frameBytes);
   }
   framesig::FramePasses passes{};
   if (framesig::PlanFramePasses(c->info, layout.semiPlanar != 0, &passes) !=
@@ -143,9 +149,8 @@ Case &CaseFor(const Layout &layout, const Size &size, bool cold) {
     fprintf(stderr, "the check refuses a %ux%u frame\n", size.width, size.height);
   }
   c->spans = SampledSpans(passes);
-  g_case = std::move(c);
-  g_caseName = name;
-  return *g_case;
+  found = std::move(c);
+  return *found;
 }
 
 // The portable floor: four 64-bit lanes per 32-byte step.
@@ -216,8 +221,8 @@ void Check(benchmark::State &state, Params params) {
   int32_t match = 0;
   size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(VideoCRCCheckerCheckCRCofYUVframe(&g_handle, c.frames[next].get(),
-                                                               &info, c.semiPlanar, &match));
+    benchmark::DoNotOptimize(
+        VideoCRCCheckerCheckCRCofYUVframe(&g_handle, c.frames[next], &info, c.semiPlanar, &match));
     next = next + 1 == c.frames.size() ? 0 : next + 1;
   }
 }
@@ -226,7 +231,7 @@ void Floor(benchmark::State &state, Params params) {
   Case &c = CaseFor(params.layout, params.size, params.cold);
   size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(g_fold(c.frames[next].get(), c.spans));
+    benchmark::DoNotOptimize(g_fold(c.frames[next], c.spans));
     next = next + 1 == c.frames.size() ? 0 : next + 1;
   }
 }
@@ -236,7 +241,9 @@ std::string CaseName(const Layout &layout, const Size &size, const char *tempera
          std::to_string(size.height) + "/" + temperature;
 }
 
-// Keeps the fastest per-iteration time of every benchmark for the table.
+// Keeps every repetition's per-iteration time of every benchmark, so that
+// the table can give the median: on a shared machine single runs stray both
+// ways.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run> &runs) override {
@@ -244,33 +251,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
         continue;
       }
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const auto found = seconds_.find(run.benchmark_name());
-      if (found == seconds_.end() || seconds < found->second) {
-        seconds_[run.benchmark_name()] = seconds;
-      }
+      seconds_[run.benchmark_name()].push_back(run.real_accumulated_time /
+                                               static_cast<double>(run.iterations));
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  double Micros(const std::string &name) const {
+  double MedianMicros(const std::string &name) const {
     const auto found = seconds_.find(name);
-    return found == seconds_.end() ? -1.0 : found->second * 1e6;
+    if (found == seconds_.end()) {
+      return -1.0;
+    }
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    const size_t middle = times.size() / 2;
+    const double median =
+        times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    return median * 1e6;
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> seconds_;
 };
 
 void PrintTable(const RatioReporter &reporter) {
-  printf("\nPer frame, microseconds (fastest run); check / floor is the ratio to beat\n\n");
+  printf("\nPer frame, microseconds (median of the runs); check / floor is the ratio to beat\n\n");
   printf("| frame | cache | check | floor | check / floor |\n|---|---|---:|---:|---:|\n");
   for (const Layout &layout : kLayouts) {
     for (const Size &size : kSizes) {
       for (const char *temperature : kTemperatures) {
         const std::string name = CaseName(layout, size, temperature);
-        const double check = reporter.Micros(name + "/check");
-        const double floor = reporter.Micros(name + "/floor");
+        const double check = reporter.MedianMicros(name + "/check");
+        const double floor = reporter.MedianMicros(name + "/floor");
         printf("| %s/%ux%u | %s | %9.1f | %9.1f | %6.2f |\n", layout.name, size.width, size.height,
                temperature, check, floor, check > 0 && floor > 0 ? check / floor : -1.0);
       }

@@ -29,8 +29,10 @@ constexpr uint32_t kGatherChunkBytes = 1024;
 // sampled index 0xFFFFFFFC, after which the counter wraps to 3.
 constexpr uint32_t kLargestWalkedSize = (UINT32_MAX / kCrcSampleStep) * kCrcSampleStep;
 
-// How many sampled rows ahead the run copier prefetches.
-constexpr uint32_t kPrefetchSampledRows = 1;
+// The run copier prefetches the sampled row about this many bytes of row
+// ahead (at least the next one): far enough to hide the memory's latency,
+// near enough that what it fetches is still in L1 when it is read.
+constexpr uint64_t kPrefetchLeadBytes = 4096;
 
 inline bool WalkSupports(const CrcRegion &region) {
   return region.regionWidth <= kLargestWalkedSize && region.regionHeight <= kLargestWalkedSize;
@@ -67,7 +69,8 @@ class SampleWalk {
         columnStep_(kCrcSampleStep * region.pixelStep),
         columns_(static_cast<uint32_t>(SampledCount(region.regionWidth))),
         height_(region.regionHeight),
-        aheadBytes_(uint64_t{kCrcSampleStep} * kPrefetchSampledRows * region.stride) {}
+        aheadRows_(PrefetchRows(columns_, columnStep_)),
+        aheadBytes_(uint64_t{kCrcSampleStep} * aheadRows_ * region.stride) {}
 
   // Writes up to capacity further samples to out and returns how many it
   // wrote; fewer than capacity only when the region is exhausted.
@@ -115,12 +118,16 @@ class SampleWalk {
     }
   }
 
+  static uint64_t PrefetchRows(uint32_t columns, uint32_t columnStep) {
+    const uint64_t rowBytes = uint64_t{columns} * columnStep;
+    return rowBytes >= kPrefetchLeadBytes ? 1 : kPrefetchLeadBytes / (rowBytes + 1);
+  }
+
   // How far ahead the run ending at offset last can prefetch: the same
-  // columns kPrefetchSampledRows sampled rows on, when those exist and their
+  // columns aheadRows_ sampled rows on, when those exist and their
   // offsets do not wrap either.
   size_t PrefetchDistance(uint64_t last) const {
-    const bool rowsAhead =
-        uint64_t{row_} + uint64_t{kCrcSampleStep} * kPrefetchSampledRows < height_;
+    const bool rowsAhead = uint64_t{row_} + uint64_t{kCrcSampleStep} * aheadRows_ < height_;
     return rowsAhead && last + aheadBytes_ <= UINT32_MAX ? static_cast<size_t>(aheadBytes_) : 0;
   }
 
@@ -129,6 +136,7 @@ class SampleWalk {
   uint32_t columnStep_;  // 7 * pixelStep, wrapping
   uint32_t columns_;     // sampled columns per sampled row
   uint32_t height_;
+  uint64_t aheadRows_;      // sampled rows between a run and the one it prefetches
   uint64_t aheadBytes_;     // the prefetch distance, when it applies
   uint32_t row_ = 0;        // index of the current row within the region
   uint32_t rowOffset_ = 0;  // row_ * stride, wrapping
