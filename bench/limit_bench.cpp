@@ -283,6 +283,9 @@ void PrintTable(const RatioReporter &reporter) {
         const std::string name = CaseName(layout, size, temperature);
         const double check = reporter.MedianMicros(name + "/check");
         const double floor = reporter.MedianMicros(name + "/floor");
+        if (check < 0 && floor < 0) {
+          continue;  // filtered out
+        }
         printf("| %s/%ux%u | %s | %9.1f | %9.1f | %6.2f |\n", layout.name, size.width, size.height,
                temperature, check, floor, check > 0 && floor > 0 ? check / floor : -1.0);
       }

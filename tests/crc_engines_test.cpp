@@ -427,6 +427,11 @@ TEST_P(CrcEngineTest, OffsetsThatWrapInsideARowAreFollowedExactly) {
     const uint32_t expected = OracleCrc(plane, r);
     EXPECT_EQ(ByteLoop(plane, r), expected) << Describe(r);
     EXPECT_EQ(Engine(plane, r), expected) << Describe(r);
+    // The same rows as the two components of an interleaved plane.
+    Region next = r;
+    next.plane = 1;
+    const Region frame[3] = {Region{0, 0, 1, 1, 7 * 20, 1, 0, 0}, r, next};
+    EXPECT_EQ(EngineFrame(plane, frame), OracleFrame(plane, frame)) << DescribeFrame(frame);
   }
   munmap(map, kWrap + kEdge);
 }
@@ -479,6 +484,11 @@ TEST_P(CrcEngineTest, FramesMatchTheChainedPasses) {
       {"a pass too wide to walk",
        {luma, Region{0, 0, 10, 1, 0xFFFFFFFFu, 0, 0, 0}, Region{0, 0, 10, 1, 7, 7, 0, 0}}},
       {"offsets wrapping in 32 bits", {Region{0, 0, forward3, 1, 700, 700, 0, 0}, nv12U, nv12V}},
+      {"interleaved chroma wrapping in 32 bits",
+       {luma, Region{0, 0, forward3, 2, 700, 300, 0, 0},
+        Region{0, 1, forward3, 2, 700, 300, 0, 0}}},
+      {"interleaved chroma too short to walk",
+       {luma, Region{0, 0, 20, 2, 15, 15, 0, 0}, Region{0, 1, 20, 2, 15, 15, 0, 0}}},
   };
   for (const FrameCase &c : cases) {
     const uint32_t expected = OracleFrame(buffer.data(), c.pass);
@@ -508,17 +518,21 @@ TEST_P(CrcEngineTest, FramesMatchTheChainedPasses) {
 
 TEST_P(CrcEngineTest, FramesJoinPassesOfEveryLength) {
   // Single-row passes from 0 to a few thousand samples, the three of
-  // different lengths, so that every join sees every length.
+  // different lengths, so that every join sees every length; and U and V
+  // as the two components of one interleaved row of every length.
   const std::vector<uint8_t> &buffer = RandomBuffer();
   constexpr uint32_t kLongest = 3072;
-  for (uint32_t n = 0; n <= kLongest; ++n) {
-    const uint32_t u = kLongest - n;
-    const uint32_t v = (n * 5 + 1) % 1031;
-    const Region passes[3] = {
-        Region{0, 0, 1, 1, kStep * n, 1, 0, 0},
-        Region{0, 30000 + n % 7, 1, 2, kStep * u, 1, 0, 0},
-        Region{0, 80000 + n % 5, 1, 1, kStep * v, 1, 0, 0},
-    };
+  for (uint32_t n = 0; n <= kLongest * 2; ++n) {
+    const uint32_t y = n % (kLongest + 1);
+    const uint32_t u = kLongest - y;
+    const uint32_t v = (y * 5 + 1) % 1031;
+    const Region interleaved{0, 30000 + n % 7, 1, 2, kStep * u, 1, 0, 0};
+    Region second = Region{0, 80000 + n % 5, 1, 1, kStep * v, 1, 0, 0};
+    if (n > kLongest) {
+      second = interleaved;
+      second.plane += 1;
+    }
+    const Region passes[3] = {Region{0, 0, 1, 1, kStep * y, 1, 0, 0}, interleaved, second};
     ASSERT_EQ(EngineFrame(buffer.data(), passes), ByteLoopFrame(buffer.data(), passes))
         << DescribeFrame(passes);
   }

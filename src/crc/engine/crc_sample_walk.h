@@ -75,20 +75,15 @@ class SampleWalk {
   // Writes up to capacity further samples to out and returns how many it
   // wrote; fewer than capacity only when the region is exhausted.
   uint32_t Gather(uint8_t *out, uint32_t capacity) {
-    uint32_t filled = 0;
-    while (filled < capacity && row_ < height_) {
-      uint32_t run = columns_ - column_;
-      if (run > capacity - filled) {
-        run = capacity - filled;
-      }
-      CopyRun(out + filled, run);
-      filled += run;
-      column_ += run;
-      if (column_ == columns_) {
-        NextRow();
-      }
-    }
-    return filled;
+    return GatherInto<false>(out, nullptr, capacity);
+  }
+
+  // As Gather, and writes the byte one after each sample to outNext: the
+  // second component of an interleaved plane, whose region is this one's on
+  // a plane one byte on. RunCopier::CopyPairRun(source, step, out, outNext,
+  // count, ahead) copies both, as CopyRun does the first.
+  uint32_t GatherPair(uint8_t *out, uint8_t *outNext, uint32_t capacity) {
+    return GatherInto<true>(out, outNext, capacity);
   }
 
  private:
@@ -99,8 +94,28 @@ class SampleWalk {
     column_ = 0;
   }
 
-  // Copies count samples of the current row, starting at offset_.
-  void CopyRun(uint8_t *out, uint32_t count) {
+  template <bool kPair>
+  uint32_t GatherInto(uint8_t *out, uint8_t *outNext, uint32_t capacity) {
+    uint32_t filled = 0;
+    while (filled < capacity && row_ < height_) {
+      uint32_t run = columns_ - column_;
+      if (run > capacity - filled) {
+        run = capacity - filled;
+      }
+      CopyRun<kPair>(out + filled, kPair ? outNext + filled : nullptr, run);
+      filled += run;
+      column_ += run;
+      if (column_ == columns_) {
+        NextRow();
+      }
+    }
+    return filled;
+  }
+
+  // Copies count samples of the current row, starting at offset_, and with
+  // kPair the bytes one after them.
+  template <bool kPair>
+  void CopyRun(uint8_t *out, uint8_t *outNext, uint32_t count) {
     if (count == 0) {
       return;
     }
@@ -108,11 +123,19 @@ class SampleWalk {
     if (last <= UINT32_MAX) {
       // No offset of the run wraps: plain pointer arithmetic reads the same
       // bytes.
-      RunCopier::CopyRun(origin_ + offset_, columnStep_, out, count, PrefetchDistance(last));
+      if constexpr (kPair) {
+        RunCopier::CopyPairRun(origin_ + offset_, columnStep_, out, outNext, count,
+                               PrefetchDistance(last));
+      } else {
+        RunCopier::CopyRun(origin_ + offset_, columnStep_, out, count, PrefetchDistance(last));
+      }
       offset_ += count * columnStep_;
     } else {
       for (uint32_t i = 0; i < count; ++i) {
         out[i] = origin_[offset_];
+        if constexpr (kPair) {
+          outNext[i] = (origin_ + 1)[offset_];
+        }
         offset_ += columnStep_;
       }
     }

@@ -16,12 +16,22 @@ struct TableLookupBytes {
   static uint8x16_t Shuffle(uint8x16_t bytes, uint8x16_t index) { return vqtbl1q_u8(bytes, index); }
   static uint8x16_t Or(uint8x16_t a, uint8x16_t b) { return vorrq_u8(a, b); }
   static void Store(uint8_t *bytes, uint8x16_t v) { vst1q_u8(bytes, v); }
+  static uint8x16_t LowHalves(uint8x16_t a, uint8x16_t b) {
+    return vcombine_u8(vget_low_u8(a), vget_low_u8(b));
+  }
+  static uint8x16_t HighHalves(uint8x16_t a, uint8x16_t b) {
+    return vcombine_u8(vget_high_u8(a), vget_high_u8(b));
+  }
 };
 
 struct TableRunCopier {
   static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out, uint32_t count,
                       size_t ahead) {
     GatherRun<TableLookupBytes>(source, step, out, count, ahead);
+  }
+  static void CopyPairRun(const uint8_t *source, uint32_t step, uint8_t *out, uint8_t *outNext,
+                          uint32_t count, size_t ahead) {
+    GatherPairRun<TableLookupBytes>(source, step, out, outNext, count, ahead);
   }
 };
 

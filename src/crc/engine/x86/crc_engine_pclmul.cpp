@@ -43,12 +43,22 @@ struct ShuffleBytes {
   FRAMESIG_TARGET_PCLMUL static void Store(uint8_t *bytes, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), v);
   }
+  FRAMESIG_TARGET_PCLMUL static __m128i LowHalves(__m128i a, __m128i b) {
+    return _mm_unpacklo_epi64(a, b);
+  }
+  FRAMESIG_TARGET_PCLMUL static __m128i HighHalves(__m128i a, __m128i b) {
+    return _mm_unpackhi_epi64(a, b);
+  }
 };
 
 struct ShuffleRunCopier {
   FRAMESIG_TARGET_PCLMUL static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                              uint32_t count, size_t ahead) {
     GatherRun<ShuffleBytes>(source, step, out, count, ahead);
+  }
+  FRAMESIG_TARGET_PCLMUL static void CopyPairRun(const uint8_t *source, uint32_t step, uint8_t *out,
+                                                 uint8_t *outNext, uint32_t count, size_t ahead) {
+    GatherPairRun<ShuffleBytes>(source, step, out, outNext, count, ahead);
   }
 };
 
