@@ -76,16 +76,51 @@ void MisrFileWriteSet(FILE *file, const VideoMISRRecord &record, uint32_t pictur
   }
 }
 
+namespace {
+
+// The word column `column` of a line lands in.
+uint32_t *ColumnWord(VideoMISRRecord &record, VideoMISRField &target, uint32_t buffer, int column) {
+  switch (column) {
+    case 0:
+      return &record.frameNum;
+    case 1:
+      return &target.dpbLuma[buffer];
+    case 2:
+      return &target.dpbChroma[buffer];
+    case 3:
+      return &target.opbLuma[buffer];
+    case 4:
+      return &target.opbChroma[buffer];
+    case 5:
+      return &record.width;
+    case 6:
+      return &record.height;
+    case 7:
+      return &record.cropWidth;
+    case 8:
+      return &record.cropHeight;
+    case 9:
+      return &record.cropX;
+    case 10:
+      return &record.cropY;
+    case 11:
+      return &record.bitDepthY;
+    default:
+      return &record.bitDepthC;
+  }
+}
+
+}  // namespace
+
 // Reads as fscanf(" %lld") for the first column and then
 // fscanf("%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c ... %lld%*c") would, the
-// decimal columns of the second read being columns 6 to 13: the second
-// read's conversions count only when it converts something, and a number
-// that does not fit its column is cut off only after the whole line was read.
+// decimal columns of the second read being columns 6 to 13: a number that
+// does not fit its column ends the columns taken, but the read goes on to
+// the end of the line as formatted input's does.
 int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffer) {
   if (buffer >= VIDEO_MISR_MAX_BUFFERS || field > kSecondField) {
     return 0;
   }
-  uint64_t values[kMisrLineColumns] = {};
   ScannedNumber number;
   const Scan first = scanner_.Decimal(&number);
   if (first != Scan::kNumber) {
@@ -97,45 +132,25 @@ int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffe
     scanner_.EndAtNumber(number);
     return 0;
   }
-  values[0] = number.value;
-  int converted = 1;
-  for (int column = 1; column < kMisrLineColumns; ++column) {
+  VideoMISRField &target = record.fields[field];
+  record.frameNum = static_cast<uint32_t>(number.value);
+  int taken = 1;  // columns stored: up to the first that does not fit
+  int column = 1;
+  for (; column < kMisrLineColumns; ++column) {
     const bool signature = column >= kFirstSignatureColumn && column <= kLastSignatureColumn;
     if (!scanner_.SkipCharacter() ||
         (signature ? scanner_.Hex(&number) : scanner_.Decimal(&number)) != Scan::kNumber) {
       break;
     }
-    values[column] = number.value;
-    ++converted;
+    if (taken == column && FitsColumn(column, number.value)) {
+      *ColumnWord(record, target, buffer, column) = static_cast<uint32_t>(number.value);
+      taken = column + 1;
+    }
   }
-  if (converted == kMisrLineColumns) {
+  if (column == kMisrLineColumns) {
     scanner_.SkipCharacter();
   }
-
-  VideoMISRField &target = record.fields[field];
-  uint32_t *const columns[kMisrLineColumns] = {&record.frameNum,
-                                               &target.dpbLuma[buffer],
-                                               &target.dpbChroma[buffer],
-                                               &target.opbLuma[buffer],
-                                               &target.opbChroma[buffer],
-                                               &record.width,
-                                               &record.height,
-                                               &record.cropWidth,
-                                               &record.cropHeight,
-                                               &record.cropX,
-                                               &record.cropY,
-                                               &record.bitDepthY,
-                                               &record.bitDepthC};
-  // A number that does not fit ends the conversion at its column, as a
-  // character that cannot begin a number does.
-  for (int column = 0; column < converted; ++column) {
-    if (!FitsColumn(column, values[column])) {
-      converted = column;
-      break;
-    }
-    *columns[column] = static_cast<uint32_t>(values[column]);
-  }
-  return converted;
+  return taken;
 }
 
 int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32_t buffer) {

@@ -88,6 +88,10 @@ class MisrLineReader {
   // indicator between two reads).
   bool AtEnd() const { return scanner_.AtEnd(); }
 
+  // The offset of the next line's first character, or -1 where the stream
+  // cannot tell (a pipe).
+  off_t Position() const { return scanner_.Position(); }
+
  private:
   NumberScanner scanner_;
 };
