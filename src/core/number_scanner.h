@@ -16,6 +16,8 @@
 #include <stdio.h>
 #include <sys/types.h>
 
+#include "number_text.h"
+
 namespace framesig {
 
 // How a conversion ended, as formatted input counts it.
@@ -47,6 +49,12 @@ class NumberScanner {
   Scan Hex(ScannedNumber *number);
   // " %lld": white space, an optional sign, decimal digits.
   Scan Decimal(ScannedNumber *number);
+  // count times "%*c" and then " %llx" where hex[i] is set, " %lld" where
+  // not, and a closing "%*c" when every number was converted: the
+  // conversions of one formatted read. Returns how many numbers it
+  // converted into numbers[].
+  int SkippedNumbers(const bool *hex, int count, ScannedNumber *numbers);
+
   // "%*c": consumes one character, whatever it is; false at the end.
   bool SkipCharacter() {
     const int c = Next();
@@ -56,7 +64,7 @@ class NumberScanner {
   }
 
   // What feof would say between two formatted reads.
-  bool AtEnd() const;
+  bool AtEnd() const { return held_ < 0 && endSeen_; }
 
   // The offset formatted input would be at now, or -1 where the stream
   // cannot tell its position (a pipe).
@@ -74,6 +82,17 @@ class NumberScanner {
 
   template <unsigned Radix>
   Scan Number(ScannedNumber *number);
+  // The conversion itself, from *pending (the first character not yet
+  // taken) on; leaves *pending at the first character after the number.
+  template <unsigned Radix>
+  static Scan Parse(Cursor &cursor, int *pending, ScannedNumber *number);
+  // The held character, or else the next one from the cursor.
+  int Next(Cursor &cursor);
+  // c was read past the last conversion.
+  void Hold(int c) {
+    held_ = c;
+    endSeen_ = c == EOF;
+  }
   // The next character of the stream, past any held one.
   int Get() { return used_ < filled_ ? block_[used_++] : Refill(); }
   // Reads the next block (the next character, one at a time) and returns
@@ -97,6 +116,137 @@ class NumberScanner {
   bool endSeen_;  // the last character asked for was EOF
   unsigned char block_[kBlockSize];
 };
+
+// The characters come through a cursor kept in registers: within the block
+// straight from it, and from Refill where it runs out (always, for a stream
+// read one character at a time, whose block stays empty).
+class NumberScanner::Cursor {
+ public:
+  explicit Cursor(NumberScanner &scanner)
+      : scanner_(scanner),
+        next_(scanner.block_ + scanner.used_),
+        end_(scanner.block_ + scanner.filled_) {}
+  ~Cursor() { scanner_.used_ = static_cast<size_t>(next_ - scanner_.block_); }
+  Cursor(const Cursor &) = delete;
+  Cursor &operator=(const Cursor &) = delete;
+
+  int Get() {
+    if (next_ < end_) {
+      return *next_++;
+    }
+    scanner_.used_ = static_cast<size_t>(next_ - scanner_.block_);
+    const int c = scanner_.Refill();
+    next_ = scanner_.block_ + scanner_.used_;
+    end_ = scanner_.block_ + scanner_.filled_;
+    return c;
+  }
+
+ private:
+  NumberScanner &scanner_;
+  const unsigned char *next_;
+  const unsigned char *end_;
+};
+
+inline int NumberScanner::Next(Cursor &cursor) {
+  const int held = held_;
+  held_ = kNothingHeld_;
+  return held != kNothingHeld_ ? held : cursor.Get();
+}
+
+template <unsigned Radix>
+inline Scan NumberScanner::Parse(Cursor &cursor, int *pending, ScannedNumber *number) {
+  int c = *pending;
+  while (number_text::IsSpace(c)) {
+    c = cursor.Get();
+  }
+  *pending = c;
+  if (c == EOF) {
+    return Scan::kEnd;
+  }
+  off_t length = 0;
+  bool negative = false;
+  if (c == '-' || c == '+') {
+    negative = c == '-';
+    ++length;
+    c = cursor.Get();
+  }
+  bool zero = false;
+  if (c == '0') {
+    // A leading 0 is a digit even when the 0x after it is all there is.
+    zero = true;
+    ++length;
+    c = cursor.Get();
+    if (Radix == number_text::kHexRadix && (c == 'x' || c == 'X')) {
+      ++length;
+      c = cursor.Get();
+    }
+  }
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  const off_t beforeDigits = length;
+  for (unsigned digit = number_text::DigitValue(c); digit < Radix;
+       digit = number_text::DigitValue(c)) {
+    ++length;
+    constexpr uint64_t kLastSafe = number_text::kLargestUnsigned / Radix;
+    overflow |= magnitude > kLastSafe ||
+                (magnitude == kLastSafe && digit > number_text::kLargestUnsigned % Radix);
+    magnitude = magnitude * Radix + digit;
+    c = cursor.Get();
+  }
+  *pending = c;
+  if (!zero && length == beforeDigits) {
+    return Scan::kNoNumber;  // a sign that was taken stays taken
+  }
+  number->length = length;
+  number->value = Radix == number_text::kHexRadix
+                      ? number_text::AsUnsigned(magnitude, negative, overflow)
+                      : number_text::AsSigned(magnitude, negative, overflow);
+  return Scan::kNumber;
+}
+
+template <unsigned Radix>
+inline Scan NumberScanner::Number(ScannedNumber *number) {
+  Cursor cursor(*this);
+  int c = Next(cursor);
+  const Scan scan = Parse<Radix>(cursor, &c, number);
+  Hold(c);
+  return scan;
+}
+
+inline int NumberScanner::SkippedNumbers(const bool *hex, int count, ScannedNumber *numbers) {
+  Cursor cursor(*this);
+  int c = Next(cursor);
+  int converted = 0;
+  for (; converted < count; ++converted) {
+    // "%*c" takes c, whatever it is; the number begins after it.
+    if (c == EOF) {
+      break;
+    }
+    c = cursor.Get();
+    ScannedNumber &number = numbers[converted];
+    const Scan scan = hex[converted] ? Parse<number_text::kHexRadix>(cursor, &c, &number)
+                                     : Parse<number_text::kDecimalRadix>(cursor, &c, &number);
+    if (scan != Scan::kNumber) {
+      break;
+    }
+  }
+  if (converted == count && c != EOF) {
+    // The closing "%*c" takes c and reads nothing further.
+    held_ = kNothingHeld_;
+    endSeen_ = false;
+    return converted;
+  }
+  Hold(c);
+  return converted;
+}
+
+inline Scan NumberScanner::Hex(ScannedNumber *number) {
+  return Number<number_text::kHexRadix>(number);
+}
+
+inline Scan NumberScanner::Decimal(ScannedNumber *number) {
+  return Number<number_text::kDecimalRadix>(number);
+}
 
 }  // namespace framesig
 

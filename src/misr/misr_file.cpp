@@ -78,6 +78,10 @@ void MisrFileWriteSet(FILE *file, const VideoMISRRecord &record, uint32_t pictur
 
 namespace {
 
+// Columns 2 to 13 as one formatted read takes them: signatures in hex.
+constexpr bool kHexColumns[kMisrLineColumns - 1] = {true,  true,  true,  true,  false, false,
+                                                    false, false, false, false, false, false};
+
 // The word column `column` of a line lands in.
 uint32_t *ColumnWord(VideoMISRRecord &record, VideoMISRField &target, uint32_t buffer, int column) {
   switch (column) {
@@ -134,21 +138,11 @@ int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffe
   }
   VideoMISRField &target = record.fields[field];
   record.frameNum = static_cast<uint32_t>(number.value);
+  ScannedNumber others[kMisrLineColumns - 1];
+  const int converted = 1 + scanner_.SkippedNumbers(kHexColumns, kMisrLineColumns - 1, others);
   int taken = 1;  // columns stored: up to the first that does not fit
-  int column = 1;
-  for (; column < kMisrLineColumns; ++column) {
-    const bool signature = column >= kFirstSignatureColumn && column <= kLastSignatureColumn;
-    if (!scanner_.SkipCharacter() ||
-        (signature ? scanner_.Hex(&number) : scanner_.Decimal(&number)) != Scan::kNumber) {
-      break;
-    }
-    if (taken == column && FitsColumn(column, number.value)) {
-      *ColumnWord(record, target, buffer, column) = static_cast<uint32_t>(number.value);
-      taken = column + 1;
-    }
-  }
-  if (column == kMisrLineColumns) {
-    scanner_.SkipCharacter();
+  for (; taken < converted && FitsColumn(taken, others[taken - 1].value); ++taken) {
+    *ColumnWord(record, target, buffer, taken) = static_cast<uint32_t>(others[taken - 1].value);
   }
   return taken;
 }
