@@ -142,7 +142,7 @@ void MisrScanned(benchmark::State &state) {
   VideoMISRRecord ref;
   for (auto _ : state) {
     benchmark::DoNotOptimize(VideoCRCCheckerReadRefMISRSet(
-        &handle, &ref, &frame, VIDEO_MISR_PIXEL_FORMAT_NV12, 0, VIDEO_CRC_MISR_SET_SEARCH));
+        &handle, &ref, &frame, VIDEO_MISR_PIXEL_FORMAT_NV12, 0, framesig::MisrSetMode::kSearch));
   }
   handle.file = nullptr;
   state.SetItemsProcessed(state.iterations() * kEntries);

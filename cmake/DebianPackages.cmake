@@ -69,9 +69,19 @@ foreach(component library dev command gstreamer python)
     endif()
   endif()
 endforeach()
-# dpkg-shlibdeps sees no interpreter in an extension module.
+# dpkg-shlibdeps sees no interpreter in an extension module; the module is
+# built for one Python version, which its file name suffix carries
+# (.cpython-311-<arch>.so).
 if(python IN_LIST CPACK_COMPONENTS_ALL)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
+  if(TARGET framesig_python)
+    get_target_property(_framesig_python_suffix framesig_python SUFFIX)
+    if(_framesig_python_suffix MATCHES "^\\.cpython-3([0-9]+)-")
+      math(EXPR _framesig_python_next "${CMAKE_MATCH_1} + 1")
+      set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+          "python3 (>= 3.${CMAKE_MATCH_1}), python3 (<< 3.${_framesig_python_next})")
+    endif()
+  endif()
 endif()
 
 if(FRAMESIG_LOG_KIND STREQUAL "system" AND NOT CMAKE_CROSSCOMPILING)

@@ -187,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case kReadSet: {
         VideoMISRPayload payload = MakeVariantPayload(variant, frame + argument);
         VideoMISRRecord refRecord;
-        const int32_t status =
-            VideoCRCCheckerReadRefMISRSet(&handle, &refRecord, &payload.record, payload.pixelFormat,
-                                          payload.pictureFlags, argument % 4);
+        const int32_t status = VideoCRCCheckerReadRefMISRSet(
+            &handle, &refRecord, &payload.record, payload.pixelFormat, payload.pictureFlags,
+            static_cast<framesig::MisrSetMode>(argument % 4));
         Require(IsSetReadStatus(status), "the set read returns a documented status");
         Require(refRecord.fields[1].bufferCount == 0, "the set read leaves the second count 0");
         break;

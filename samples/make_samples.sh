@@ -6,8 +6,9 @@
 #                            where libx264 is missing)
 #   clip_nv12.yuv            clip.mp4 decoded to raw NV12
 #   clip_nv12.yuvs           its CRC reference, made by framesig record
-#   clip_nv12_variant.yuv    the decode with frame 9 dropped and frame 16
-#                            shown twice (24 frames again)
+#
+# The failing variant of the clip is made where it is used, by
+# make_variant.sh.
 #
 # Usage: samples/make_samples.sh [FRAMESIG]
 # FRAMESIG defaults to the default build's build/default/tools/framesig/framesig.
@@ -41,9 +42,4 @@ decode() {
 decode clip_nv12.yuv
 "$framesig" record --quiet -o clip_nv12.yuvs --size "$size" --format nv12 clip_nv12.yuv
 
-# The loop filter shows the frame before its start frame once more; after
-# the drop, the clip's frame 16 comes 16th (index 15).
-decode clip_nv12_variant.yuv \
-  "select='not(eq(n\,9))',setpts=N/FRAME_RATE/TB,loop=loop=1:size=1:start=16"
-
-ls -l clip.mp4 clip_nv12.yuv clip_nv12.yuvs clip_nv12_variant.yuv
+ls -l clip.mp4 clip_nv12.yuv clip_nv12.yuvs

@@ -3,6 +3,7 @@
 // loses a recorded frame. (The suite also runs under ASan + UBSan and
 // valgrind, which is what catches a read outside a buffer.)
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "framesig.h"
 #include "log_capture.h"
+#include "refused_geometries.h"
 #include "stream_fixtures.h"
 #include "temp_dir.h"
 
@@ -337,31 +339,29 @@ void PrintTo(const BadFrameRow &row, std::ostream *os) {
   *os << row.name;
 }
 
-// The geometry of a frame whose offsets leave 32 bits, over a buffer of one
-// byte: any read of it would be outside the client's buffer.
-BadFrame Geometry(uint32_t cropWidth, uint32_t cropHeight, uint32_t planeHeight, uint32_t stride,
-                  uint32_t cropX, int32_t semiPlanar) {
-  return {std::vector<uint8_t>(1),
-          {cropWidth, cropHeight, cropWidth, cropHeight, planeHeight, stride, cropX, 0},
-          semiPlanar};
+// A refused geometry (refused_geometries.h) over a buffer of one byte: any
+// read of it would be outside the client's buffer.
+BadFrame RefusedFrame(const char *name) {
+  const framesig_test::RefusedGeometry &geometry = framesig_test::RefusedGeometryNamed(name);
+  return {std::vector<uint8_t>(1), geometry.info, geometry.semiPlanar ? 1 : 0};
 }
 BadFrame LumaPlaneOver32Bits() {
-  return Geometry(64, 64, 0x10000, 0x10000, 0, 1);
+  return RefusedFrame("nv12_luma_plane_beyond_32_bits");
 }
 BadFrame StrideAtTheLimit() {
-  return Geometry(64, 64, 64, 0xFFFFFFFFu, 0, 1);
+  return RefusedFrame("nv12_stride_at_the_limit");
 }
 BadFrame CropWiderThanStride() {
-  return Geometry(128, 16, 16, 64, 0, 1);
+  return RefusedFrame("nv12_crop_wider_than_small_stride");
 }
 BadFrame CropTallerThanPlane() {
-  return Geometry(16, 128, 64, 64, 0, 1);
+  return RefusedFrame("nv12_crop_taller_than_plane");
 }
 BadFrame PlanarCropPastRowEnd() {
-  return Geometry(64, 16, 16, 64, 2, 0);
+  return RefusedFrame("planar_short_crop_past_row_end");
 }
 BadFrame PlanarRowsOver32Bits() {
-  return Geometry(16, 0x20000, 0x20000, 0x10000, 0, 0);
+  return RefusedFrame("planar_tall_crop_beyond_32_bits");
 }
 
 VideoMISRPayload UnsupportedVersion() {
@@ -384,14 +384,18 @@ VideoMISRPayload HugeBufferCount() {
   return MakePayload(kStream, 7, 0xFFFFFFFFu);
 }
 
-const char *const kGeometryWarning =
-    "CRC calculation: frame geometry not supported (crop {geometry}): the crop must lie inside "
-    "the plane and within 32-bit offsets.";
+// The recording message of a CRC row: the warning its geometry has in the
+// table of refused geometries.
+const char *const kGeometryWarning = "(the geometry's warning)";
 
-std::string GeometryText(const VideoCRCFrameInfo &info) {
-  return std::to_string(info.cropWidth) + "x" + std::to_string(info.cropHeight) + " at " +
-         std::to_string(info.cropX) + "," + std::to_string(info.cropY) + ", stride " +
-         std::to_string(info.stride) + ", plane height " + std::to_string(info.planeHeight);
+std::string GeometryWarning(const BadFrame &frame) {
+  for (const framesig_test::RefusedGeometry &geometry : framesig_test::RefusedGeometries()) {
+    if (memcmp(&geometry.info, &frame.info, sizeof frame.info) == 0 &&
+        geometry.semiPlanar == (frame.semiPlanar != 0)) {
+      return geometry.warning;
+    }
+  }
+  return "(no such refused geometry)";
 }
 
 class BadFrameTest : public LogTest, public ::testing::WithParamInterface<BadFrameRow> {
@@ -422,8 +426,7 @@ class BadFrameTest : public LogTest, public ::testing::WithParamInterface<BadFra
     if (row.kind != CRC) {
       return row.recordError;
     }
-    std::string text = kGeometryWarning;
-    return text.replace(text.find("{geometry}"), 10, GeometryText(row.frame().info));
+    return GeometryWarning(row.frame());
   }
 };
 

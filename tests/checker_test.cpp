@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "crc_oracle.h"
+#include "crc_test_support.h"
 #include "framesig.h"
 #include "log_capture.h"
 
@@ -10,14 +12,9 @@ namespace {
 
 using framesig_test::LogTest;
 
-// Independent oracle: one byte pushed through a plain bitwise MSB-first
-// CRC register of polynomial 0x04C11DB7, starting from zero.
+// Entry i of the table is the bitwise register after byte i, from zero.
 uint32_t BitwiseTableEntry(uint32_t byte) {
-  uint32_t reg = byte << 24;
-  for (int bit = 0; bit < 8; ++bit) {
-    reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
-  }
-  return reg;
+  return framesig_test::PosixStep(0, static_cast<uint8_t>(byte));
 }
 
 class CheckerTest : public LogTest {
@@ -145,11 +142,29 @@ TEST_F(CheckerTest, SettersAndDestroyTouchOnlyTheirField) {
   EXPECT_EQ(memcmp(&before, &handle_, sizeof before), 0);
 }
 
-TEST(CRCMetaInterlaceTypeTest, IsZeroAtLoadAndWritable) {
+class InterlaceTypeTest : public framesig_test::CrcCheckerTest {};
+
+// The library exports the variable for its clients and never touches it:
+// whatever they store there, recording and checking go the same way and the
+// value stays.
+TEST_F(InterlaceTypeTest, IsZeroAtLoadAndLeftToTheClient) {
   EXPECT_EQ(CRCMetaInterlaceType, 0);
-  CRCMetaInterlaceType = 3;
-  EXPECT_EQ(CRCMetaInterlaceType, 3);
-  CRCMetaInterlaceType = 0;
+  constexpr uint32_t kFirst = 0x11111111u;
+  constexpr uint32_t kSecond = 0x22222222u;
+  for (int32_t value : {3, -1, 0}) {
+    CRCMetaInterlaceType = value;
+    StartGenerating();
+    int32_t match = 0;
+    EXPECT_EQ(CheckForged(kFirst, &match), VIDEO_CRC_OK);
+    EXPECT_EQ(CheckForged(kSecond, &match), VIDEO_CRC_OK);
+    EXPECT_EQ(Recorded(), framesig_test::ReferenceText({kFirst, kSecond})) << value;
+    StartChecking(Recorded());
+    EXPECT_EQ(CheckForged(kFirst, &match), VIDEO_CRC_OK);
+    EXPECT_EQ(match, 1) << value;
+    EXPECT_EQ(CheckForged(kSecond, &match), VIDEO_CRC_OK);
+    EXPECT_EQ(match, 1) << value;
+    EXPECT_EQ(CRCMetaInterlaceType, value);
+  }
 }
 
 }  // namespace

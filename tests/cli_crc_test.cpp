@@ -55,7 +55,24 @@ TEST(CliCrcTest, RecordsTheModelCrcsAndChecksThemBack) {
   yv12.stride = 80;
   yv12.planeHeight = 56;
   yv12.crop = "2,4,60,40";
-  const Layout kLayouts[] = {Layout(), nv21, padded, cropped, i420, yv12};
+  // 10-bit: the stride in bytes, the crop in pixels.
+  Layout p010;
+  p010.format = "p010";
+  Layout p010Padded = p010;
+  p010Padded.width = 62;
+  p010Padded.stride = 160;
+  p010Padded.planeHeight = 52;
+  p010Padded.crop = "0,0,61,45";
+  Layout i420p10;
+  i420p10.format = "i420p10";
+  i420p10.width = 63;
+  Layout i420p10Cropped = i420p10;
+  i420p10Cropped.width = 64;
+  i420p10Cropped.stride = 150;
+  i420p10Cropped.planeHeight = 50;
+  i420p10Cropped.crop = "3,4,57,40";
+  const Layout kLayouts[] = {Layout(), nv21, padded,     cropped, i420,
+                             yv12,     p010, p010Padded, i420p10, i420p10Cropped};
 
   uint32_t seed = 10;
   for (const Layout &layout : kLayouts) {
@@ -241,7 +258,8 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
 }
 
 // A pipe that ends inside a frame: the message gives the byte count, and
-// every whole frame before it was recorded.
+// every whole frame before it was recorded into REF.partial, which the
+// message names; REF is not made from a failed run.
 TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
   FRAMESIG_REQUIRE_REPORT_PARSERS();
   TempDir dir;
@@ -258,12 +276,16 @@ TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
   EXPECT_EQ(record.status, kExitError);
   EXPECT_EQ(record.ErrLines(),
             std::vector<std::string>{"framesig: standard input ends in a partial frame: "
-                                     "100 of 4608 bytes after 3 whole frames"});
-  EXPECT_EQ(ReadFile(ref), CrcLines(OracleCrcs(frames, layout)));
+                                     "100 of 4608 bytes after 3 whole frames; " +
+                                     ref + " is unchanged, the 3 frames recorded so far are in " +
+                                     ref + ".partial"});
+  EXPECT_EQ(ReadFile(ref + ".partial"), CrcLines(OracleCrcs(frames, layout)));
+  EXPECT_FALSE(FileExists(ref));
   EXPECT_EQ(LinesStartingWith(record.out, "       ").size(), 3u);
 
-  const JsonRun check = RunWithJson(dir, Join(Join({"check", "--ref", ref}, layout.Args()), {"-"}),
-                                    dir.File("in.yuv"));
+  const JsonRun check = RunWithJson(
+      dir, Join(Join({"check", "--ref", ref + ".partial", "--kind", "crc"}, layout.Args()), {"-"}),
+      dir.File("in.yuv"));
   EXPECT_EQ(check.run.status, kExitError);
   EXPECT_EQ(check.verdicts, Repeat(kMatch, 3));
   EXPECT_NE(check.json["error"].string.find("partial frame: 100 of 4608 bytes"), std::string::npos);

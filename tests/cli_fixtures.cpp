@@ -31,7 +31,9 @@ size_t Layout::FrameBytes() const {
   if (SemiPlanar()) {
     return s * p + ((s + 1) & ~size_t{1}) * chromaRows;
   }
-  return s * p + 2 * ((s + 1) / 2) * chromaRows;
+  const size_t sample = SampleBytes();
+  const size_t chromaStride = (s + 2 * sample - 1) / (2 * sample) * sample;
+  return s * p + 2 * chromaStride * chromaRows;
 }
 
 VideoCRCFrameInfo Layout::Info() const {
@@ -46,6 +48,9 @@ VideoCRCFrameInfo Layout::Info() const {
     sscanf(crop.c_str(), "%u,%u,%u,%u", &info.cropX, &info.cropY, &info.cropWidth,
            &info.cropHeight);
   }
+  info.width *= SampleBytes();
+  info.cropX *= SampleBytes();
+  info.cropWidth *= SampleBytes();
   return info;
 }
 

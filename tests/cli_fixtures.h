@@ -22,17 +22,23 @@ struct Layout {
   std::string format = "nv12";
   uint32_t width = 64;
   uint32_t height = 48;
-  uint32_t stride = 0;       // 0: the width
+  uint32_t stride = 0;       // in bytes; 0: a row of samples
   uint32_t planeHeight = 0;  // 0: the height
-  std::string crop;          // "X,Y,W,H" or empty
+  std::string crop;          // "X,Y,W,H" in pixels, or empty
 
-  bool SemiPlanar() const { return format == "nv12" || format == "nv21"; }
-  uint32_t Stride() const { return stride != 0 ? stride : width; }
+  bool SemiPlanar() const { return format == "nv12" || format == "nv21" || format == "p010"; }
+  // Bytes of one sample: 2 for the 10-bit formats (p010, i420p10).
+  uint32_t SampleBytes() const { return format == "p010" || format == "i420p10" ? 2 : 1; }
+  // In bytes; by default one row of samples.
+  uint32_t Stride() const { return stride != 0 ? stride : width * SampleBytes(); }
   uint32_t PlaneHeight() const { return planeHeight != 0 ? planeHeight : height; }
   // Two planes: the luma plane and (plane height + 1) / 2 rows of chroma,
   // each the stride rounded up to even. Three planes: the luma plane and two
-  // planes of half the stride and half the plane height, rounded up.
+  // planes of half the stride (rounded up to whole samples) and half the
+  // plane height, rounded up.
   size_t FrameBytes() const;
+  // What the library is given: for a 10-bit format the widths and crop
+  // columns in bytes, as an 8-bit frame of twice the width.
   VideoCRCFrameInfo Info() const;
   // --size, --format, and --stride / --plane-height / --crop when set.
   std::vector<std::string> Args() const;

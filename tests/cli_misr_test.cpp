@@ -195,6 +195,35 @@ TEST(CliMisrTest, UnsupportedPayloads) {
   EXPECT_EQ(record.verdicts, (std::vector<std::string>{"unsupported", "unsupported", "recorded"}));
 }
 
+// A payload that names no buffer has no line to record: record and check
+// both call it unsupported, and the reference holds the other frames' lines
+// only.
+TEST(CliMisrTest, PayloadWithoutBuffersIsUnsupportedInBothCommands) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  TempDir dir;
+  WriteFile(dir.File("dump.bin"), Dump({Set(0), Set(1, 0), Set(2)}));
+  WriteFile(dir.File("good.bin"), Dump({Set(0), Set(2)}));
+  const std::string ref = dir.File("ref.misr");
+  ASSERT_EQ(RunFramesig({"record", "-o", ref, dir.File("good.bin")}).status, kExitPassed);
+
+  const JsonRun record =
+      RunWithJson(dir, {"record", "-o", dir.File("new.misr"), dir.File("dump.bin")});
+  EXPECT_EQ(record.run.status, kExitFailed) << record.run.err;
+  EXPECT_EQ(record.verdicts, (std::vector<std::string>{"recorded", "unsupported", "recorded"}));
+  EXPECT_EQ(record.json["summary"]["recorded"].number, 2);
+  // A run with a frame that could not be recorded makes no reference: the
+  // title and the two frames' lines wait in the .partial file.
+  EXPECT_FALSE(FileExists(dir.File("new.misr")));
+  EXPECT_EQ(LinesStartingWith(ReadFile(dir.File("new.misr.partial")), "").size(), 3u);
+
+  for (const std::string &reference : {ref, dir.File("new.misr.partial")}) {
+    const JsonRun check =
+        RunWithJson(dir, {"check", "--kind", "misr", "--ref", reference, dir.File("dump.bin")});
+    EXPECT_EQ(check.run.status, kExitFailed);
+    EXPECT_EQ(check.verdicts, (std::vector<std::string>{"match", "unsupported", "match"}));
+  }
+}
+
 TEST(CliMisrTest, BadMisrInput) {
   TempDir dir;
   WriteFile(dir.File("dump.bin"), Dump({Set(0), Set(1)}) + std::string(10, '\0'));

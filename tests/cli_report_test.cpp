@@ -92,7 +92,10 @@ TEST_F(CliReportTest, PassingRun) {
   EXPECT_EQ(summary["match"].number, 4);
   EXPECT_EQ(summary["failed"].number, 0);
   EXPECT_EQ(summary["notReached"].number, 0);
+  EXPECT_EQ(summary["compared"].number, 4);
   EXPECT_TRUE(summary["passed"].boolean);
+  EXPECT_EQ(json["interrupted"].type, JsonValue::Type::kBool);
+  EXPECT_FALSE(json["interrupted"].boolean);
   EXPECT_EQ(json["result"].string, "PASS (all 4 frames passed)");
   EXPECT_EQ(json["error"].type, JsonValue::Type::kNull);
 
@@ -161,6 +164,27 @@ TEST_F(CliReportTest, EntriesNotReachedFailTheRun) {
   EXPECT_EQ(search.run.status, kExitPassed);
   EXPECT_EQ(search.json["summary"]["notReached"].type, JsonValue::Type::kNull);
   EXPECT_EQ(search.json["mode"].string, "search");
+}
+
+// Skipping every frame checks nothing, which is no pass.
+TEST_F(CliReportTest, NoFrameComparedFails) {
+  const Reports reports = RunWithReports(dir_, Check({"--skip", "0-3"}, input_));
+  EXPECT_EQ(reports.run.status, kExitFailed);
+  const JsonValue &summary = reports.json["summary"];
+  EXPECT_EQ(summary["skipped"].number, 4);
+  EXPECT_EQ(summary["compared"].number, 0);
+  EXPECT_EQ(summary["failed"].number, 0);
+  EXPECT_FALSE(summary["passed"].boolean);
+  EXPECT_EQ(reports.json["result"].string, "FAIL (no frame was compared)");
+  const XmlElement *failure = reports.xml.Find("failure");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->attributes.at("message"), "FAIL (no frame was compared)");
+  EXPECT_EQ(failure->text, "no frame was compared\n");
+  EXPECT_NE(reports.run.out.find("result: FAIL (no frame was compared)"), std::string::npos);
+  // One compared frame is enough.
+  const Reports one = RunWithReports(dir_, Check({"--skip", "0-2"}, input_));
+  EXPECT_EQ(one.run.status, kExitPassed);
+  EXPECT_EQ(one.json["summary"]["compared"].number, 1);
 }
 
 TEST_F(CliReportTest, ErrorRun) {

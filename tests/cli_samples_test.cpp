@@ -1,5 +1,6 @@
 // The committed samples: the quick start's check passes, and the variant
-// with a dropped and a repeated frame fails as the comparison rules say.
+// samples/make_variant.sh makes, with a dropped and a repeated frame, fails
+// as the comparison rules say.
 #include <gtest/gtest.h>
 
 #include "cli_fixtures.h"
@@ -49,13 +50,16 @@ TEST(CliSamplesTest, VariantWithADroppedAndARepeatedFrame) {
       order.push_back(i);
     }
   }
-  ASSERT_TRUE(ReadFile(SamplesDir() + "clip_nv12_variant.yuv") == Reordered(clip, layout, order))
+  TempDir dir;
+  const std::string variant = dir.File("clip_nv12_variant.yuv");
+  const RunResult made = RunShell("bash '" + SamplesDir() + "make_variant.sh' '" + SamplesDir() +
+                                  "clip_nv12.yuv' '" + variant + "'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(ReadFile(variant) == Reordered(clip, layout, order))
       << "the variant is not the clip with frame 9 dropped and frame 16 repeated";
 
-  TempDir dir;
   const std::vector<std::string> geometry = SampleLayout().Args();
   const std::string ref = SamplesDir() + "clip_nv12.yuvs";
-  const std::string variant = SamplesDir() + "clip_nv12_variant.yuv";
   // Frame 9 shows what should be frame 10: found one entry ahead. That
   // look-ahead read the rest of the reference.
   const JsonRun check = RunWithJson(dir, Join(Join({"check", "--ref", ref}, geometry), {variant}));

@@ -75,6 +75,16 @@ TEST(CliUsageTest, UsageErrorsExitTwoWithOneLine) {
       {{"check", "--ref", "r.yuvs", "--size", "8x8", "--skip", "1,,2", "in"}, "'' is not one"},
       {{"check", "--ref", "r.txt", "in"}, "cannot tell the kind of r.txt"},
       {{"record", "-o", "-", "--kind", "crc", "in"}, "'-' (standard input or output) cannot be"},
+      // An empty value is not the default.
+      {{"check", "--ref", "r.yuvs", "--size", "8x8", "--format", "", "in"},
+       "option --format has an empty value"},
+      {{"check", "--ref", "r.yuvs", "--size", "8x8", "--stride=", "in"},
+       "option --stride has an empty value"},
+      {{"record", "-o", "r.yuvs", "--size", "8x8", "--crop", "", "in"},
+       "option --crop has an empty value"},
+      {{"check", "--ref", "", "--size", "8x8", "in"}, "option --ref has an empty value"},
+      {{"check", "--ref", "r.yuvs", "--size", "8x8", "--json=", "in"},
+       "option --json has an empty value"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -99,11 +109,21 @@ TEST(CliInputTest, GeometryThatDoesNotFitCreatesNothing) {
       {{"--size", "64x48x2"}, "--size must be WIDTHxHEIGHT"},
       {{"--size", "64x48", "--format", "rgb24"}, "--format must be nv12, nv21, i420 or yv12"},
       {{"--size", "64x48", "--stride", "63"}, "--stride 63 is less than the width 64"},
+      // A 10-bit row is 2 x width bytes, of whole samples (p010: whole chroma pairs).
+      {{"--size", "64x48", "--format", "p010", "--stride", "127"},
+       "--stride 127 is less than the row length in bytes 128"},
+      {{"--size", "63x48", "--format", "p010"},
+       "p010 needs a stride that is a multiple of 4 bytes"},
+      {{"--size", "64x48", "--format", "p010", "--stride", "130"},
+       "p010 needs a stride that is a multiple of 4 bytes, not 130"},
+      {{"--size", "64x48", "--format", "i420p10", "--stride", "131"},
+       "i420p10 needs a stride that is a multiple of 2 bytes, not 131"},
       {{"--size", "64x48", "--plane-height", "40"}, "--plane-height 40 is less than the height"},
       {{"--size", "64x48", "--crop", "0,0,65,48"}, "--crop 0,0,65,48 does not fit the 64x48"},
       {{"--size", "64x48", "--crop", "60,0,8,8"}, "does not fit the 64x48 picture"},
       {{"--size", "64x48", "--crop", "1,2,3"}, "--crop must be X,Y,WIDTH,HEIGHT"},
       {{"--size", "70000x70000"}, "more than the 4 GiB"},
+      {{"--size", "3000000000x1", "--format", "p010"}, "are 6000000000 bytes, more than the"},
       {{"--size", "64x48", "--payload-size", "800"}, "--payload-size describes MISR input"},
       // 3 frames of 64x48 are 3 frames and a bit of 64x47.
       {{"--size", "64x47"}, "is 13824 bytes: 3 frames of 4544 bytes and a partial frame of 192"},
@@ -136,6 +156,42 @@ TEST(CliInputTest, MissingOrEmptyInput) {
   const RunResult pipe =
       RunShell("true | " + Framesig() + " record -o " + ShellQuote(out) + " --size 64x48 -");
   ExpectOneLineError(pipe, "standard input holds no frames");
+}
+
+// A reference through a FIFO or <(...) can be read once only; the command
+// reads it into a private copy, which it removes.
+TEST(CliInputTest, ReferenceThroughAPipe) {
+  TempDir dir;
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 3, 6);
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  WriteFile(ref, CrcLines(OracleCrcs(frames, layout)));
+  ASSERT_EQ(mkdir(dir.File("tmp").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo.yuvs").c_str(), 0600), 0);
+  std::string geometry;
+  for (const std::string &argument : layout.Args()) {
+    geometry += " " + ShellQuote(argument);
+  }
+  const std::string feed = "cat " + ShellQuote(ref) + " > " + ShellQuote(dir.File("fifo.yuvs")) +
+                           " & TMPDIR=" + ShellQuote(dir.File("tmp")) + " timeout 60 " + Framesig();
+  const RunResult info = RunShell(feed + " info " + ShellQuote(dir.File("fifo.yuvs")));
+  EXPECT_EQ(info.status, kExitPassed) << info.err;
+  EXPECT_NE(info.out.find("  entries  3 CRC values"), std::string::npos) << info.out;
+  const RunResult check = RunShell(feed + " check --ref " + ShellQuote(dir.File("fifo.yuvs")) +
+                                   geometry + " " + ShellQuote(dir.File("in.yuv")));
+  EXPECT_EQ(check.status, kExitPassed) << check.out << check.err;
+  EXPECT_EQ(SummaryCount(check.out, "match"), 3) << check.out;
+  if (HaveProgram("bash")) {
+    // The shell's process substitution: a pipe behind /dev/fd/N.
+    const std::string substituted = "TMPDIR=" + ShellQuote(dir.File("tmp")) + " " + Framesig() +
+                                    " check --kind crc --ref <(cat " + ShellQuote(ref) + ")" +
+                                    geometry + " " + ShellQuote(dir.File("in.yuv"));
+    const RunResult bash = RunShell("bash -c " + ShellQuote(substituted));
+    EXPECT_EQ(bash.status, kExitPassed) << bash.out << bash.err;
+    EXPECT_EQ(SummaryCount(bash.out, "match"), 3) << bash.out;
+  }
+  EXPECT_EQ(RunShell("ls -A " + ShellQuote(dir.File("tmp"))).out, "");
 }
 
 // A reference that is missing, unreadable, empty or of the other kind.
@@ -191,6 +247,30 @@ TEST(CliInputTest, BadReferences) {
   }
 }
 
+// A recording goes into REF.partial and replaces REF only when it succeeds.
+TEST(CliOutputTest, RecordingNeverDestroysAGoodReference) {
+  TempDir dir;
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 2, 7);
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  const std::string golden = "0A0B0C0D\n";
+  WriteFile(ref, golden);
+  std::string command = Framesig() + " record -o " + ShellQuote(ref);
+  for (const std::string &argument : layout.Args()) {
+    command += " " + ShellQuote(argument);
+  }
+  // An empty pipe records nothing: the old reference stays.
+  ExpectOneLineError(RunShell("true | " + command + " -"),
+                     "standard input holds no frames; " + ref + " is unchanged");
+  EXPECT_EQ(ReadFile(ref), golden);
+  EXPECT_FALSE(FileExists(ref + ".partial"));
+  // A run that succeeds replaces it, and leaves nothing beside it.
+  EXPECT_EQ(RunShell(command + " " + ShellQuote(dir.File("in.yuv"))).status, kExitPassed);
+  EXPECT_EQ(ReadFile(ref), CrcLines(OracleCrcs(frames, layout)));
+  EXPECT_FALSE(FileExists(ref + ".partial"));
+}
+
 TEST(CliOutputTest, UnwritableOutputs) {
   TempDir dir;
   const Layout layout;
@@ -221,6 +301,39 @@ TEST(CliOutputTest, UnwritableOutputs) {
       RunFramesig(Join({"check", "--ref", dir.File("r.yuvs"), "--json", input}, tail)),
       "would overwrite the input");
   EXPECT_EQ(ReadFile(input), RandomFrames(layout, 2, 3));
+}
+
+// "- < X" with X as an output: the output would empty X before it is read.
+TEST(CliOutputTest, OutputBehindStandardInputIsRefused) {
+  TempDir dir;
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 2, 5);
+  const std::string input = dir.File("in.yuv");
+  WriteFile(input, frames);
+  const std::string ref = dir.File("ref.yuvs");
+  ASSERT_EQ(RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {input})).status,
+            kExitPassed);
+  const std::string link = dir.File("link.yuv");
+  ASSERT_EQ(symlink(input.c_str(), link.c_str()), 0);
+  const struct {
+    std::vector<std::string> outputs;
+    std::string named;
+  } kCases[] = {
+      {{"record", "-o", input, "--kind", "crc"}, input},
+      {{"record", "-o", link, "--kind", "crc"}, link},
+      {{"check", "--ref", ref, "--json", input}, input},
+      {{"check", "--ref", ref, "--junit", link}, link},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.outputs));
+    std::string command = Framesig();
+    for (const std::string &argument : Join(Join(c.outputs, layout.Args()), {"-"})) {
+      command += " " + ShellQuote(argument);
+    }
+    ExpectOneLineError(RunShell(command + " < " + ShellQuote(input)),
+                       "writing " + c.named + " would overwrite standard input");
+    EXPECT_EQ(ReadFile(input), frames);
+  }
 }
 
 TEST(CliOutputTest, PathsTooLongForTheHandle) {

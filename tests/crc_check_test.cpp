@@ -16,6 +16,7 @@
 #include "framesig.h"
 #include "guarded_memory.h"
 #include "log_capture.h"
+#include "refused_geometries.h"
 #include "temp_dir.h"
 
 namespace {
@@ -480,17 +481,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Refused frames: nothing read (the frame is unreadable memory), written or
 // counted.
 
-struct RefusedCase {
-  const char *name;
-  bool semiPlanar;
-  VideoCRCFrameInfo info;
-  const char *warning;
-};
-
-class RefusedFrameTest : public CrcCheckerTest, public ::testing::WithParamInterface<RefusedCase> {
+class RefusedFrameTest : public CrcCheckerTest,
+                         public ::testing::WithParamInterface<framesig_test::RefusedGeometry> {
  protected:
   void ExpectRefused() {
-    const RefusedCase &c = GetParam();
+    const framesig_test::RefusedGeometry &c = GetParam();
     framesig_test::ClearLog();
     int32_t match = 7;
     EXPECT_EQ(CheckFrame(framesig_test::UnreadableMemory(), c.info, c.semiPlanar, &match),
@@ -522,49 +517,11 @@ TEST_P(RefusedFrameTest, RefusesWithoutReadingWritingOrCounting) {
   EXPECT_EQ(Recorded(), "");
 }
 
-const char kStartWarning[] = "CRC calculation: StartX StartY not supported.";
-const char kOddWarning[] = "CRC calculation for odd resolution for panner format not supported.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, RefusedFrameTest,
-    ::testing::Values(
-        RefusedCase{"nv12_crop_x", true, {1920, 1080, 1918, 1080, 1080, 1920, 2, 0}, kStartWarning},
-        RefusedCase{"nv12_crop_y", true, {1920, 1080, 1920, 1079, 1080, 1920, 0, 1}, kStartWarning},
-        RefusedCase{
-            "planar_odd_height", false, {1920, 1081, 1920, 1081, 1088, 1920, 0, 0}, kOddWarning},
-        RefusedCase{
-            "planar_odd_width", false, {1919, 1080, 1919, 1080, 1080, 1920, 0, 0}, kOddWarning},
-        RefusedCase{"nv12_crop_wider_than_stride",
-                    true,
-                    {1920, 1080, 1920, 1080, 1080, 1916, 0, 0},
-                    "CRC calculation: frame geometry not supported (crop 1920x1080 at 0,0, stride "
-                    "1916, plane height 1080): the crop must lie inside the plane and within "
-                    "32-bit offsets."},
-        RefusedCase{"nv12_crop_below_plane",
-                    true,
-                    {1920, 1088, 1920, 1088, 1080, 1920, 0, 0},
-                    "CRC calculation: frame geometry not supported (crop 1920x1088 at 0,0, stride "
-                    "1920, plane height 1080): the crop must lie inside the plane and within "
-                    "32-bit offsets."},
-        RefusedCase{"nv12_plane_beyond_32_bits",
-                    true,
-                    {65536, 65536, 64, 64, 65536, 65536, 0, 0},
-                    "CRC calculation: frame geometry not supported (crop 64x64 at 0,0, stride "
-                    "65536, plane height 65536): the crop must lie inside the plane and within "
-                    "32-bit offsets."},
-        RefusedCase{"planar_crop_past_row_end",
-                    false,
-                    {1920, 1080, 1920, 1080, 1080, 1920, 2, 0},
-                    "CRC calculation: frame geometry not supported (crop 1920x1080 at 2,0, stride "
-                    "1920, plane height 1080): the crop must lie inside the plane and within "
-                    "32-bit offsets."},
-        RefusedCase{"planar_rows_beyond_32_bits",
-                    false,
-                    {64, 64, 64, 64, 0, 65536, 0, 65536},
-                    "CRC calculation: frame geometry not supported (crop 64x64 at 0,65536, stride "
-                    "65536, plane height 0): the crop must lie inside the plane and within 32-bit "
-                    "offsets."}),
-    [](const ::testing::TestParamInfo<RefusedCase> &test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, RefusedFrameTest,
+                         ::testing::ValuesIn(framesig_test::RefusedGeometries()),
+                         [](const ::testing::TestParamInfo<framesig_test::RefusedGeometry> &test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Without a bound file the CRC is only computed.

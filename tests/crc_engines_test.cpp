@@ -1,8 +1,8 @@
-// Every CRC engine against the byte-at-a-time engine and against a plain
-// bitwise CRC written here, over thousands of generated regions.
+// Every CRC engine against published values, the byte-at-a-time engine and
+// the bitwise CRC oracle (crc_oracle.h), over chosen and thousands of
+// generated regions.
 #include <stdint.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,11 +14,18 @@
 
 #include "crc/engine/crc_dispatch.h"
 #include "crc/engine/crc_engine.h"
+#include "crc_oracle.h"
 #include "framesig.h"
+#include "guarded_memory.h"
 
 namespace {
 
 using framesig::CrcEngine;
+using framesig_test::FillPattern;
+using framesig_test::GuardedBuffer;
+using framesig_test::PosixCrc;
+using framesig_test::PosixStep;
+using framesig_test::RegionOffsets;
 
 constexpr uint32_t kStep = 7;
 
@@ -47,16 +54,9 @@ std::string Describe(const Region &r) {
   return text;
 }
 
-// The oracle: CRC-32/POSIX bit by bit (no table), register seeded with the
-// start value, over the grid walked literally with 64-bit counters and each
-// offset cut to 32 bits as the engine's contract says.
-uint32_t BitwiseStep(uint32_t reg, uint8_t byte) {
-  reg ^= uint32_t{byte} << 24;
-  for (int bit = 0; bit < 8; ++bit) {
-    reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
-  }
-  return reg;
-}
+// The oracle's bitwise register seeded with the start value, over the grid
+// walked literally with 64-bit counters and each offset cut to 32 bits as
+// the engine's contract says.
 
 uint32_t OracleCrc(const uint8_t *buffer, const Region &r) {
   const uint8_t *origin =
@@ -64,7 +64,7 @@ uint32_t OracleCrc(const uint8_t *buffer, const Region &r) {
   uint32_t reg = r.startValue;
   for (uint64_t row = 0; row < r.height; row += kStep) {
     for (uint64_t col = 0; col < r.width; col += kStep) {
-      reg = BitwiseStep(reg, origin[static_cast<uint32_t>(row * r.stride + col * r.pixelStep)]);
+      reg = PosixStep(reg, origin[static_cast<uint32_t>(row * r.stride + col * r.pixelStep)]);
     }
   }
   return ~reg;
@@ -119,7 +119,7 @@ const std::vector<uint8_t> &RandomBuffer() {
 }
 
 // Sizes in samples where the engines change gear: the 16-byte fold block,
-// the 64-byte stripe, the 512-byte gather chunk, and twice each.
+// the 64-byte stripe, the 1 KiB gather chunk, and twice each.
 constexpr uint32_t kGearSampleCounts[] = {16, 32, 64, 128, 512, 1024};
 
 // 7k - 1, 7k or 7k + 1.
@@ -212,6 +212,12 @@ class CrcEngineTest : public ::testing::TestWithParam<const CrcEngine *> {
   VideoCRCCheckerHandle handle_;
 };
 
+TEST(CrcOracleTest, GivesThePublishedCheckValue) {
+  const std::vector<uint8_t> digits = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(PosixCrc(0, digits), 0x765E7680u);
+  EXPECT_EQ(PosixCrc(0, {0, 7, 56, 63}), 0xAC338620u);
+}
+
 TEST_P(CrcEngineTest, PublishedValues) {
   // The nine ASCII digits, seven bytes apart in one row.
   std::vector<uint8_t> digits(kStep * 9, 0xEE);
@@ -221,6 +227,8 @@ TEST_P(CrcEngineTest, PublishedValues) {
   const Region digitRow{0, 0, 1000, 1, kStep * 9, 1, 0, 0};
   EXPECT_EQ(OracleCrc(digits.data(), digitRow), 0x765E7680u);
   EXPECT_EQ(Engine(digits.data(), digitRow), 0x765E7680u);
+  // One row of 57 bytes samples columns 0, 7, ..., 56: the nine digits.
+  EXPECT_EQ(Engine(digits.data(), Region{0, 0, 57, 1, 57, 1, 0, 0}), 0x765E7680u);
 
   // 8 x 8 bytes r * 8 + c: samples 0, 7, 56, 63.
   uint8_t square[64];
@@ -231,6 +239,75 @@ TEST_P(CrcEngineTest, PublishedValues) {
   EXPECT_EQ(Engine(square + 1, Region{0, 0, 8, 1, 1, 1, 0, 0}), 0xFB3EE248u);
   EXPECT_EQ(Engine(square, Region{0, 0, 8, 1, 0, 8, 0, 0}), 0xFFFFFFFFu);
   EXPECT_EQ(Engine(square, Region{0xFFFFFFFFu, 0, 8, 1, 8, 0, 0, 0}), 0u);
+}
+
+TEST_P(CrcEngineTest, SingleBytesAndEmptyRegions) {
+  const uint8_t zero = 0;
+  const uint8_t one = 1;
+  EXPECT_EQ(Engine(&zero, Region{0, 0, 1, 1, 1, 1, 0, 0}), 0xFFFFFFFFu);
+  EXPECT_EQ(Engine(&one, Region{0, 0, 1, 1, 1, 1, 0, 0}), 0xFB3EE248u);
+  // An empty region reads nothing and returns the start value complemented.
+  EXPECT_EQ(Engine(nullptr, Region{0, 0, 0, 1, 0, 5, 0, 0}), 0xFFFFFFFFu);
+  EXPECT_EQ(Engine(nullptr, Region{0xFFFFFFFFu, 0, 0, 1, 5, 0, 0, 0}), 0u);
+}
+
+TEST_P(CrcEngineTest, SamplesEverySeventhRowAndColumn) {
+  // Region sizes 1 to 7 sample only index 0; 8 samples 0 and 7.
+  struct SpanCase {
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint8_t> sampled;  // bytes of a plane whose byte r*16+c is r*16+c
+  };
+  const SpanCase cases[] = {
+      {1, 1, {0}},
+      {7, 7, {0}},
+      {8, 1, {0, 7}},
+      {1, 8, {0, 112}},
+      {8, 8, {0, 7, 112, 119}},
+      {15, 15, {0, 7, 14, 112, 119, 126, 224, 231, 238}},
+  };
+  uint8_t plane[16 * 16];
+  for (int i = 0; i < 256; ++i) {
+    plane[i] = static_cast<uint8_t>(i);
+  }
+  for (const SpanCase &c : cases) {
+    EXPECT_EQ(Engine(plane, Region{0, 0, 16, 1, c.width, c.height, 0, 0}), PosixCrc(0, c.sampled))
+        << c.width << "x" << c.height;
+  }
+}
+
+TEST_P(CrcEngineTest, StartColumnCountsBytesNotSamples) {
+  // pixelStep 2, startCol 6, width 3: only the byte 6 after each sampled row's start.
+  std::vector<uint8_t> plane(20 * 9);
+  FillPattern(plane.data(), plane.size(), 3);
+  EXPECT_EQ(Engine(plane.data(), Region{0, 0, 20, 2, 3, 9, 0, 6}),
+            PosixCrc(0, {plane[6], plane[7 * 20 + 6]}));
+}
+
+TEST_P(CrcEngineTest, ChainsFromTheStartValue) {
+  const std::vector<uint8_t> bytes = {0x80, 0xFF, 0x00, 0x7F};
+  EXPECT_EQ(Engine(bytes.data(), Region{0x12345678u, 0, 4, 1, 4, 1, 0, 0}),
+            PosixCrc(0x12345678u, {0x80}));
+}
+
+TEST_P(CrcEngineTest, FrameSizedRegionsMatchTheOraclesSampledBytes) {
+  // Bytes over the whole range 0 to 255, sampled by the oracle's own walk.
+  const Region cases[] = {
+      {0, 0, 1920, 1, 1920, 1080, 0, 0},
+      {0xDEADBEEFu, 0, 1921, 2, 960, 540, 3, 1},
+      {0xFFFFFFFFu, 0, 63, 1, 50, 50, 9, 13},
+      {0x1u, 0, 29, 1, 29, 1, 0, 0},
+  };
+  for (const Region &r : cases) {
+    std::vector<uint8_t> plane(static_cast<size_t>(r.stride) * (r.startRow + r.height));
+    FillPattern(plane.data(), plane.size(), r.stride + r.width);
+    std::vector<uint8_t> sampled;
+    for (size_t offset :
+         RegionOffsets(0, r.stride, r.pixelStep, r.width, r.height, r.startRow, r.startCol)) {
+      sampled.push_back(plane[offset]);
+    }
+    EXPECT_EQ(Engine(plane.data(), r), PosixCrc(r.startValue, sampled)) << Describe(r);
+  }
 }
 
 TEST_P(CrcEngineTest, RandomRegionsMatchTheByteLoopAndTheBitwiseCrc) {
@@ -317,37 +394,6 @@ TEST_P(CrcEngineTest, OffsetsThatWrapInsideARowAreFollowedExactly) {
   munmap(map, kWrap + kEdge);
 }
 
-// Pages of readable bytes with an unmapped page on each side.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(size_t bytes) {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    pages_ = (bytes + page_ - 1) / page_;
-    void *map = mmap(nullptr, (pages_ + 2) * page_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) {
-      return;
-    }
-    base_ = static_cast<uint8_t *>(map);
-    if (mprotect(Begin(), pages_ * page_, PROT_READ | PROT_WRITE) != 0) {
-      munmap(base_, (pages_ + 2) * page_);
-      base_ = nullptr;
-    }
-  }
-  ~GuardedBytes() {
-    if (base_ != nullptr) {
-      munmap(base_, (pages_ + 2) * page_);
-    }
-  }
-  bool ok() const { return base_ != nullptr; }
-  uint8_t *Begin() const { return base_ + page_; }
-  uint8_t *End() const { return Begin() + pages_ * page_; }
-
- private:
-  size_t page_ = 0;
-  size_t pages_ = 0;
-  uint8_t *base_ = nullptr;
-};
-
 TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
   // The region's first sampled byte is the first readable byte, or its last
   // sampled byte the last one; a read beyond either ends the test process.
@@ -361,15 +407,11 @@ TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
     const Region shape{0xA5A5A5A5u, 0, rowSpan + s.extraStride, s.pixelStep, s.width, s.height,
                        0,           0};
     const size_t span = SpanEnd(shape);
-    GuardedBytes bytes(span);
-    ASSERT_TRUE(bytes.ok());
     const std::vector<uint8_t> &random = RandomBuffer();
-    std::copy(random.begin(), random.begin() + static_cast<long>(bytes.End() - bytes.Begin()),
-              bytes.Begin());
-    for (uint8_t *plane : {bytes.Begin(), bytes.End() - span}) {
-      EXPECT_EQ(GetParam()->compute(handle_.crcTable, shape.startValue, plane, EngineRegion(shape)),
-                OracleCrc(plane, shape))
-          << Describe(shape);
+    for (GuardedBuffer::Edge edge : {GuardedBuffer::Edge::kStart, GuardedBuffer::Edge::kEnd}) {
+      GuardedBuffer bytes(span, edge);
+      std::copy(random.begin(), random.begin() + static_cast<long>(span), bytes.data());
+      EXPECT_EQ(Engine(bytes.data(), shape), OracleCrc(bytes.data(), shape)) << Describe(shape);
     }
   }
 }
@@ -379,16 +421,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, CrcEngineTest, ::testing::ValuesIn(AllEngines(
                            return std::string(engine.param->name);
                          });
 
-TEST(CrcEngineDispatchTest, UsesTheFirstAvailableEngineOfTheArchitecture) {
-  const CrcEngine *expected = &framesig::kGenericCrcEngine;
-  const framesig::CrcEngineList arch = framesig::ArchCrcEngines();
-  for (uint32_t i = arch.count; i-- > 0;) {
-    if (arch.engines[i].available()) {
-      expected = &arch.engines[i];
-    }
+TEST(CrcEngineDispatchTest, RunsAnEngineTheCpuHasAndAFastOneWhereItHasOne) {
+  const CrcEngine *selected = framesig::SelectedCrcEngine();
+  EXPECT_TRUE(selected->available()) << selected->name;
+  const std::vector<const CrcEngine *> engines = AllEngines();
+  const bool fastAvailable =
+      std::any_of(engines.begin() + 1, engines.end(),
+                  [](const CrcEngine *engine) { return engine->available(); });
+  if (fastAvailable) {
+    EXPECT_NE(selected, &framesig::kGenericCrcEngine)
+        << "the CPU has a fast engine, but the byte-at-a-time loop runs";
   }
-  EXPECT_EQ(framesig::SelectedCrcEngine(), expected) << framesig::SelectedCrcEngine()->name;
-  EXPECT_EQ(framesig::SelectedCrcEngine(), framesig::SelectedCrcEngine());
 
   VideoCRCCheckerHandle handle;
   ASSERT_EQ(VideoCRCCheckerInit(&handle, 0, VIDEO_CRC_MODE_CRC), VIDEO_CRC_OK);

@@ -13,20 +13,20 @@ size_t PageSize() {
 }
 }  // namespace
 
-GuardedBuffer::GuardedBuffer(size_t size) : size_(size) {
+GuardedBuffer::GuardedBuffer(size_t size, Edge edge) : size_(size) {
   const size_t page = PageSize();
   const size_t dataPages = (size + page - 1) / page;
-  mappingSize_ = (dataPages + 1) * page;
-  mapping_ =
-      mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // A guard page on each side; the data pages between them.
+  mappingSize_ = (dataPages + 2) * page;
+  mapping_ = mmap(nullptr, mappingSize_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping_ == MAP_FAILED) {
     throw std::runtime_error("mmap failed");
   }
-  uint8_t *guard = static_cast<uint8_t *>(mapping_) + dataPages * page;
-  if (mprotect(guard, page, PROT_NONE) != 0) {
+  uint8_t *first = static_cast<uint8_t *>(mapping_) + page;
+  if (dataPages > 0 && mprotect(first, dataPages * page, PROT_READ | PROT_WRITE) != 0) {
     throw std::runtime_error("mprotect failed");
   }
-  data_ = guard - size;
+  data_ = edge == Edge::kStart ? first : first + dataPages * page - size;
 }
 
 GuardedBuffer::~GuardedBuffer() {

@@ -1,6 +1,6 @@
-// Buffers that end right before an inaccessible page, so that a read one
-// byte past their end faults, and a pointer to memory that cannot be read at
-// all.
+// Buffers between inaccessible pages, so that a read one byte past their end
+// (or before their start) faults, and a pointer to memory that cannot be
+// read at all.
 #ifndef FRAMESIG_TESTS_GUARDED_MEMORY_H
 #define FRAMESIG_TESTS_GUARDED_MEMORY_H
 
@@ -11,8 +11,12 @@ namespace framesig_test {
 
 class GuardedBuffer {
  public:
-  // size bytes, zero, followed directly by a page without access.
-  explicit GuardedBuffer(size_t size);
+  // Which edge of the buffer touches its guard page.
+  enum class Edge { kEnd, kStart };
+
+  // size bytes, zero, with a page without access right after their last
+  // byte (kEnd) or right before their first (kStart).
+  explicit GuardedBuffer(size_t size, Edge edge = Edge::kEnd);
   ~GuardedBuffer();
   GuardedBuffer(const GuardedBuffer &) = delete;
   GuardedBuffer &operator=(const GuardedBuffer &) = delete;

@@ -10,6 +10,7 @@
 
 #include "framesig.h"
 #include "misr/misr_file.h"
+#include "misr_fixtures.h"
 #include "temp_dir.h"
 
 namespace {
@@ -96,23 +97,16 @@ TEST_F(MisrFileTest, WritesTheDocumentedExampleLine) {
 // Second-field lines are written only when pictureFlags & 3 is 0 and the
 // second field's dpbLuma[0] and dpbChroma[0] are both nonzero.
 TEST_F(MisrFileTest, SecondFieldLinesFollowTheirBufferUnderTheWritersCondition) {
-  struct Case {
-    uint32_t luma0;
-    uint32_t chroma0;
-    uint32_t flags;
-    bool secondField;
-  };
-  for (const Case c :
-       {Case{0, 0, 0, false}, Case{0xa0, 0xb0, 0, true}, Case{0xa0, 0xb0, 1, false},
-        Case{0xa0, 0xb0, 2, false}, Case{0xa0, 0xb0, 3, false}, Case{0xa0, 0xb0, 0x30, true},
-        Case{0xa0, 0, 0, false}, Case{0, 0xb0, 0, false}}) {
+  for (const framesig_test::SecondFieldCase &c : framesig_test::SecondFieldTruthTable()) {
+    const uint32_t luma0 = c.luma0Set ? 0xa0 : 0;
+    const uint32_t chroma0 = c.chroma0Set ? 0xb0 : 0;
     VideoMISRRecord record = Record(2);
-    SetSecondField(record, c.luma0, c.chroma0);
-    const std::string expected = c.secondField
+    SetSecondField(record, luma0, chroma0);
+    const std::string expected = c.secondFieldLines
                                      ? std::string(kFirst0) + kSecond0 + kFirst1 + kSecond1
                                      : std::string(kFirst0) + kFirst1;
-    EXPECT_EQ(Written(record, c.flags), expected)
-        << std::hex << c.luma0 << " " << c.chroma0 << " flags " << c.flags;
+    EXPECT_EQ(Written(record, c.pictureFlags), expected)
+        << std::hex << luma0 << " " << chroma0 << " flags " << c.pictureFlags;
   }
 }
 

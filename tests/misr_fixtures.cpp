@@ -90,4 +90,13 @@ int32_t MisrHandleTest::Check(VideoMISRPayload *payload, int32_t *match, int32_t
   return handle_.ops.checkFrame(&handle_, nullptr, payload, 0, match);
 }
 
+const std::vector<SecondFieldCase> &SecondFieldTruthTable() {
+  static const std::vector<SecondFieldCase> table = {
+      {true, true, 0, true},   {true, true, 0x30, true}, {true, false, 0, false},
+      {false, true, 0, false}, {false, false, 0, false}, {true, true, 1, false},
+      {true, true, 2, false},  {true, true, 3, false},
+  };
+  return table;
+}
+
 }  // namespace framesig_test

@@ -53,6 +53,17 @@ std::string MisrReference(const std::vector<std::string> &lines);
 
 extern const char kMisrTitle[];
 
+// The truth table of the second-field condition, which the writer and the
+// set read share: a set has second-field lines when pictureFlags & 3 is 0
+// and the second field's dpbLuma[0] and dpbChroma[0] are both nonzero.
+struct SecondFieldCase {
+  bool luma0Set;    // second field's dpbLuma[0] nonzero
+  bool chroma0Set;  // second field's dpbChroma[0] nonzero
+  uint32_t pictureFlags;
+  bool secondFieldLines;
+};
+const std::vector<SecondFieldCase> &SecondFieldTruthTable();
+
 // A MISR handle with a temporary directory, the log capture and helpers to
 // bind a reference or an output file and run frames through ops.checkFrame.
 class MisrHandleTest : public LogTest {

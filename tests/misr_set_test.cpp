@@ -14,6 +14,7 @@
 
 namespace {
 
+using framesig::MisrSetMode;
 using framesig_test::kDebug;
 using framesig_test::kError;
 using framesig_test::Line;
@@ -66,7 +67,7 @@ class SetTest : public framesig_test::MisrHandleTest {
     text_ = MisrReference(lines);
     BindReference(text_);
   }
-  int32_t Read(VideoMISRRecord &fw, int32_t mode, uint32_t flags = 0, uint32_t format = kNv12) {
+  int32_t Read(VideoMISRRecord &fw, MisrSetMode mode, uint32_t flags = 0, uint32_t format = kNv12) {
     return VideoCRCCheckerReadRefMISRSet(&handle_, &ref_, &fw, format, flags, mode);
   }
   long Position() { return ftell(handle_.file); }
@@ -80,12 +81,12 @@ TEST_F(SetTest, SearchFindsTheSetAndLeavesThePositionAfterIt) {
   Bind({MisrLine(0, A), MisrLine(1, B), MisrLine(2, C)});
   VideoCRCCheckerSetLogMask(VIDEO_CRC_LOG_INFO | VIDEO_CRC_LOG_DEBUG);
   VideoMISRRecord fw = Fw({B});
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEARCH), VIDEO_CRC_OK);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSearch), VIDEO_CRC_OK);
   EXPECT_EQ(LogLines(), std::vector<LogLine>{Line(kDebug, "MISR Set Found in Ref MISR File")});
   EXPECT_EQ(ref_.frameNum, 1u);
   EXPECT_EQ(Position(), LineAt(2));
   // A second search starts from the top again.
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEARCH), VIDEO_CRC_OK);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSearch), VIDEO_CRC_OK);
   EXPECT_EQ(Position(), LineAt(2));
 }
 
@@ -129,7 +130,7 @@ TEST_F(SetTest, SearchOutcomes) {
     text_ = c.text;
     BindReference(text_);
     VideoMISRRecord fw = Fw(c.first, c.second, static_cast<uint32_t>(c.second.size()));
-    EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEARCH, c.flags), c.expected);
+    EXPECT_EQ(Read(fw, MisrSetMode::kSearch, c.flags), c.expected);
     VideoCRCCheckerDestroy(&handle_);
   }
 }
@@ -146,11 +147,11 @@ TEST_F(SetTest, SingleBufferComparesBufferZeroAndLowersTheCounts) {
   Bind(lines);
   // Buffers 1 and 2 differ from the reference in both fields.
   VideoMISRRecord fw = Fw({A, junk, junk}, {C, junk, junk}, 3);
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEARCH, 0x20), VIDEO_CRC_OK);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSearch, 0x20), VIDEO_CRC_OK);
   EXPECT_EQ(Position(), LineAt(6)) << "six lines read";
   EXPECT_EQ(fw.fields[0].bufferCount, 1u);
   EXPECT_EQ(fw.fields[1].bufferCount, 1u);
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL, 0x20), VIDEO_CRC_OK);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSequential, 0x20), VIDEO_CRC_OK);
   EXPECT_EQ(Position(), LineAt(8)) << "now two lines per set";
 }
 
@@ -164,7 +165,7 @@ TEST_F(SetTest, OpbIsComparedOnlyForNv12WithoutFlagBitZero) {
        {Case{kNv12, 0, 16}, Case{0x32315659u, 0, 0}, Case{kNv12, 1, 0}, Case{kNv12, 0x10, 16}}) {
     Bind({MisrLine(0, A)});
     VideoMISRRecord fw = Fw({{A.dpbLuma, A.dpbChroma, 0x99, A.opbChroma}});
-    EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL, c.flags, c.format), c.expected)
+    EXPECT_EQ(Read(fw, MisrSetMode::kSequential, c.flags, c.format), c.expected)
         << std::hex << c.format << " flags " << c.flags;
     VideoCRCCheckerDestroy(&handle_);
   }
@@ -174,32 +175,25 @@ TEST_F(SetTest, OpbIsComparedOnlyForNv12WithoutFlagBitZero) {
 // writes them: pictureFlags & 3 zero and the second field's dpbLuma[0] and
 // dpbChroma[0] both nonzero.
 TEST_F(SetTest, SecondFieldLinesAreExpectedUnderTheWritersCondition) {
-  struct Case {
-    uint32_t luma0;
-    uint32_t chroma0;
-    uint32_t flags;
-    bool secondField;
-  };
-  for (const Case c :
-       {Case{0xc1, 0xc2, 0, true}, Case{0xc1, 0xc2, 0x30, true}, Case{0xc1, 0, 0, false},
-        Case{0, 0xc2, 0, false}, Case{0, 0, 0, false}, Case{0xc1, 0xc2, 1, false},
-        Case{0xc1, 0xc2, 2, false}, Case{0xc1, 0xc2, 3, false}}) {
+  for (const framesig_test::SecondFieldCase &c : framesig_test::SecondFieldTruthTable()) {
+    const uint32_t luma0 = c.luma0Set ? 0xc1 : 0;
+    const uint32_t chroma0 = c.chroma0Set ? 0xc2 : 0;
     SCOPED_TRACE(::testing::Message()
-                 << std::hex << c.luma0 << " " << c.chroma0 << " flags " << c.flags);
-    const MisrBuffer second0 = {c.luma0, c.chroma0, 0xc3, 0xc4};
+                 << std::hex << luma0 << " " << chroma0 << " flags " << c.pictureFlags);
+    const MisrBuffer second0 = {luma0, chroma0, 0xc3, 0xc4};
     std::vector<std::string> lines = {MisrLine(0, A)};
-    if (c.secondField) {
+    if (c.secondFieldLines) {
       lines.push_back(MisrLine(0, second0));
     }
     lines.push_back(MisrLine(0, B));
-    if (c.secondField) {
+    if (c.secondFieldLines) {
       lines.push_back(MisrLine(0, D));
     }
     lines.push_back(MisrLine(1, C));  // the next frame
     Bind(lines);
     VideoMISRRecord fw = Fw({A, B}, {second0, D}, 2);
-    EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL, c.flags), VIDEO_CRC_OK);
-    EXPECT_EQ(Position(), LineAt(c.secondField ? 4 : 2));
+    EXPECT_EQ(Read(fw, MisrSetMode::kSequential, c.pictureFlags), VIDEO_CRC_OK);
+    EXPECT_EQ(Position(), LineAt(c.secondFieldLines ? 4 : 2));
     VideoCRCCheckerDestroy(&handle_);
   }
 }
@@ -208,10 +202,10 @@ TEST_F(SetTest, NoBuffersReadsNothingOutsideSearchMode) {
   Bind({MisrLine(0, A), MisrLine(1, B)});
   VideoCRCCheckerSetLogMask(0xF);
   VideoMISRRecord fw = Fw({A});
-  ASSERT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL), VIDEO_CRC_OK);
+  ASSERT_EQ(Read(fw, MisrSetMode::kSequential), VIDEO_CRC_OK);
   framesig_test::ClearLog();
   fw.fields[0].bufferCount = 0;
-  for (int32_t mode : {VIDEO_CRC_MISR_SET_LOOKAHEAD, VIDEO_CRC_MISR_SET_SEQUENTIAL}) {
+  for (MisrSetMode mode : {MisrSetMode::kLookahead, MisrSetMode::kSequential}) {
     memset(&ref_, 0x5A, sizeof ref_);
     EXPECT_EQ(Read(fw, mode), VIDEO_CRC_ERR_BAD_PARAM);
     EXPECT_EQ(Position(), LineAt(1));
@@ -225,10 +219,10 @@ TEST_F(SetTest, NoBuffersInSearchModeStopsAtTheFirstDataLine) {
   Bind({MisrLine(0, A), MisrLine(1, B)});
   VideoCRCCheckerSetLogMask(0xF);
   VideoMISRRecord fw = Fw({A});
-  ASSERT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL), VIDEO_CRC_OK);
+  ASSERT_EQ(Read(fw, MisrSetMode::kSequential), VIDEO_CRC_OK);
   framesig_test::ClearLog();
   fw.fields[0].bufferCount = 0;
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEARCH), VIDEO_CRC_ERR_BAD_PARAM);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSearch), VIDEO_CRC_ERR_BAD_PARAM);
   EXPECT_EQ(Position(), LineAt(0));
   EXPECT_EQ(LogLines(), std::vector<LogLine>{Line(kDebug, "MISR Set Found in Ref MISR File")});
 }
@@ -239,7 +233,7 @@ TEST_F(SetTest, AFirstFieldMismatchListsTheDpbLumaOfEveryBuffer) {
   Bind({MisrLine(0, A), crop, MisrLine(0, C)});
   VideoMISRRecord fw = Fw({A, B});
   fw.frameNum = 9;
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL), VIDEO_CRC_ERR_MISR_MISMATCH);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSequential), VIDEO_CRC_ERR_MISR_MISMATCH);
   EXPECT_EQ(LogLines(), (std::vector<LogLine>{
                             Line(kError,
                                  "!! MISR Mismatch Field CropWidth FW FrameNo 9 Ref 150 FW "
@@ -264,7 +258,7 @@ TEST_F(SetTest, ASecondFieldMismatchListsBothFields) {
     for (uint32_t i = 2; i < VIDEO_MISR_MAX_BUFFERS; ++i) {
       fw.fields[1].dpbLuma[i] = 0xe0 + i;
     }
-    EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL), c.secondCount >= 2 ? 16 : 0);
+    EXPECT_EQ(Read(fw, MisrSetMode::kSequential), c.secondCount >= 2 ? 16 : 0);
     std::vector<LogLine> expected;
     if (c.secondCount >= 2) {
       expected = {Line(kError, "!! MISR Mismatch Field DPBLuma FW FrameNo 0 Ref a1 FW d1  !!"),
@@ -286,7 +280,7 @@ TEST_F(SetTest, ASecondFieldMismatchListsBothFields) {
 TEST_F(SetTest, AShortReferenceEndsTheSetWithWhatWasRead) {
   Bind({MisrLine(4, A)});
   VideoMISRRecord fw = Fw({A, B});
-  EXPECT_EQ(Read(fw, VIDEO_CRC_MISR_SET_SEQUENTIAL), VIDEO_CRC_ERR_REF_END);
+  EXPECT_EQ(Read(fw, MisrSetMode::kSequential), VIDEO_CRC_ERR_REF_END);
   EXPECT_EQ(ref_.frameNum, 4u);
   EXPECT_EQ(ref_.fields[0].dpbLuma[0], 0xa1u);
   EXPECT_EQ(ref_.fields[0].bufferCount, 2u);
@@ -303,7 +297,7 @@ TEST_F(SetTest, ACompleteReadHoldsTheSetAndNothingElse) {
   BindReference(text_);
   memset(&ref_, 0x5A, sizeof ref_);
   VideoMISRRecord fw = Fw({A, B}, {C, D}, 2);
-  ASSERT_EQ(Read(fw, VIDEO_CRC_MISR_SET_LOOKAHEAD), VIDEO_CRC_OK);
+  ASSERT_EQ(Read(fw, MisrSetMode::kLookahead), VIDEO_CRC_OK);
   VideoMISRRecord expected = {};
   expected.frameNum = 7;
   expected.width = 1920;  // the header of the last line

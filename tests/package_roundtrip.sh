@@ -132,6 +132,20 @@ for mode in find_package pkg_config; do
   cmake -DMODE=$mode -DWORK_DIR="$PWD/$build/consumer/$mode" -DVERSION="$version" \
     -P tests/consumer/check_consumer.cmake || fail "consumer built with $mode against /usr"
 done
+if [[ " ${names[*]} " == *" gstreamer1.0-framesig "* ]]; then
+  # GStreamer's own plugin directory only, and a registry of this run's own.
+  registry=$(mktemp -d)
+  env -u GST_PLUGIN_PATH -u GST_PLUGIN_SYSTEM_PATH GST_REGISTRY="$registry/registry.bin" \
+    gst-inspect-1.0 framesig >/dev/null || fail "GStreamer does not load the installed plugin"
+  rm -rf "$registry"
+  echo "-- gst-inspect-1.0 framesig: loaded"
+fi
+if [[ " ${names[*]} " == *" python3-framesig "* ]]; then
+  module=$(cd / && env -u PYTHONPATH /usr/bin/python3 -c 'import framesig; print(framesig.__file__)') ||
+    fail "/usr/bin/python3 does not import the installed module"
+  [[ "$module" == /usr/lib/python3/dist-packages/* ]] || fail "framesig imported from $module"
+  echo "-- python3 -c 'import framesig': $module"
+fi
 
 remove_packages
 if [ "$status" = 0 ]; then

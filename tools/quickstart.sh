@@ -26,9 +26,10 @@ echo "\$ framesig check --ref samples/clip_nv12.yuvs ${geometry[*]} samples/clip
 status=0
 "$framesig" check --ref samples/clip_nv12.yuvs "${geometry[@]}" samples/clip_nv12.yuv || status=$?
 
+variant=build/default/clip_nv12_variant.yuv
+bash samples/make_variant.sh samples/clip_nv12.yuv "$variant"
 echo
 echo "The same clip with frame 9 dropped and frame 16 shown twice (exit status 1):"
-echo "\$ framesig check --ref samples/clip_nv12.yuvs ${geometry[*]} samples/clip_nv12_variant.yuv"
-"$framesig" check --ref samples/clip_nv12.yuvs "${geometry[@]}" samples/clip_nv12_variant.yuv ||
-  true
+echo "\$ framesig check --ref samples/clip_nv12.yuvs ${geometry[*]} $variant"
+"$framesig" check --ref samples/clip_nv12.yuvs "${geometry[@]}" "$variant" || true
 exit "$status"

@@ -5,9 +5,11 @@
 
 #include "framesig.h"
 
+namespace framesig {
+
 namespace {
 constexpr size_t kWord = sizeof(uint32_t);
-}
+}  // namespace
 
 static_assert(sizeof(VideoMISRField) == 132, "VideoMISRField is 33 words");
 static_assert(sizeof(VideoMISRRecord) == 300, "VideoMISRRecord is 75 words");
@@ -52,3 +54,5 @@ static_assert(offsetof(VideoCRCCheckerHandle, ops) == 1688, "handle field 16, la
 static_assert(sizeof(VideoCRCCheckerOps) == 9 * sizeof(void *), "nine entry points");
 static_assert(sizeof(VideoCRCCheckerHandle) == 1688 + sizeof(VideoCRCCheckerOps),
               "ops ends the handle");
+
+}  // namespace framesig

@@ -2,11 +2,13 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "core/kind.h"
+#include "core/log.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "framesig.h"
-#include "log.h"
-#include "misr/misr_file.h"
-#include "output.h"
-#include "text.h"
+
+namespace framesig {
 
 namespace {
 
@@ -18,8 +20,8 @@ constexpr size_t kFileNameSize = sizeof(VideoCRCCheckerHandle::fileName);
 // not fit: a shortened name could open the wrong reference or truncate an
 // unrelated file, so it is never used.
 bool ComposePath(char (&path)[kPathSize], const char *prefix, const char *name) {
-  return framesig::TextCopy(path, prefix, kPathSize) < kPathSize &&
-         framesig::TextAppend(path, name, kPathSize) < kPathSize;
+  return TextCopy(path, prefix, kPathSize) < kPathSize &&
+         TextAppend(path, name, kPathSize) < kPathSize;
 }
 
 // The name fields are client memory: at most 299 characters of each are
@@ -36,7 +38,7 @@ int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
   char base[kFileNameSize];
   CopyNameField(fileName, handle->fileName);
   CopyNameField(outputDir, handle->outputDir);
-  framesig::PathBaseName(fileName, base, sizeof base);
+  PathBaseName(fileName, base, sizeof base);
   if (!ComposePath(path, outputDir, base)) {
     LOG_WARN("Unable to open CRC file %s", path);
     return VIDEO_CRC_ERR_BAD_PARAM;
@@ -44,18 +46,15 @@ int32_t BindOutputFile(VideoCRCCheckerHandle *handle, char (&path)[kPathSize]) {
   LOG_WARN("generated MISR CRC file: %s", path);
   // A stream that a previous Configure left bound is closed, so that its
   // buffered lines reach its file and the stream does not leak.
-  framesig::CloseHandleFile(handle);
+  CloseHandleFile(handle);
   handle->file = fopen(path, "w");
   if (handle->file == nullptr) {
     LOG_WARN("Unable to open CRC file %s", path);
     return VIDEO_CRC_ERR_BAD_PARAM;
   }
-  if (handle->kind == VIDEO_CRC_MODE_MISR) {
-    LOG_WARN("open successfully CRC file %s", path);
-    framesig::MisrFileWriteTitle(handle->file);
-    // On disc at once, like every recorded frame: a reference whose client
-    // dies before its first frame still reads as a MISR file.
-    fflush(handle->file);
+  const KindHooks &kind = KindHooksOf(handle->kind);
+  if (kind.outputOpened != nullptr) {
+    kind.outputOpened(handle->file, path);
   }
   return VIDEO_CRC_OK;
 }
@@ -76,18 +75,6 @@ FILE *OpenReference(const char *path) {
   return file;
 }
 
-int32_t ReportEmptyCrcReference(FILE *file) {
-  fseeko(file, 0, SEEK_END);
-  const off_t length = ftello(file);
-  int32_t status = VIDEO_CRC_OK;
-  if (length == 0) {
-    LOG_WARN("Zero length CRC file");
-    status = VIDEO_CRC_ERR_EMPTY_REF;
-  }
-  fseeko(file, 0, SEEK_SET);
-  return status;
-}
-
 int32_t BindReferenceFile(VideoCRCCheckerHandle *handle, const char *refDir,
                           char (&path)[kPathSize]) {
   if (handle->skipCheck != 0) {
@@ -101,31 +88,28 @@ int32_t BindReferenceFile(VideoCRCCheckerHandle *handle, const char *refDir,
   }
   // A stream that a previous Configure left bound is closed, so that its
   // buffered lines reach its file and the stream does not leak.
-  framesig::CloseHandleFile(handle);
+  CloseHandleFile(handle);
   handle->file = OpenReference(path);
   if (handle->file == nullptr) {
     LOG_WARN("Unable to open ref CRC file %s (%s) (%s)", path, refDir, fileName);
     return VIDEO_CRC_ERR_BAD_PARAM;
   }
-  if (handle->kind == VIDEO_CRC_MODE_CRC) {
-    return ReportEmptyCrcReference(handle->file);
-  }
-  // Leaves the stream at the first data line, where the MISR readers start.
-  framesig::MisrFileSkipTitle(handle->file);
-  return VIDEO_CRC_OK;
+  return KindHooksOf(handle->kind).referenceOpened(handle->file);
 }
 
 }  // namespace
 
+}  // namespace framesig
+
 extern "C" FRAMESIG_API int32_t VideoCRCCheckerConfigure(VideoCRCCheckerHandle *handle,
                                                          const char *refDir) {
-  char path[kPathSize] = {};
+  char path[framesig::kPathSize] = {};
   if (refDir == nullptr) {
     LOG_WARN("Unable to open CRC file %s", path);
     return VIDEO_CRC_ERR_BAD_PARAM;
   }
   if (handle->generate != 0) {
-    return BindOutputFile(handle, path);
+    return framesig::BindOutputFile(handle, path);
   }
-  return BindReferenceFile(handle, refDir, path);
+  return framesig::BindReferenceFile(handle, refDir, path);
 }

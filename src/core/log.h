@@ -29,7 +29,7 @@ constexpr uint32_t kInitialLogMask = VIDEO_CRC_LOG_INFO;
 void SetLogMask(uint32_t mask);
 uint32_t LogMask();
 
-// True when every bit of `bit` is set in the current mask.
+// True when any bit of `bit` is set in the current mask.
 inline bool LogEnabled(uint32_t bit) {
   return (LogMask() & bit) != 0;
 }

@@ -4,14 +4,23 @@
 
 namespace framesig {
 
-size_t TextCopy(char *dst, const char *src, size_t size) {
-  const size_t length = strlen(src);
+namespace {
+
+// Copies the first length bytes of src into dst (size bytes) as far as they
+// fit, NUL-terminating when size > 0; returns length.
+size_t CopyBounded(char *dst, const char *src, size_t length, size_t size) {
   if (size > 0) {
     const size_t kept = length < size ? length : size - 1;
     memcpy(dst, src, kept);
     dst[kept] = '\0';
   }
   return length;
+}
+
+}  // namespace
+
+size_t TextCopy(char *dst, const char *src, size_t size) {
+  return CopyBounded(dst, src, strlen(src), size);
 }
 
 size_t TextAppend(char *dst, const char *src, size_t size) {
@@ -38,13 +47,7 @@ size_t PathBaseName(const char *path, char *out, size_t size) {
   while (begin > 0 && path[begin - 1] != '/') {
     --begin;
   }
-  const size_t length = end - begin;
-  if (size > 0) {
-    const size_t kept = length < size ? length : size - 1;
-    memcpy(out, path + begin, kept);
-    out[kept] = '\0';
-  }
-  return length;
+  return CopyBounded(out, path + begin, end - begin, size);
 }
 
 }  // namespace framesig

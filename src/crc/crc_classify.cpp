@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "crc_lookup.h"
+#include "framesig.h"
 
 namespace framesig {
 
@@ -10,24 +11,23 @@ namespace {
 constexpr uint32_t kRepeatedCount = 2;
 }  // namespace
 
-int32_t ClassifyMismatch(VideoCRCCheckerHandle *handle, const uint8_t *frame, uint32_t crc) {
+MismatchClass ClassifyMismatch(FILE *file, uint32_t frameCount, uint32_t prevCrc,
+                               const uint8_t *frame, uint32_t crc) {
   // Entries are numbered like frameCount, which already counts this frame.
-  uint32_t position = handle->frameCount;
-  if (!FindAhead(handle->file, crc, &position)) {
-    return VIDEO_CRC_OK;
+  uint32_t position = frameCount;
+  if (!FindAhead(file, crc, &position)) {
+    return {VIDEO_CRC_OK, 0};
   }
-  const uint32_t repeats = CountOccurrences(handle->file, handle->prevCrc);
+  const uint32_t repeats = CountOccurrences(file, prevCrc);
   if (repeats >= kRepeatedCount) {
-    LOG_DEBUG("\nDuplicate CRC 0x%x, count %d", handle->prevCrc, static_cast<int>(repeats));
-    // Kept for clients that read the count back through getPrev.
-    handle->prevCrc = repeats;
-    return VIDEO_CRC_ERR_DUPLICATE;
+    LOG_DEBUG("\nDuplicate CRC 0x%x, count %d", prevCrc, static_cast<int>(repeats));
+    return {VIDEO_CRC_ERR_DUPLICATE, repeats};
   }
   LOG_DEBUG(
       "\nDisple Reorder issue. Current Frm: %d, CRC file Frm:%d Calculated CRC:0x%x buffer %p",
-      static_cast<int>(handle->frameCount), static_cast<int>(position), crc,
+      static_cast<int>(frameCount), static_cast<int>(position), crc,
       static_cast<const void *>(frame));
-  return VIDEO_CRC_ERR_REORDER;
+  return {VIDEO_CRC_ERR_REORDER, 0};
 }
 
 }  // namespace framesig

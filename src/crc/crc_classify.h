@@ -1,23 +1,24 @@
-// Telling a duplicate frame from a reordered one after a sequential
-// mismatch.
+// Telling a duplicate frame from a reordered one after a sequential mismatch.
 #ifndef FRAMESIG_CRC_CRC_CLASSIFY_H
 #define FRAMESIG_CRC_CRC_CLASSIFY_H
 
 #include <stdint.h>
-
-#include "framesig.h"
+#include <stdio.h>
 
 namespace framesig {
 
-// The frame's crc differs from the reference entry at frameCount. Looks for
-// crc further on in the reference:
-//  - not found: VIDEO_CRC_OK (a plain mismatch);
-//  - found, and the previous frame's CRC occurs twice or more in the whole
-//    reference: logs the duplicate, stores that count in prevCrc and returns
-//    VIDEO_CRC_ERR_DUPLICATE;
-//  - found otherwise: logs the reorder and returns VIDEO_CRC_ERR_REORDER.
-// The file is left where the reading stopped, normally at its end.
-int32_t ClassifyMismatch(VideoCRCCheckerHandle *handle, const uint8_t *frame, uint32_t crc);
+struct MismatchClass {
+  // VIDEO_CRC_OK (crc is not further on: a plain mismatch), VIDEO_CRC_ERR_REORDER,
+  // or VIDEO_CRC_ERR_DUPLICATE when prevCrc occurs twice or more in the reference.
+  int32_t status;
+  uint32_t duplicateCount;  // prevCrc's occurrences, for a duplicate
+};
+
+// crc differs from the entry at frameCount: looks for it further on, reading
+// the reference to where the search stopped (normally its end), and logs a
+// duplicate or reorder.
+MismatchClass ClassifyMismatch(FILE *file, uint32_t frameCount, uint32_t prevCrc,
+                               const uint8_t *frame, uint32_t crc);
 
 }  // namespace framesig
 

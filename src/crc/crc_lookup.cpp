@@ -1,6 +1,6 @@
 #include "crc_lookup.h"
 
-#include "crc_counter.h"
+#include "core/counter.h"
 #include "crc_reference.h"
 
 namespace framesig {

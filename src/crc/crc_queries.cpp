@@ -1,7 +1,7 @@
 // Queries on a CRC checker's reference around the frame loop: entries
 // pending, entries in all, and skipping a frame in step with the reference.
+#include "core/counter.h"
 #include "core/log.h"
-#include "crc_counter.h"
 #include "crc_lookup.h"
 #include "crc_reference.h"
 #include "framesig.h"

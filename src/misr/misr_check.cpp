@@ -1,12 +1,14 @@
 #include "misr_check.h"
 
+#include "core/counter.h"
 #include "core/log.h"
 #include "core/output.h"
-#include "misr_counter.h"
 #include "misr_file.h"
 #include "misr_payload.h"
 #include "misr_record.h"
 #include "misr_set.h"
+
+namespace framesig {
 
 namespace {
 
@@ -28,50 +30,58 @@ int32_t RecordFrame(VideoCRCCheckerHandle *handle, VideoMISRPayload *payload, in
   VideoMISRRecord &record = payload->record;
   record.frameNum = handle->misrFrameNum;
   LOG_INFO("%s: FrameNum = %d", kCheckName, static_cast<int>(record.frameNum));
-  handle->misrFrameNum = framesig::SaturatingIncrement(handle->misrFrameNum);
+  handle->misrFrameNum = CountUp(handle->misrFrameNum);
   record.bitDepthY = VideoMISRCodeToBitDepth(record.bitDepthY);
   record.bitDepthC = VideoMISRCodeToBitDepth(record.bitDepthC);
   // The set is all its lines or none: a failed commit takes it out whole.
-  const off_t setStart = framesig::BeginRecordedFrame(handle);
-  framesig::MisrFileWriteSet(handle->file, record, payload->pictureFlags);
+  const off_t setStart = BeginRecordedFrame(handle);
+  MisrFileWriteSet(handle->file, record, payload->pictureFlags);
   // The frame is on disc before the call returns, or the call fails.
-  const int32_t committed = framesig::CommitRecordedFrame(handle, setStart);
+  const int32_t committed = CommitRecordedFrame(handle, setStart);
   return committed != VIDEO_CRC_OK ? committed : status;
 }
 
 int32_t ReadSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
-                VideoMISRPayload *payload, int32_t mode) {
+                VideoMISRPayload *payload, MisrSetMode mode) {
   return VideoCRCCheckerReadRefMISRSet(handle, refRecord, &payload->record, payload->pixelFormat,
                                        payload->pictureFlags, mode);
 }
 
 int32_t CompareFrame(VideoCRCCheckerHandle *handle, VideoMISRPayload *payload) {
   LOG_DEBUG("Searching in file for %x", payload->record.fields[0].dpbLuma[0]);
-  int32_t mode = VIDEO_CRC_MISR_SET_SEARCH;
+  MisrSetMode mode = MisrSetMode::kSearch;
   if (handle->checkMode == VIDEO_CRC_CHECK_SEQUENTIAL) {
-    handle->frameCount = framesig::SaturatingIncrement(handle->frameCount);
-    mode = VIDEO_CRC_MISR_SET_SEQUENTIAL;
+    handle->frameCount = CountUp(handle->frameCount);
+    mode = MisrSetMode::kSequential;
   }
   VideoMISRRecord refRecord;
   return ReadSet(handle, &refRecord, payload, mode);
 }
 
+struct FailureClass {
+  int32_t status;
+  VideoMISRRecord lastSet;  // for a duplicate: the set its test read last
+};
+
 // After a failed sequential comparison: a frame that agrees with the
 // following set is a duplicate when the reference holds its set twice in a
 // row, and a reordering otherwise. Any other failure keeps its status.
-int32_t ClassifyFailure(VideoCRCCheckerHandle *handle, VideoMISRPayload *payload, int32_t status) {
-  VideoMISRRecord lookAhead;
-  if (ReadSet(handle, &lookAhead, payload, VIDEO_CRC_MISR_SET_LOOKAHEAD) != VIDEO_CRC_OK) {
-    return status;
+FailureClass ClassifyFailure(VideoCRCCheckerHandle *handle, VideoMISRPayload *payload,
+                             int32_t status) {
+  FailureClass result;
+  if (ReadSet(handle, &result.lastSet, payload, MisrSetMode::kLookahead) != VIDEO_CRC_OK) {
+    result.status = status;
+    return result;
   }
-  if (ReadSet(handle, &handle->prevRecord, payload, VIDEO_CRC_MISR_SET_SEARCH) == VIDEO_CRC_OK &&
-      ReadSet(handle, &handle->prevRecord, payload, VIDEO_CRC_MISR_SET_LOOKAHEAD) == VIDEO_CRC_OK) {
+  if (ReadSet(handle, &result.lastSet, payload, MisrSetMode::kSearch) == VIDEO_CRC_OK &&
+      ReadSet(handle, &result.lastSet, payload, MisrSetMode::kLookahead) == VIDEO_CRC_OK) {
     LOG_DEBUG("\nDuplicate MISR count %d", static_cast<int>(kDuplicateCount));
-    handle->duplicateCount = kDuplicateCount;
-    return VIDEO_CRC_ERR_DUPLICATE;
+    result.status = VIDEO_CRC_ERR_DUPLICATE;
+    return result;
   }
   LOG_DEBUG("\nDisplay Reorder issue. Current Frm: %d", static_cast<int>(handle->frameCount));
-  return VIDEO_CRC_ERR_REORDER;
+  result.status = VIDEO_CRC_ERR_REORDER;
+  return result;
 }
 
 bool ClassifiesFailures(const VideoCRCCheckerHandle *handle) {
@@ -94,30 +104,34 @@ void ReportOutcome(const VideoCRCCheckerHandle *handle, int32_t status) {
 
 }  // namespace
 
+}  // namespace framesig
+
 extern "C" int32_t VideoCRCCheckerCheckMISR(VideoCRCCheckerHandle *handle, const uint8_t *,
                                             void *info, int32_t, int32_t *match) {
   VideoMISRPayload *const payload = static_cast<VideoMISRPayload *>(info);
   if (payload->record.fields[0].bufferCount > VIDEO_MISR_MAX_BUFFERS) {
-    return RefuseBufferCount(payload, match);
+    return framesig::RefuseBufferCount(payload, match);
   }
   int32_t status = VideoMISRParsePayload(payload);
   if (handle->file != nullptr) {
     if (handle->generate != 0) {
-      status = RecordFrame(handle, payload, status);
+      status = framesig::RecordFrame(handle, payload, status);
     } else if (handle->skipCheck == 0) {
-      status = CompareFrame(handle, payload);
+      status = framesig::CompareFrame(handle, payload);
     }
   }
-  if (status != VIDEO_CRC_OK && ClassifiesFailures(handle)) {
-    status = ClassifyFailure(handle, payload, status);
+  if (status != VIDEO_CRC_OK && framesig::ClassifiesFailures(handle)) {
+    const framesig::FailureClass failure = framesig::ClassifyFailure(handle, payload, status);
+    status = failure.status;
     if (status == VIDEO_CRC_ERR_DUPLICATE) {
-      // A duplicate is not a match: the flag is cleared like on every other
-      // failure, and prevRecord keeps the set the duplicate test read last.
+      // A duplicate is not a match, and it reports no progress mark.
+      handle->duplicateCount = framesig::kDuplicateCount;
+      handle->prevRecord = failure.lastSet;
       *match = 0;
       return status;
     }
   }
-  ReportOutcome(handle, status);
+  framesig::ReportOutcome(handle, status);
   *match = status == VIDEO_CRC_OK ? 1 : 0;
   handle->prevRecord = payload->record;
   return status;

@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "misr_record.h"
 
+namespace framesig {
+
 namespace {
 
 // One compared array of the chosen field, with its name in the message.
@@ -30,6 +32,8 @@ int32_t Mismatch(const VideoMISRRecord *fwRecord, const char *name, uint32_t ref
 
 }  // namespace
 
+}  // namespace framesig
+
 int32_t VideoCRCCheckerCompareMISR(const VideoMISRRecord *fwRecord,
                                    const VideoMISRRecord *refRecord, int32_t secondField,
                                    int32_t skipOpb, int32_t report) {
@@ -38,7 +42,7 @@ int32_t VideoCRCCheckerCompareMISR(const VideoMISRRecord *fwRecord,
   const VideoMISRField &ref = refRecord->fields[field];
   const uint32_t count = framesig::MisrFieldBufferCount(fw);
 
-  const SignatureArray arrays[] = {
+  const framesig::SignatureArray arrays[] = {
       {"DPBLuma", fw.dpbLuma, ref.dpbLuma},
       {"DPBChroma", fw.dpbChroma, ref.dpbChroma},
       {"OPBLuma", fw.opbLuma, ref.opbLuma},
@@ -49,23 +53,23 @@ int32_t VideoCRCCheckerCompareMISR(const VideoMISRRecord *fwRecord,
   constexpr int kAllArrays = sizeof arrays / sizeof arrays[0];
   const int compared = skipOpb != 0 ? kDpbArrays : kAllArrays;
   for (int array = 0; array < compared; ++array) {
-    const SignatureArray &a = arrays[array];
+    const framesig::SignatureArray &a = arrays[array];
     for (uint32_t buffer = 0; buffer < count; ++buffer) {
       if (a.fw[buffer] != a.ref[buffer]) {
-        return Mismatch(fwRecord, a.name, a.ref[buffer], a.fw[buffer], report);
+        return framesig::Mismatch(fwRecord, a.name, a.ref[buffer], a.fw[buffer], report);
       }
     }
   }
 
-  const HeaderWord crop[] = {
+  const framesig::HeaderWord crop[] = {
       {"CropWidth", fwRecord->cropWidth, refRecord->cropWidth},
       {"CropHeight", fwRecord->cropHeight, refRecord->cropHeight},
       {"CropX", fwRecord->cropX, refRecord->cropX},
       {"CropY", fwRecord->cropY, refRecord->cropY},
   };
-  for (const HeaderWord &word : crop) {
+  for (const framesig::HeaderWord &word : crop) {
     if (word.fw != word.ref) {
-      return Mismatch(fwRecord, word.name, word.ref, word.fw, report);
+      return framesig::Mismatch(fwRecord, word.name, word.ref, word.fw, report);
     }
   }
   return VIDEO_CRC_OK;

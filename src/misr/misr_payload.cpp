@@ -6,6 +6,8 @@
 #include "core/log.h"
 #include "misr_record.h"
 
+namespace framesig {
+
 namespace {
 
 constexpr uint32_t kMajorShift = 16;
@@ -60,10 +62,12 @@ void DumpFirstField(const VideoMISRField &field, uint32_t count) {
 
 }  // namespace
 
+}  // namespace framesig
+
 int32_t VideoMISRParsePayload(VideoMISRPayload *payload) {
   if (payload->version != VIDEO_MISR_PAYLOAD_VERSION) {
-    LOG_DEBUG("Not supported MISR version %u.%u\n", payload->version >> kMajorShift,
-              payload->version & kMinorMask);
+    LOG_DEBUG("Not supported MISR version %u.%u\n", payload->version >> framesig::kMajorShift,
+              payload->version & framesig::kMinorMask);
     return VIDEO_CRC_ERR_MISR_VERSION;
   }
   VideoMISRRecord &record = payload->record;
@@ -75,17 +79,17 @@ int32_t VideoMISRParsePayload(VideoMISRPayload *payload) {
     const uint32_t tag = payload->entries[entry].tag;
     if (tag == VIDEO_MISR_TAG_DPB) {
       VideoMISRField &field = record.fields[dpbField];
-      CopyPairs(payload, entry, count, field.dpbLuma, field.dpbChroma);
+      framesig::CopyPairs(payload, entry, count, field.dpbLuma, field.dpbChroma);
       dpbField = 1;
     } else if (tag == VIDEO_MISR_TAG_OPB) {
       VideoMISRField &field = record.fields[opbField];
-      CopyPairs(payload, entry, count, field.opbLuma, field.opbChroma);
+      framesig::CopyPairs(payload, entry, count, field.opbLuma, field.opbChroma);
       opbField = 1;
     } else {
       break;
     }
   }
-  DumpFirstField(record.fields[0], count);
+  framesig::DumpFirstField(record.fields[0], count);
   LOG_DEBUG("Parsed MISR Payload\n");
   return VIDEO_CRC_OK;
 }

@@ -2,10 +2,10 @@
 #include <stdio.h>
 #include <sys/types.h>
 
+#include "core/counter.h"
 #include "core/log.h"
 #include "framesig.h"
 #include "misr_compare.h"
-#include "misr_counter.h"
 #include "misr_file.h"
 #include "misr_record.h"
 
@@ -48,7 +48,7 @@ FRAMESIG_API uint32_t VideoCRCCheckerGetPendingMISRCount(VideoCRCCheckerHandle *
     line.bitDepthY = VideoMISRBitDepthToCode(line.bitDepthY);
     line.bitDepthC = VideoMISRBitDepthToCode(line.bitDepthC);
     if (handle->skipDuplicates == 0 || !RepeatsPreviousFrame(&line, handle->prevRecord)) {
-      count = framesig::SaturatingIncrement(count);
+      count = framesig::CountUp(count);
     }
   }
   return count;
@@ -69,7 +69,7 @@ FRAMESIG_API uint32_t VideoCRCCheckerTotalMISRCount(VideoCRCCheckerHandle *handl
       framesig::MisrLineReader reader(file);
       VideoMISRRecord line;
       while (!reader.AtEnd() && ReadLineRecord(reader, &line)) {
-        count = framesig::SaturatingIncrement(count);
+        count = framesig::CountUp(count);
       }
     }
     fseeko(file, position, SEEK_SET);
@@ -84,7 +84,7 @@ FRAMESIG_API void VideoCRCCheckerSkipFrameMISRCheck(VideoCRCCheckerHandle *handl
   }
   LOG_DEBUG("Skipping one frame MISR Check");
   LOG_INFO(PROGRESS_SKIPPED);
-  handle->frameCount = framesig::SaturatingIncrement(handle->frameCount);
+  handle->frameCount = framesig::CountUp(handle->frameCount);
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 
 #include "framesig.h"
 
+namespace framesig {
+
 namespace {
 constexpr uint32_t kBits8 = 8;
 constexpr uint32_t kBits9 = 9;
@@ -10,26 +12,28 @@ constexpr uint32_t kBits10 = 10;
 constexpr uint32_t kBitsOther = 3;
 }  // namespace
 
+}  // namespace framesig
+
 uint32_t VideoMISRCodeToBitDepth(uint32_t code) {
   switch (code) {
     case VIDEO_MISR_BITDEPTH_8:
-      return kBits8;
+      return framesig::kBits8;
     case VIDEO_MISR_BITDEPTH_9:
-      return kBits9;
+      return framesig::kBits9;
     case VIDEO_MISR_BITDEPTH_10:
-      return kBits10;
+      return framesig::kBits10;
     default:
-      return kBitsOther;
+      return framesig::kBitsOther;
   }
 }
 
 uint32_t VideoMISRBitDepthToCode(uint32_t bits) {
   switch (bits) {
-    case kBits8:
+    case framesig::kBits8:
       return VIDEO_MISR_BITDEPTH_8;
-    case kBits9:
+    case framesig::kBits9:
       return VIDEO_MISR_BITDEPTH_9;
-    case kBits10:
+    case framesig::kBits10:
       return VIDEO_MISR_BITDEPTH_10;
     default:
       return VIDEO_MISR_BITDEPTH_OTHER;

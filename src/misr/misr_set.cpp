@@ -9,10 +9,9 @@
 #include "misr_file.h"
 #include "misr_record.h"
 
-namespace {
+namespace framesig {
 
-using framesig::kFirstField;
-using framesig::kSecondField;
+namespace {
 
 // pictureFlags bits the set read looks at.
 constexpr uint32_t kSkipOpbFlag = 0x1;
@@ -22,9 +21,9 @@ constexpr int32_t kSecondFieldCompare = 1;
 constexpr int32_t kFirstFieldCompare = 0;
 constexpr int32_t kReportMismatch = 1;
 
-bool ReadLine(framesig::MisrLineReader &reader, VideoMISRRecord *record, uint32_t field,
+bool ReadLine(MisrLineReader &reader, VideoMISRRecord *record, uint32_t field,
               uint32_t buffer) {
-  return framesig::MisrLineWasRead(reader.Read(*record, field, buffer));
+  return MisrLineWasRead(reader.Read(*record, field, buffer));
 }
 
 bool DpbAgrees(const VideoMISRField &ref, const VideoMISRField &fw, uint32_t buffer) {
@@ -35,7 +34,7 @@ enum class Candidate { kAgrees, kDiffers, kEnded };
 
 // Reads the rest of a candidate whose first line is already in refRecord's
 // buffer 0, one line per buffer while the DPB signatures agree.
-Candidate MatchCandidate(framesig::MisrLineReader &reader, VideoMISRRecord *refRecord,
+Candidate MatchCandidate(MisrLineReader &reader, VideoMISRRecord *refRecord,
                          const VideoMISRRecord *fwRecord, uint32_t count) {
   const VideoMISRField &fw = fwRecord->fields[kFirstField];
   const VideoMISRField &ref = refRecord->fields[kFirstField];
@@ -56,7 +55,7 @@ Candidate MatchCandidate(framesig::MisrLineReader &reader, VideoMISRRecord *refR
 // the last line it read.
 Candidate FindCandidate(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
                         uint32_t count, off_t *setStart) {
-  framesig::MisrLineReader reader(file);
+  MisrLineReader reader(file);
   for (;;) {
     *setStart = reader.Position();
     if (*setStart < 0 || !ReadLine(reader, refRecord, kFirstField, 0)) {
@@ -78,7 +77,7 @@ Candidate FindCandidate(FILE *file, VideoMISRRecord *refRecord, const VideoMISRR
 int32_t FindSet(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
                 uint32_t count) {
   fseeko(file, 0, SEEK_SET);
-  framesig::MisrFileSkipTitle(file);
+  MisrFileSkipTitle(file);
   if (count == 0) {
     // Nothing to match: the set is taken to start at the first data line.
     LOG_DEBUG("MISR Set Found in Ref MISR File");
@@ -93,7 +92,7 @@ int32_t FindSet(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *f
 }
 
 int32_t ReadSet(FILE *file, VideoMISRRecord *refRecord, uint32_t count, bool secondFieldLines) {
-  framesig::MisrLineReader reader(file);
+  MisrLineReader reader(file);
   for (uint32_t buffer = 0; buffer < count; ++buffer) {
     if (!ReadLine(reader, refRecord, kFirstField, buffer) ||
         (secondFieldLines && !ReadLine(reader, refRecord, kSecondField, buffer))) {
@@ -105,52 +104,32 @@ int32_t ReadSet(FILE *file, VideoMISRRecord *refRecord, uint32_t count, bool sec
   return VIDEO_CRC_OK;
 }
 
-void ListDpbLuma(const VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord) {
-  const VideoMISRField &ref = refRecord->fields[kFirstField];
-  const VideoMISRField &fw = fwRecord->fields[kFirstField];
-  const uint32_t count = framesig::MisrFieldBufferCount(fw);
+// Lists one field's DPB luma signatures, each line after prefix.
+void ListDpbLuma(const char *prefix, const VideoMISRField &ref, const VideoMISRField &fw) {
+  const uint32_t count = MisrFieldBufferCount(fw);
   for (uint32_t buffer = 0; buffer < count; ++buffer) {
-    LOG_ERROR("DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref.dpbLuma[buffer],
-              fw.dpbLuma[buffer]);
+    LOG_ERROR("%sDPBLuma  [%d]  Ref:%x   FW:%x", prefix, static_cast<int>(buffer),
+              ref.dpbLuma[buffer], fw.dpbLuma[buffer]);
   }
 }
 
-void ListBothFieldsDpbLuma(const VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord) {
-  const VideoMISRField &ref1 = refRecord->fields[kFirstField];
-  const VideoMISRField &fw1 = fwRecord->fields[kFirstField];
-  const uint32_t count1 = framesig::MisrFieldBufferCount(fw1);
-  for (uint32_t buffer = 0; buffer < count1; ++buffer) {
-    LOG_ERROR("#1 DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref1.dpbLuma[buffer],
-              fw1.dpbLuma[buffer]);
-  }
-  const VideoMISRField &ref2 = refRecord->fields[kSecondField];
-  const VideoMISRField &fw2 = fwRecord->fields[kSecondField];
-  const uint32_t count2 = framesig::MisrFieldBufferCount(fw2);
-  for (uint32_t buffer = 0; buffer < count2; ++buffer) {
-    LOG_ERROR("#2 DPBLuma  [%d]  Ref:%x   FW:%x", static_cast<int>(buffer), ref2.dpbLuma[buffer],
-              fw2.dpbLuma[buffer]);
-  }
-}
-
-}  // namespace
-
-int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
-                                      VideoMISRRecord *fwRecord, uint32_t pixelFormat,
-                                      uint32_t pictureFlags, int32_t mode) {
+int32_t ReadAndCompareSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
+                          VideoMISRRecord *fwRecord, uint32_t pixelFormat, uint32_t pictureFlags,
+                          MisrSetMode mode) {
   FILE *const file = handle->file;
   memset(refRecord, 0, sizeof *refRecord);
   const int32_t skipOpb =
       pixelFormat != VIDEO_MISR_PIXEL_FORMAT_NV12 || (pictureFlags & kSkipOpbFlag) != 0;
   const bool singleBuffer = (pictureFlags & kSingleBufferFlags) != 0;
-  const uint32_t count = framesig::MisrFieldBufferCount(fwRecord->fields[kFirstField]);
+  const uint32_t count = MisrFieldBufferCount(fwRecord->fields[kFirstField]);
 
-  if (mode == VIDEO_CRC_MISR_SET_SEARCH) {
+  if (mode == MisrSetMode::kSearch) {
     const int32_t status = FindSet(file, refRecord, fwRecord, singleBuffer ? 1 : count);
     if (status != VIDEO_CRC_OK) {
       return status;
     }
   }
-  const bool secondFieldLines = framesig::MisrSetHasSecondFieldLines(*fwRecord, pictureFlags);
+  const bool secondFieldLines = MisrSetHasSecondFieldLines(*fwRecord, pictureFlags);
   refRecord->fields[kFirstField].bufferCount = count;
   if (count == 0) {
     return VIDEO_CRC_ERR_BAD_PARAM;
@@ -165,7 +144,7 @@ int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRe
   }
   if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kFirstFieldCompare, skipOpb,
                                  kReportMismatch) != VIDEO_CRC_OK) {
-    ListDpbLuma(refRecord, fwRecord);
+    ListDpbLuma("", refRecord->fields[kFirstField], fwRecord->fields[kFirstField]);
     return VIDEO_CRC_ERR_MISR_MISMATCH;
   }
   if (!secondFieldLines) {
@@ -178,6 +157,17 @@ int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRe
                                  kReportMismatch) == VIDEO_CRC_OK) {
     return VIDEO_CRC_OK;
   }
-  ListBothFieldsDpbLuma(refRecord, fwRecord);
+  ListDpbLuma("#1 ", refRecord->fields[kFirstField], fwRecord->fields[kFirstField]);
+  ListDpbLuma("#2 ", refRecord->fields[kSecondField], fwRecord->fields[kSecondField]);
   return VIDEO_CRC_ERR_MISR_MISMATCH;
+}
+
+}  // namespace
+
+}  // namespace framesig
+
+int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
+                                      VideoMISRRecord *fwRecord, uint32_t pixelFormat,
+                                      uint32_t pictureFlags, framesig::MisrSetMode mode) {
+  return framesig::ReadAndCompareSet(handle, refRecord, fwRecord, pixelFormat, pictureFlags, mode);
 }

@@ -6,12 +6,14 @@
 
 #include "framesig.h"
 
-// Modes of VideoCRCCheckerReadRefMISRSet. Search rewinds and looks for the
-// set; the other two read the set at the current position and behave alike
-// (the frame check uses them for its look-ahead and its sequential read).
-#define VIDEO_CRC_MISR_SET_SEARCH 0
-#define VIDEO_CRC_MISR_SET_LOOKAHEAD 1
-#define VIDEO_CRC_MISR_SET_SEQUENTIAL 2
+namespace framesig {
+
+// Search rewinds and looks for the set; any other value reads the set at the
+// current position (the frame check names its look-ahead and its sequential
+// read apart).
+enum class MisrSetMode : int32_t { kSearch = 0, kLookahead = 1, kSequential = 2 };
+
+}  // namespace framesig
 
 // Obtains the reference set of the frame whose firmware record is fwRecord,
 // reads it into refRecord (cleared first) and compares it.
@@ -40,6 +42,6 @@
 // VIDEO_CRC_ERR_MISR_MISMATCH. Counts above 8 are taken as 8.
 int32_t VideoCRCCheckerReadRefMISRSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRecord,
                                       VideoMISRRecord *fwRecord, uint32_t pixelFormat,
-                                      uint32_t pictureFlags, int32_t mode);
+                                      uint32_t pictureFlags, framesig::MisrSetMode mode);
 
 #endif  // FRAMESIG_MISR_MISR_SET_H

@@ -1,8 +1,10 @@
 #include "command_line.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include "cli.h"
+#include "message.h"
 
 namespace framesig_cli {
 
@@ -73,11 +75,32 @@ std::string DescribeParseError(const CLI::ParseError &error) {
   return message;
 }
 
+// An option given an empty value ("--format ''") would read as one not
+// given at all.
+const CLI::Option *FindEmptyValue(const CLI::App &app) {
+  for (const CLI::Option *option : app.get_options()) {
+    if (option->get_positional() || option->get_type_size() == 0) {
+      continue;
+    }
+    for (const std::string &value : option->results()) {
+      if (value.empty()) {
+        return option;
+      }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool WriteAll(FILE *out, const std::string &text) {
+  errno = 0;
   const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-  return fflush(out) == 0 && written && ferror(out) == 0;
+  if (fflush(out) == 0 && written && ferror(out) == 0) {
+    return true;
+  }
+  PrintError(std::string("cannot write to standard output: ") + strerror(errno != 0 ? errno : EIO));
+  return false;
 }
 
 CommandLine::CommandLine() : root_(kProgramName, kProgramName) {
@@ -87,11 +110,11 @@ CommandLine::CommandLine() : root_(kProgramName, kProgramName) {
   root_.add_flag("--version", version_);
 }
 
-CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
+CLI::App *CommandLine::Add(const CommandDefinition &definition, CLI::App *parent) {
   CLI::App *owner = parent != nullptr ? parent : &root_;
   std::unique_ptr<Command> command(new Command);
-  command->spec = spec;
-  command->app = owner->add_subcommand(spec.name, spec.summary);
+  command->definition = definition;
+  command->app = owner->add_subcommand(definition.name, definition.summary);
   CLI::App *app = command->app;
   app->set_help_flag();
   // Unknown options are collected and named by Dispatch, with the command.
@@ -105,7 +128,7 @@ CLI::App *CommandLine::Add(const CommandSpec &spec, CLI::App *parent) {
 int CommandLine::Run(int argc, char **argv) {
   std::string empty;
   if (FindEmptyAttachedValue(argc, argv, &empty)) {
-    return UsageError("option " + empty + " has an empty value", nullptr);
+    return UsageError("option " + empty + " has an empty value", Named(argc, argv));
   }
   try {
     root_.parse(argc, argv);
@@ -134,8 +157,8 @@ int CommandLine::Dispatch() {
     for (const auto &each : commands_) {
       if (each->app->get_parent() == &root_) {
         char line[256];
-        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->spec.usage.c_str(),
-                 each->spec.summary.c_str());
+        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->definition.usage.c_str(),
+                 each->definition.summary.c_str());
         text += line;
       }
     }
@@ -143,22 +166,43 @@ int CommandLine::Dispatch() {
   }
   const CLI::App *app = command->app;
   if (command->help || help_) {
-    const std::string text = !command->spec.help.empty() ? command->spec.help : app->help();
+    const std::string text =
+        !command->definition.help.empty() ? command->definition.help : app->help();
     return WriteAll(stdout, text) ? kExitPassed : kExitError;
+  }
+  const CLI::Option *empty = FindEmptyValue(*app);
+  if (empty != nullptr) {
+    return UsageError("option " + empty->get_name() + " has an empty value", app);
   }
   for (const std::string &extra : app->remaining()) {
     if (extra != "--") {
       return UsageError("unknown option " + extra + " for " + Path(app), app);
     }
   }
-  if (!command->spec.run) {
+  if (!command->definition.run) {
     return UsageError(Path(app) + " needs a command", app);
   }
   std::string error;
-  if (command->spec.check && !command->spec.check(*app, &error)) {
+  if (command->definition.check && !command->definition.check(*app, &error)) {
     return UsageError(error, app);
   }
-  return command->spec.run();
+  return command->definition.run();
+}
+
+// The command the first word that is not an option names, before parsing.
+const CLI::App *CommandLine::Named(int argc, char **argv) const {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      continue;
+    }
+    for (const auto &command : commands_) {
+      if (command->app->get_parent() == &root_ && command->definition.name == argv[i]) {
+        return command->app;
+      }
+    }
+    break;
+  }
+  return nullptr;
 }
 
 // The deepest command on the command line.

@@ -16,7 +16,7 @@
 
 namespace framesig_cli {
 
-struct CommandSpec {
+struct CommandDefinition {
   std::string name;     // the word on the command line: "check"
   std::string usage;    // its synopsis after "framesig ": "check --ref REF [OPTIONS] INPUT"
   std::string summary;  // one line for the program's help: "check INPUT against a reference"
@@ -40,7 +40,7 @@ class CommandLine {
   // Adds a command under parent (nullptr: the program itself) and returns
   // its App, for the command's options and operands. Every command gets
   // -h/--help, and takes the last value of an option given twice.
-  CLI::App *Add(const CommandSpec &spec, CLI::App *parent = nullptr);
+  CLI::App *Add(const CommandDefinition &definition, CLI::App *parent = nullptr);
 
   // Parses the command line, runs the command chosen and returns the exit
   // status; a usage error is one line on standard error and status 2.
@@ -48,13 +48,14 @@ class CommandLine {
 
  private:
   struct Command {
-    CommandSpec spec;
+    CommandDefinition definition;
     CLI::App *app = nullptr;
     bool help = false;
   };
 
   int Dispatch();
   Command *Chosen();
+  const CLI::App *Named(int argc, char **argv) const;
   int UsageError(const std::string &message, const CLI::App *app) const;
   std::string SeeHelp(const CLI::App *app) const;
   std::string Path(const CLI::App *app) const;
@@ -65,8 +66,8 @@ class CommandLine {
   std::vector<std::unique_ptr<Command>> commands_;
 };
 
-// Writes text to out and flushes it; false when it did not all get there
-// (a full disc, a closed pipe).
+// Writes text to out (standard output) and flushes it; when it did not all
+// get there (a full disc, a closed pipe) says so and returns false.
 bool WriteAll(FILE *out, const std::string &text);
 
 }  // namespace framesig_cli

@@ -2,9 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "interrupt.h"
 
 namespace framesig_cli {
 
@@ -41,12 +44,36 @@ bool FrameSource::Open(const std::string &path, std::string *error) {
   return true;
 }
 
+bool FrameSource::WaitForInput() const {
+  if (InterruptSignal() != 0) {
+    return false;
+  }
+  // A regular file never keeps the reader waiting.
+  const int interrupt = InterruptDescriptor();
+  if (regularFile_ || interrupt < 0) {
+    return true;
+  }
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {interrupt, POLLIN, 0}};
+  while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+    if (InterruptSignal() != 0) {
+      return false;
+    }
+  }
+  return InterruptSignal() == 0;
+}
+
 FrameSource::Result FrameSource::Read(unsigned char *buffer, size_t size) {
   size_t got = 0;
   while (got < size) {
+    if (!WaitForInput()) {
+      return Result::kInterrupted;
+    }
     const ssize_t n = read(fd_, buffer + got, size - got);
     if (n < 0) {
       if (errno == EINTR) {
+        if (InterruptSignal() != 0) {
+          return Result::kInterrupted;
+        }
         continue;
       }
       error_ = errno;

@@ -13,10 +13,11 @@ namespace framesig_cli {
 class FrameSource {
  public:
   enum class Result {
-    kFrame,    // a whole record was read
-    kEnd,      // the input ended exactly after the previous record
-    kPartial,  // the input ended inside a record; partialBytes() tells how far
-    kError,    // a read failed; error() holds its errno
+    kFrame,        // a whole record was read
+    kEnd,          // the input ended exactly after the previous record
+    kPartial,      // the input ended inside a record; partialBytes() tells how far
+    kError,        // a read failed; error() holds its errno
+    kInterrupted,  // SIGINT or SIGTERM arrived while waiting for the input
   };
 
   FrameSource() = default;
@@ -29,7 +30,8 @@ class FrameSource {
   bool Open(const std::string &path, std::string *error);
 
   // Reads exactly size bytes into buffer, however the input delivers them
-  // (pipes return short reads).
+  // (pipes return short reads). A signal that stops the run ends the wait;
+  // what arrived of the record is dropped.
   Result Read(unsigned char *buffer, size_t size);
 
   size_t partialBytes() const { return partialBytes_; }
@@ -41,6 +43,10 @@ class FrameSource {
   uint64_t fileSize() const { return fileSize_; }
 
  private:
+  // Waits until the input has data (or has ended); false when a signal
+  // asked the run to stop first.
+  bool WaitForInput() const;
+
   int fd_ = -1;
   bool ownsFd_ = false;
   bool regularFile_ = false;

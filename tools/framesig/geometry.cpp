@@ -11,17 +11,26 @@ namespace {
 constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
 constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
 
+// Bytes per sample: one for the 8-bit formats, two for the 10-bit ones.
+constexpr uint64_t kByteSample = 1;
+constexpr uint64_t kWordSample = 2;
+// Two-plane chroma rows alternate the two chroma components.
+constexpr uint64_t kChromaComponents = 2;
+
 struct FormatName {
   const char *name;
   PixelFormat format;
   bool twoPlanes;
+  uint64_t sampleBytes;
 };
 
 constexpr FormatName kFormats[] = {
-    {"nv12", PixelFormat::kNv12, true},
-    {"nv21", PixelFormat::kNv21, true},
-    {"i420", PixelFormat::kI420, false},
-    {"yv12", PixelFormat::kYv12, false},
+    {"nv12", PixelFormat::kNv12, true, kByteSample},
+    {"nv21", PixelFormat::kNv21, true, kByteSample},
+    {"i420", PixelFormat::kI420, false, kByteSample},
+    {"yv12", PixelFormat::kYv12, false, kByteSample},
+    {"p010", PixelFormat::kP010, true, kWordSample},
+    {"i420p10", PixelFormat::kI420p10, false, kWordSample},
 };
 
 const FormatName &FormatEntry(PixelFormat format) {
@@ -81,7 +90,8 @@ bool ParseFormat(const std::string &text, PixelFormat *format, std::string *erro
       return true;
     }
   }
-  *error = "--format must be nv12, nv21, i420 or yv12, not '" + text + "'";
+  *error = "--format must be nv12, nv21, i420 or yv12 (8-bit), p010 or i420p10 (10-bit), not '" +
+           text + "'";
   return false;
 }
 
@@ -126,17 +136,66 @@ bool ParseCrop(const std::string &text, uint64_t width, uint64_t height, uint64_
   return true;
 }
 
+// Rows of whole samples: a 10-bit stride is a multiple of two bytes, and a
+// p010 stride one of four, since its chroma rows, as long as its luma rows,
+// hold whole pairs of samples.
+bool CheckSampleAlignment(const FormatName &format, uint64_t stride, std::string *error) {
+  const uint64_t unit =
+      format.twoPlanes ? kChromaComponents * format.sampleBytes : format.sampleBytes;
+  if (format.sampleBytes == kByteSample || stride % unit == 0) {
+    return true;
+  }
+  *error = std::string(format.name) + " needs a stride that is a multiple of " +
+           std::to_string(unit) + " bytes, not " + std::to_string(stride) +
+           (format.twoPlanes ? " (an odd width needs a padded --stride)" : "");
+  return false;
+}
+
 // Bytes of one frame. Two planes: the luma plane, then planeHeight / 2
 // (rounded up) rows of interleaved chroma, each as long as a luma row
 // rounded up to an even length. Three planes: the luma plane, then two
-// chroma planes of half the stride and half the plane height, rounded up.
-uint64_t FrameBytes(bool twoPlanes, uint64_t stride, uint64_t planeHeight) {
+// chroma planes of half the stride, rounded up to whole samples, and half the
+// plane height, rounded up.
+uint64_t FrameBytes(const FormatName &format, uint64_t stride, uint64_t planeHeight) {
   const uint64_t luma = stride * planeHeight;
   const uint64_t chromaRows = (planeHeight + 1) / 2;
-  if (twoPlanes) {
+  if (format.twoPlanes) {
     return luma + ((stride + 1) & ~uint64_t{1}) * chromaRows;
   }
-  return luma + 2 * ((stride + 1) / 2) * chromaRows;
+  const uint64_t sample = format.sampleBytes;
+  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
+  return luma + 2 * chromaStride * chromaRows;
+}
+
+// --stride: at least one row of samples (a 10-bit row is 2 x width bytes),
+// and rows of whole samples.
+bool ParseStride(const std::string &text, const FormatName &format, uint64_t width,
+                 uint64_t *stride, std::string *error) {
+  const uint64_t rowBytes = width * format.sampleBytes;
+  if (rowBytes > kMaxDimension) {
+    *error = std::string(format.name) + " rows of " + std::to_string(width) + " pixels are " +
+             std::to_string(rowBytes) + " bytes, more than the library can address";
+    return false;
+  }
+  const char *what = format.sampleBytes == kByteSample ? "width" : "row length in bytes";
+  return ParsePadding(text, "--stride", what, rowBytes, stride, error) &&
+         CheckSampleAlignment(format, *stride, error);
+}
+
+// The library's view of the frame: widths, columns and the stride in bytes.
+VideoCRCFrameInfo FrameInfo(const FormatName &format, uint64_t width, uint64_t height,
+                            uint64_t stride, uint64_t planeHeight, const uint64_t *crop) {
+  const uint64_t bytes = format.sampleBytes;
+  VideoCRCFrameInfo info = {};
+  info.width = static_cast<uint32_t>(width * bytes);
+  info.height = static_cast<uint32_t>(height);
+  info.cropX = static_cast<uint32_t>(crop[0] * bytes);
+  info.cropY = static_cast<uint32_t>(crop[1]);
+  info.cropWidth = static_cast<uint32_t>(crop[2] * bytes);
+  info.cropHeight = static_cast<uint32_t>(crop[3]);
+  info.stride = static_cast<uint32_t>(stride);
+  info.planeHeight = static_cast<uint32_t>(planeHeight);
+  return info;
 }
 
 }  // namespace
@@ -152,14 +211,16 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
   uint64_t planeHeight = 0;
   uint64_t crop[4] = {};
   PixelFormat format = PixelFormat::kNv12;
-  if (!ParseSize(args.size, &width, &height, error) || !ParseFormat(args.format, &format, error) ||
-      !ParsePadding(args.stride, "--stride", "width", width, &stride, error) ||
+  if (!ParseSize(args.size, &width, &height, error) || !ParseFormat(args.format, &format, error)) {
+    return false;
+  }
+  const FormatName &entry = FormatEntry(format);
+  if (!ParseStride(args.stride, entry, width, &stride, error) ||
       !ParsePadding(args.planeHeight, "--plane-height", "height", height, &planeHeight, error) ||
       !ParseCrop(args.crop, width, height, crop, error)) {
     return false;
   }
-  const bool twoPlanes = FormatEntry(format).twoPlanes;
-  const uint64_t frameBytes = FrameBytes(twoPlanes, stride, planeHeight);
+  const uint64_t frameBytes = FrameBytes(entry, stride, planeHeight);
   if (frameBytes > kMaxFrameBytes) {
     *error = "a frame of stride " + std::to_string(stride) + " and plane height " +
              std::to_string(planeHeight) + " is " + std::to_string(frameBytes) +
@@ -167,24 +228,19 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
     return false;
   }
   geometry->format = format;
-  geometry->semiPlanar = twoPlanes ? 1 : 0;
+  geometry->sampleBytes = static_cast<uint32_t>(entry.sampleBytes);
+  geometry->semiPlanar = entry.twoPlanes ? 1 : 0;
   geometry->frameBytes = static_cast<size_t>(frameBytes);
-  VideoCRCFrameInfo &info = geometry->info;
-  info.width = static_cast<uint32_t>(width);
-  info.height = static_cast<uint32_t>(height);
-  info.cropX = static_cast<uint32_t>(crop[0]);
-  info.cropY = static_cast<uint32_t>(crop[1]);
-  info.cropWidth = static_cast<uint32_t>(crop[2]);
-  info.cropHeight = static_cast<uint32_t>(crop[3]);
-  info.stride = static_cast<uint32_t>(stride);
-  info.planeHeight = static_cast<uint32_t>(planeHeight);
+  geometry->info = FrameInfo(entry, width, height, stride, planeHeight, crop);
   return true;
 }
 
 std::string DescribeGeometry(const FrameGeometry &geometry) {
+  // Sizes in pixels, as the options give them; the stride in bytes.
   const VideoCRCFrameInfo &info = geometry.info;
+  const uint32_t bytes = geometry.sampleBytes;
   std::string text = std::string(FormatEntry(geometry.format).name) + " " +
-                     std::to_string(info.width) + "x" + std::to_string(info.height);
+                     std::to_string(info.width / bytes) + "x" + std::to_string(info.height);
   if (info.stride != info.width) {
     text += " stride " + std::to_string(info.stride);
   }
@@ -193,8 +249,8 @@ std::string DescribeGeometry(const FrameGeometry &geometry) {
   }
   if (info.cropX != 0 || info.cropY != 0 || info.cropWidth != info.width ||
       info.cropHeight != info.height) {
-    text += " crop " + std::to_string(info.cropX) + "," + std::to_string(info.cropY) + "," +
-            std::to_string(info.cropWidth) + "," + std::to_string(info.cropHeight);
+    text += " crop " + std::to_string(info.cropX / bytes) + "," + std::to_string(info.cropY) + "," +
+            std::to_string(info.cropWidth / bytes) + "," + std::to_string(info.cropHeight);
   }
   return text;
 }

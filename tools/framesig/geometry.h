@@ -1,5 +1,8 @@
 // The layout of raw YUV frames: from the geometry options to the library's
 // VideoCRCFrameInfo, the layout flag and the size of one frame in the input.
+// The 10-bit formats (p010, i420p10) keep each sample in two bytes; the
+// library gets their widths and crop columns in bytes, so it signs such a
+// frame exactly as an 8-bit frame of twice the width.
 #ifndef FRAMESIG_TOOLS_GEOMETRY_H
 #define FRAMESIG_TOOLS_GEOMETRY_H
 
@@ -13,13 +16,14 @@
 
 namespace framesig_cli {
 
-enum class PixelFormat { kNv12, kNv21, kI420, kYv12 };
+enum class PixelFormat { kNv12, kNv21, kI420, kYv12, kP010, kI420p10 };
 
 struct FrameGeometry {
   PixelFormat format = PixelFormat::kNv12;
   VideoCRCFrameInfo info = {};
-  int32_t semiPlanar = 1;  // the check's layout flag: two planes (1) or three (0)
-  size_t frameBytes = 0;   // bytes of one frame in the input
+  int32_t semiPlanar = 1;    // the check's layout flag: two planes (1) or three (0)
+  uint32_t sampleBytes = 1;  // 2 for the 10-bit formats, whose info is in bytes
+  size_t frameBytes = 0;     // bytes of one frame in the input
 };
 
 // Checks the options and works out the geometry. Every region the library

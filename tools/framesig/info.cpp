@@ -1,10 +1,13 @@
 #include "info.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "cli.h"
 #include "framesig.h"
 #include "kind.h"
+#include "message.h"
 #include "reference.h"
 
 namespace framesig_cli {
@@ -12,16 +15,16 @@ namespace framesig_cli {
 namespace {
 
 // Binds a checking checker to the reference, after making sure it is one.
-bool OpenReference(const Options &options, VideoCRCCheckerHandle *handle, uint32_t *kind,
-                   std::string *error) {
+bool OpenReference(const Options &options, const ReferenceCopy &copy, VideoCRCCheckerHandle *handle,
+                   uint32_t *kind, std::string *error) {
   if (!ResolveKind(options.reference, options.kind, kind, error) ||
-      !InspectReference(options.reference, *kind, error)) {
+      !InspectReference(copy.path(), options.reference, *kind, error)) {
     return false;
   }
   CheckerSettings settings;
   settings.kind = *kind;
   settings.logMask = options.logMask;
-  return BindChecker(handle, options.reference, settings, error);
+  return BindChecker(handle, copy.path(), options.reference, settings, error);
 }
 
 }  // namespace
@@ -30,8 +33,10 @@ int ShowInfo(const Options &options) {
   VideoCRCCheckerHandle handle = {};
   uint32_t kind = VIDEO_CRC_MODE_CRC;
   std::string error;
-  if (!OpenReference(options, &handle, &kind, &error)) {
-    fprintf(stderr, "%s: %s\n", kProgramName, error.c_str());
+  ReferenceCopy copy;
+  if (!copy.Open(options.reference, &error) ||
+      !OpenReference(options, copy, &handle, &kind, &error)) {
+    PrintError(error);
     return kExitError;
   }
   const uint32_t total = handle.ops.getTotalCount(&handle);
@@ -45,7 +50,7 @@ int ShowInfo(const Options &options) {
     printf("  entries  %u CRC values (one per frame)\n", total);
   }
   if (fflush(stdout) != 0 || ferror(stdout) != 0) {
-    fprintf(stderr, "%s: cannot write to standard output\n", kProgramName);
+    PrintError(std::string("cannot write to standard output: ") + strerror(errno));
     return kExitError;
   }
   return kExitPassed;

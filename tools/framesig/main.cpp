@@ -1,13 +1,41 @@
 // framesig: records and checks the frame signatures of a video decoder's
 // output with libframesig.
+#include <string>
+#include <vector>
+
+#include "cli.h"
 #include "command_line.h"
+#include "interrupt.h"
 #include "options.h"
+#include "suite_command.h"
+
+namespace {
+
+// A stream of a suite runs its check or record as this command line, in a
+// fork of this program.
+int RunStreamCommand(const std::vector<std::string> &args) {
+  using namespace framesig_cli;
+  std::vector<char *> argv = {const_cast<char *>(kProgramName)};
+  for (const std::string &arg : args) {
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  CommandLine cli;
+  RegisterRecordCommand(&cli);
+  RegisterCheckCommand(&cli);
+  return cli.Run(static_cast<int>(argv.size() - 1), argv.data());
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   using namespace framesig_cli;
+  IgnoreBrokenPipes();
   CommandLine cli;
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);
   RegisterInfoCommand(&cli);
+  framesig_suite::RegisterSuiteCommand(&cli, RunStreamCommand);
+  framesig_suite::RegisterReportCommand(&cli);
   return cli.Run(argc, argv);
 }

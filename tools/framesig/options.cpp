@@ -29,11 +29,19 @@ constexpr const char kInputHelp[] =
     "\nCRC input, raw frames one after another:\n"
     "  --size WxH            picture size in pixels (required)\n"
     "  --format FMT          nv12 (default) or nv21: two planes, interleaved chroma;\n"
-    "                        i420 or yv12: three planes\n"
-    "  --stride BYTES        bytes per luma row in the buffer (default: the width)\n"
+    "                        i420 or yv12: three planes;\n"
+    "                        10-bit, 16-bit little-endian samples: p010 (two planes,\n"
+    "                        value in the high 10 bits) or i420p10 (three planes,\n"
+    "                        value in the low 10 bits, ffmpeg's yuv420p10le)\n"
+    "  --stride BYTES        bytes per luma row in the buffer (default: the width;\n"
+    "                        10-bit: 2 x the width)\n"
     "  --plane-height ROWS   rows of the luma plane in the buffer, e.g. 1088 for a\n"
     "                        1080-line picture (default: the height)\n"
     "  --crop X,Y,W,H        the region that is signed (default: the whole picture)\n"
+    "  --size and --crop are in pixels, --stride in bytes. The signature is the\n"
+    "  library's over the frame's bytes: a 10-bit row is 2 x width bytes, and the\n"
+    "  frame is signed exactly as an 8-bit frame of twice the width. A reference\n"
+    "  checks only frames of the format it was recorded with.\n"
     "\nMISR input, the decoder's metadata blocks one after another:\n"
     "  --payload-size BYTES  size of one block (default 800, at least 800)\n"
     "\nRun:\n"
@@ -52,8 +60,9 @@ constexpr const char kInputHelp[] =
 constexpr const char kRecordHelp[] =
     "Usage: framesig record -o REF [OPTIONS] INPUT\n"
     "Records the signature of every frame of INPUT ('-': standard input) into the\n"
-    "new reference REF; an existing REF is replaced. Each frame is on disc as soon\n"
-    "as it is recorded, so an interrupted run keeps every frame recorded so far.\n"
+    "new reference REF. The frames go to REF.partial beside it, each on disc as\n"
+    "soon as it is recorded, and REF.partial replaces REF when the run succeeds:\n"
+    "a run that fails or is interrupted leaves REF as it was.\n"
     "\n"
     "  -o, --output REF      the reference to write\n";
 
@@ -218,23 +227,23 @@ bool CheckOperands(Parsed *parsed, std::string *error) {
   return true;
 }
 
-CommandSpec Spec(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
-                 const char *summary, const std::string &help) {
+CommandDefinition Define(Command command, const std::shared_ptr<Parsed> &parsed, const char *usage,
+                         const char *summary, const std::string &help) {
   parsed->options.command = command;
-  CommandSpec spec;
-  spec.name = CommandName(command);
-  spec.usage = usage;
-  spec.summary = summary;
-  spec.help = help;
-  spec.check = [parsed](const CLI::App &app, std::string *error) {
+  CommandDefinition definition;
+  definition.name = CommandName(command);
+  definition.usage = usage;
+  definition.summary = summary;
+  definition.help = help;
+  definition.check = [parsed](const CLI::App &app, std::string *error) {
     return CheckValues(app, parsed.get(), error) && CheckOperands(parsed.get(), error);
   };
-  spec.run = [parsed]() {
+  definition.run = [parsed]() {
     AllowDebugMessages(parsed->options.logMask);
     return parsed->options.command == Command::kInfo ? ShowInfo(parsed->options)
                                                      : RunStreams(parsed->options);
   };
-  return spec;
+  return definition;
 }
 
 }  // namespace
@@ -256,8 +265,8 @@ const char *CommandName(Command command) {
 void RegisterRecordCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
-                    "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
+      cli->Add(Define(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
+                      "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
   app->add_option("-o,--output", parsed->options.reference);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
@@ -266,8 +275,8 @@ void RegisterRecordCommand(CommandLine *cli) {
 void RegisterCheckCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
-      cli->Add(Spec(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
-                    "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
+      cli->Add(Define(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
+                      "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
   Options &o = parsed->options;
   app->add_option("--ref", o.reference);
   app->add_flag("--search", o.search)->disable_flag_override();
@@ -279,8 +288,8 @@ void RegisterCheckCommand(CommandLine *cli) {
 
 void RegisterInfoCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
-  CLI::App *app = cli->Add(Spec(Command::kInfo, parsed, "info REF",
-                                "show a reference's kind and entry count", kInfoHelp));
+  CLI::App *app = cli->Add(Define(Command::kInfo, parsed, "info REF",
+                                  "show a reference's kind and entry count", kInfoHelp));
   AddCommonOptions(app, parsed.get());
 }
 

@@ -18,9 +18,25 @@ constexpr double kPercent = 100.0;
 // "\r" returns to the start of the line, "ESC [ K" erases to its end.
 constexpr char kEraseLine[] = "\r\033[K";
 
+// The bar on the terminal, for messages from elsewhere in the command.
+Progress *gActive = nullptr;
+
 }  // namespace
 
+void ClearProgressBar() {
+  if (gActive != nullptr) {
+    gActive->Clear();
+  }
+}
+
+Progress::~Progress() {
+  if (gActive == this) {
+    gActive = nullptr;
+  }
+}
+
 void Progress::Start(uint64_t total) {
+  gActive = this;
   enabled_ = isatty(STDERR_FILENO) != 0;
   sharesTerminal_ = enabled_ && isatty(STDOUT_FILENO) != 0;
   visible_ = false;
@@ -77,9 +93,16 @@ void Progress::Hide() {
   }
 }
 
+void Progress::Clear() {
+  Erase();
+}
+
 void Progress::Finish() {
   Erase();
   enabled_ = false;
+  if (gActive == this) {
+    gActive = nullptr;
+  }
 }
 
 }  // namespace framesig_cli

@@ -9,6 +9,11 @@ namespace framesig_cli {
 
 class Progress {
  public:
+  Progress() = default;
+  ~Progress();
+  Progress(const Progress &) = delete;
+  Progress &operator=(const Progress &) = delete;
+
   // total is the number of frames expected, 0 when not known (a pipe).
   void Start(uint64_t total);
   // Called after every frame; redraws a few times a second at most.
@@ -16,6 +21,9 @@ class Progress {
   // Erases the bar before a line goes to standard output on the same
   // terminal; a later Update draws it again.
   void Hide();
+  // Erases the bar before anything else writes to standard error (the
+  // library's log, a message); a later Update draws it again.
+  void Clear();
   // Erases the bar for good.
   void Finish();
 
@@ -30,6 +38,9 @@ class Progress {
   double started_ = 0;
   double lastDrawn_ = 0;
 };
+
+// Clears the bar of the run in progress, if there is one (see Clear).
+void ClearProgressBar();
 
 }  // namespace framesig_cli
 

@@ -27,6 +27,8 @@ class RecordedCrc {
   void Open(const std::string &path);
   // The next recorded line's CRC; false when there is none to read.
   bool Next(uint32_t *crc);
+  // Whether the file is being read back (it is a regular file).
+  bool reading() const { return file_ != nullptr; }
 
  private:
   FILE *file_ = nullptr;

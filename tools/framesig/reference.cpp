@@ -1,9 +1,12 @@
 #include "reference.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace framesig_cli {
 
@@ -86,14 +89,53 @@ void CopyName(char (&field)[sizeof(VideoCRCCheckerHandle::fileName)], const std:
   memcpy(field, text.c_str(), text.size() + 1);
 }
 
+constexpr size_t kCopyBufferSize = 64 * 1024;
+constexpr const char kDefaultTempDir[] = "/tmp";
+
+// The extension of path, with its dot ("" when there is none), so that the
+// copy reads as the same kind.
+std::string Extension(const std::string &path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return std::string();
+  }
+  return path.substr(dot);
+}
+
+// Copies everything from in to out. Returns 0, or the errno of the failure.
+int CopyAll(int in, int out) {
+  char buffer[kCopyBufferSize];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got == 0) {
+      return 0;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno != EINTR) {
+        return errno;
+      }
+      done += put > 0 ? put : 0;
+    }
+  }
+}
+
 std::string Reason(int error) {
   return error != 0 ? std::string(": ") + strerror(error) : std::string();
 }
 
 }  // namespace
 
-bool InspectReference(const std::string &path, uint32_t kind, std::string *error) {
-  FILE *file = fopen(path.c_str(), "r");
+bool InspectReference(const std::string &readPath, const std::string &path, uint32_t kind,
+                      std::string *error) {
+  FILE *file = fopen(readPath.c_str(), "r");
   if (file == nullptr) {
     *error = "cannot open reference " + path + ": " + strerror(errno);
     return false;
@@ -117,7 +159,50 @@ bool InspectReference(const std::string &path, uint32_t kind, std::string *error
   return ok;
 }
 
-bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
+ReferenceCopy::~ReferenceCopy() {
+  if (copied_) {
+    unlink(path_.c_str());
+  }
+}
+
+bool ReferenceCopy::Open(const std::string &path, std::string *error) {
+  path_ = path;
+  struct stat info = {};
+  // A missing file or a directory is named by InspectReference.
+  if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    return true;
+  }
+  const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = "cannot open reference " + path + ": " + strerror(errno);
+    return false;
+  }
+  const char *tmp = getenv("TMPDIR");
+  const std::string extension = Extension(path);
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : kDefaultTempDir) +
+                     "/framesig-reference-XXXXXX" + extension;
+  // mkstemps creates the file with mode 0600.
+  const int out = mkstemps(&name[0], static_cast<int>(extension.size()));
+  if (out < 0) {
+    *error = "cannot copy reference " + path + " (it cannot be read twice): cannot create " + name +
+             ": " + strerror(errno);
+    close(in);
+    return false;
+  }
+  path_ = name;
+  copied_ = true;
+  const int failure = CopyAll(in, out);
+  close(in);
+  const bool closed = close(out) == 0;
+  if (failure != 0 || !closed) {
+    *error = "cannot copy reference " + path + " into " + name + ": " +
+             strerror(failure != 0 ? failure : errno);
+    return false;
+  }
+  return true;
+}
+
+bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &shown,
                  const CheckerSettings &settings, std::string *error) {
   std::string dir;
   std::string name;
@@ -145,11 +230,11 @@ bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
   }
   handle->ops.destroy(handle);
   if (status == VIDEO_CRC_ERR_EMPTY_REF) {
-    *error = "reference " + path + " is empty";
+    *error = "reference " + shown + " is empty";
   } else if (settings.generate) {
-    *error = "cannot create " + path + Reason(openError);
+    *error = "cannot create " + shown + Reason(openError);
   } else {
-    *error = "cannot open reference " + path + Reason(openError);
+    *error = "cannot open reference " + shown + Reason(openError);
   }
   return false;
 }

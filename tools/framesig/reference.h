@@ -24,15 +24,46 @@ struct CheckerSettings {
 // with a hexadecimal CRC value. The library reads either kind of file as
 // whatever it was told, so a reference of the other kind would give
 // verdicts about nonsense. On a problem returns false with a one-line
-// *error.
-bool InspectReference(const std::string &path, uint32_t kind, std::string *error);
+// *error that calls the reference name.
+bool InspectReference(const std::string &path, const std::string &name, uint32_t kind,
+                      std::string *error);
+// The same, naming the reference by its path.
+inline bool InspectReference(const std::string &path, uint32_t kind, std::string *error) {
+  return InspectReference(path, path, kind, error);
+}
+
+// A reference the library can read more than once and seek in: a regular
+// file is used where it is; a pipe, FIFO or device (--ref <(...)) is first
+// copied into a private temporary file (mode 0600, in $TMPDIR or /tmp),
+// which is removed when this object goes.
+class ReferenceCopy {
+ public:
+  ReferenceCopy() = default;
+  ~ReferenceCopy();
+  ReferenceCopy(const ReferenceCopy &) = delete;
+  ReferenceCopy &operator=(const ReferenceCopy &) = delete;
+
+  // On failure returns false with a one-line *error.
+  bool Open(const std::string &path, std::string *error);
+  // Where the library reads the reference.
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool copied_ = false;
+};
 
 // Initialises *handle with the settings and binds it: a generating checker
 // creates path (replacing an existing file), a checking checker opens it.
-// On failure returns false with a one-line *error; the handle is then bound
-// to nothing.
-bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
+// On failure returns false with a one-line *error that calls the file
+// name; the handle is then bound to nothing.
+bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &name,
                  const CheckerSettings &settings, std::string *error);
+// The same, naming the file by its path.
+inline bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
+                        const CheckerSettings &settings, std::string *error) {
+  return BindChecker(handle, path, path, settings, error);
+}
 
 }  // namespace framesig_cli
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "framesig.h"
+#include "message.h"
 
 namespace framesig_cli {
 
@@ -62,6 +63,9 @@ size_t Utf8SequenceLength(const std::string &text, size_t i) {
 void Summary::Add(const FrameResult &result) {
   ++frames;
   ++counts[static_cast<int>(result.verdict)];
+  if (VerdictCompared(result.verdict)) {
+    ++compared;
+  }
   if (result.suspicion != Suspicion::kNone) {
     ++suspicious;
   }
@@ -77,22 +81,56 @@ uint64_t Summary::Failed() const {
   return failed;
 }
 
+void Reports::Add(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name) {
+  entries_.push_back(Entry{std::move(sink), out, name, false});
+}
+
+void Reports::Check(Entry *entry, int reason) {
+  if (entry->failed || ferror(entry->out) == 0) {
+    return;
+  }
+  entry->failed = true;
+  failed_ = true;
+  PrintError("cannot write " + entry->name + ": " + strerror(reason != 0 ? reason : EIO));
+}
+
 void Reports::Begin(const RunInfo &info) {
-  for (auto &sink : sinks_) {
-    sink->Begin(info);
+  for (Entry &entry : entries_) {
+    errno = 0;
+    entry.sink->Begin(info);
+    Check(&entry, errno);
   }
 }
 
 void Reports::Frame(const FrameResult &result) {
-  for (auto &sink : sinks_) {
-    sink->Frame(result);
+  for (Entry &entry : entries_) {
+    if (!entry.failed) {
+      errno = 0;
+      entry.sink->Frame(result);
+      Check(&entry, errno);
+    }
   }
 }
 
 void Reports::End(const Summary &summary) {
-  for (auto &sink : sinks_) {
-    sink->End(summary);
+  for (Entry &entry : entries_) {
+    if (!entry.failed) {
+      errno = 0;
+      entry.sink->End(summary);
+      Check(&entry, errno);
+    }
   }
+}
+
+bool Reports::Flush() {
+  for (Entry &entry : entries_) {
+    if (!entry.failed) {
+      errno = 0;
+      fflush(entry.out);
+      Check(&entry, errno);
+    }
+  }
+  return !failed_;
 }
 
 ReportFile::~ReportFile() {
@@ -102,12 +140,12 @@ ReportFile::~ReportFile() {
 }
 
 bool ReportFile::Open(const std::string &path, std::string *error) {
-  path_ = path;
   if (path == kStdoutPath) {
-    path_ = "on standard output";
+    name_ = "report on standard output";
     file_ = stdout;
     return true;
   }
+  name_ = "report " + path;
   file_ = fopen(path.c_str(), "w");
   if (file_ == nullptr) {
     *error = "cannot create report " + path + ": " + strerror(errno);
@@ -117,20 +155,16 @@ bool ReportFile::Open(const std::string &path, std::string *error) {
 }
 
 bool ReportFile::Close(std::string *error) {
-  if (file_ == nullptr) {
+  if (file_ == nullptr || file_ == stdout) {
+    file_ = nullptr;
     return true;
   }
-  errno = 0;
-  const bool flushed = fflush(file_) == 0 && ferror(file_) == 0;
-  const int flushError = errno;
-  const bool closed = file_ == stdout || fclose(file_) == 0;
+  const bool closed = fclose(file_) == 0;
   file_ = nullptr;
-  if (flushed && closed) {
-    return true;
+  if (!closed) {
+    *error = "cannot write " + name_ + ": " + strerror(errno);
   }
-  const int reason = flushError != 0 ? flushError : (errno != 0 ? errno : EIO);
-  *error = "cannot write report " + path_ + ": " + strerror(reason);
-  return false;
+  return closed;
 }
 
 std::string FormatSignature(const KindInfo &kind, const FrameResult &result) {
@@ -178,6 +212,9 @@ std::string OutcomeLine(const RunInfo &info, const Summary &summary) {
       return "PASS (" + frames + " frames recorded into " + info.reference + ")";
     }
     return "PASS (all " + frames + " frames passed)";
+  }
+  if (summary.Failed() == 0 && summary.NothingCompared()) {
+    return "FAIL (no frame was compared)";
   }
   std::string line =
       "FAIL (" + std::to_string(summary.Failed()) + " of " + frames + " frames failed";

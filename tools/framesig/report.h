@@ -46,14 +46,21 @@ struct Summary {
   bool uncheckedKnown = false;
   uint64_t unchecked = 0;
   bool uncheckedFails = false;  // without --frames, left-over entries fail the run
-  std::string error;            // the problem that stopped the run, if any
+  // A check passes only when it compared some frame with the reference.
+  bool needsComparison = false;
+  uint64_t compared = 0;  // frames compared with a reference entry
+  int interrupted = 0;    // the signal that stopped the run, 0 if none
+  std::string error;      // the problem that stopped the run, if any
   double seconds = 0;
 
   void Add(const FrameResult &result);
   uint64_t Count(Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
   uint64_t Failed() const;
   bool UncheckedFail() const { return uncheckedFails && unchecked != 0; }
-  bool Passed() const { return error.empty() && Failed() == 0 && !UncheckedFail(); }
+  bool NothingCompared() const { return needsComparison && compared == 0; }
+  bool Passed() const {
+    return error.empty() && Failed() == 0 && !UncheckedFail() && !NothingCompared();
+  }
 };
 
 class ReportSink {
@@ -64,16 +71,34 @@ class ReportSink {
   virtual void End(const Summary &summary) = 0;
 };
 
-// Fans every event out to the back ends.
+// Fans every event out to the back ends. A report that cannot be written
+// (a full disc, a reader that went away) is said so once on standard error
+// and gets no more events; the others, and the run, go on.
 class Reports {
  public:
-  void Add(std::unique_ptr<ReportSink> sink) { sinks_.push_back(std::move(sink)); }
+  // out is where the sink writes; messages name it as name ("report
+  // r.json", "the report to standard output").
+  void Add(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name);
   void Begin(const RunInfo &info);
   void Frame(const FrameResult &result);
   void End(const Summary &summary);
+  // Flushes every report. Returns false when some report was not written
+  // whole.
+  bool Flush();
+  bool Failed() const { return failed_; }
 
  private:
-  std::vector<std::unique_ptr<ReportSink>> sinks_;
+  struct Entry {
+    std::unique_ptr<ReportSink> sink;
+    FILE *out;
+    std::string name;
+    bool failed;
+  };
+  // After an event: notices a failed write of the entry's report.
+  void Check(Entry *entry, int reason);
+
+  std::vector<Entry> entries_;
+  bool failed_ = false;
 };
 
 // A report file, created when the run starts so that an unwritable path is
@@ -87,13 +112,15 @@ class ReportFile {
 
   bool Open(const std::string &path, std::string *error);
   FILE *file() const { return file_; }
-  bool toStdout() const { return file_ == stdout; }
-  // Closes the file; returns false with *error if any write failed.
+  // How messages name the report: "report PATH", "report on standard output".
+  const std::string &name() const { return name_; }
+  // Closes the file (Reports::Flush has written it); returns false with
+  // *error when the close failed.
   bool Close(std::string *error);
 
  private:
   FILE *file_ = nullptr;
-  std::string path_;
+  std::string name_;
 };
 
 std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);

@@ -82,6 +82,7 @@ Json SummaryObject(const Summary &summary) {
     object[CountKey(static_cast<Verdict>(v))] = summary.counts[v];
   }
   object["suspicious"] = summary.suspicious;
+  object["compared"] = summary.compared;
   object["notReached"] = summary.uncheckedKnown ? Json(summary.unchecked) : Json(nullptr);
   object["failed"] = summary.Failed();
   object["passed"] = summary.Passed();
@@ -115,6 +116,7 @@ class JsonReport : public ReportSink {
 
   void End(const Summary &summary) override {
     fputs(firstFrame_ ? "]" : "\n  ]", out_);
+    Member("interrupted", Json(summary.interrupted != 0));
     Member("summary", SummaryObject(summary));
     Member("result", Text(OutcomeLine(info_, summary)));
     Member("error", summary.error.empty() ? Json(nullptr) : Text(summary.error));

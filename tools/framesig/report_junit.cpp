@@ -123,6 +123,9 @@ class JunitReport : public ReportSink {
       if (summary.UncheckedFail()) {
         body += std::to_string(summary.unchecked) + " reference entries were not reached\n";
       }
+      if (summary.NothingCompared()) {
+        body += "no frame was compared\n";
+      }
       pugi::xml_node problem = testcase.append_child(error ? "error" : "failure");
       SetAttribute(problem, "message", OutcomeLine(info_, summary));
       SetAttribute(problem, "type", error ? "error" : "frames");

@@ -7,31 +7,28 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
-#include <vector>
 
 #include "cli.h"
 #include "clock.h"
-#include "frame_set.h"
 #include "frame_source.h"
 #include "framesig.h"
-#include "geometry.h"
+#include "interrupt.h"
 #include "kind.h"
+#include "message.h"
+#include "output_paths.h"
 #include "progress.h"
 #include "recorded_crc.h"
+#include "recording_target.h"
 #include "reference.h"
 #include "report.h"
+#include "stream_setup.h"
 
 namespace framesig_cli {
 
 namespace {
-
-// Every MISR metadata block holds at least the payload the library reads.
-constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
-static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
 
 constexpr size_t kFallbackPageSize = 4096;
 
@@ -53,100 +50,15 @@ struct FreeFrame {
   void operator()(unsigned char *frame) const { free(frame); }
 };
 
-void PrintError(const std::string &message) {
-  fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-}
-
-bool SameFile(const std::string &a, const std::string &b) {
-  struct stat first = {};
-  struct stat second = {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// Refuses a run whose outputs would overwrite its inputs or each other.
-bool CheckPaths(const Options &options, std::string *error) {
-  const bool record = options.command == Command::kRecord;
-  std::vector<std::string> inputs;
-  std::vector<std::string> outputs;
-  if (options.input != "-") {
-    inputs.push_back(options.input);
-  }
-  (record ? outputs : inputs).push_back(options.reference);
-  if (options.jsonPath == kStdoutPath && options.junitPath == kStdoutPath) {
-    *error = "only one of --json and --junit can go to standard output";
-    return false;
-  }
-  for (const std::string *report : {&options.jsonPath, &options.junitPath}) {
-    if (!report->empty() && *report != kStdoutPath) {
-      outputs.push_back(*report);
-    }
-  }
-  for (size_t o = 0; o < outputs.size(); ++o) {
-    for (const std::string &input : inputs) {
-      if (outputs[o] == input || SameFile(outputs[o], input)) {
-        *error = "writing " + outputs[o] + " would overwrite the input " + input;
-        return false;
-      }
-    }
-    for (size_t other = o + 1; other < outputs.size(); ++other) {
-      if (outputs[o] == outputs[other] || SameFile(outputs[o], outputs[other])) {
-        *error = outputs[o] + " is named as two outputs";
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-// What a run reads: its kind, the layout and size of one input record and
-// the frames not to compare.
-struct StreamSetup {
-  uint32_t kind = VIDEO_CRC_MODE_CRC;
-  FrameGeometry geometry;
-  size_t recordBytes = 0;
-  FrameSet skip;
-};
-
-bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error) {
-  if (options.geometry.Any()) {
-    *error = "--size, --format, --stride, --plane-height and --crop describe CRC input; " +
-             options.reference + " is a MISR reference";
-    return false;
-  }
-  const uint32_t size = options.payloadSizeGiven ? options.payloadSize : kMisrPayloadBytes;
-  if (size < kMisrPayloadBytes) {
-    *error = "--payload-size " + std::to_string(size) + " is less than the " +
-             std::to_string(kMisrPayloadBytes) + " bytes of a MISR payload";
-    return false;
-  }
-  setup->recordBytes = size;
-  return true;
-}
-
-bool Prepare(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
-      !setup->skip.Parse(options.skip, error)) {
-    return false;
-  }
-  if (setup->kind == VIDEO_CRC_MODE_MISR) {
-    return PrepareMisr(options, setup, error);
-  }
-  if (options.payloadSizeGiven) {
-    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
-    return false;
-  }
-  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
-    return false;
-  }
-  setup->recordBytes = setup->geometry.frameBytes;
-  return true;
-}
-
 class StreamRun {
  public:
   StreamRun(const Options &options, const StreamSetup &setup)
-      : options_(options), setup_(setup), record_(options.command == Command::kRecord) {}
+      : options_(options),
+        setup_(setup),
+        record_(options.command == Command::kRecord),
+        target_(options.reference) {
+    summary_.needsComparison = !record_;
+  }
 
   ~StreamRun() { CloseChecker(); }
 
@@ -184,19 +96,20 @@ class StreamRun {
   bool OpenReports(std::string *error) {
     // A JSON or JUnit report on standard output takes the text report's place.
     if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath) {
-      reports_.Add(MakeTextReport(stdout, options_.quiet, &progress_));
+      reports_.Add(MakeTextReport(stdout, options_.quiet, &progress_), stdout,
+                   "the report to standard output");
     }
     if (!options_.jsonPath.empty()) {
       if (!json_.Open(options_.jsonPath, error)) {
         return false;
       }
-      reports_.Add(MakeJsonReport(json_.file()));
+      reports_.Add(MakeJsonReport(json_.file()), json_.file(), json_.name());
     }
     if (!options_.junitPath.empty()) {
       if (!junit_.Open(options_.junitPath, error)) {
         return false;
       }
-      reports_.Add(MakeJunitReport(junit_.file()));
+      reports_.Add(MakeJunitReport(junit_.file()), junit_.file(), junit_.name());
     }
     return true;
   }
@@ -212,7 +125,9 @@ class StreamRun {
       *error = "cannot allocate the " + std::to_string(setup_.recordBytes) + " bytes of one frame";
       return false;
     }
-    if (!record_ && !InspectReference(options_.reference, setup_.kind, error)) {
+    if (!record_ &&
+        (!reference_.Open(options_.reference, error) ||
+         !InspectReference(reference_.path(), options_.reference, setup_.kind, error))) {
       return false;
     }
     CheckerSettings settings;
@@ -221,11 +136,20 @@ class StreamRun {
     settings.logMask = options_.logMask;
     settings.skipDuplicates = options_.skipDuplicates;
     settings.search = options_.search;
-    if (!BindChecker(&handle_, options_.reference, settings, error)) {
+    if (!BindChecker(&handle_, record_ ? target_.path() : reference_.path(), options_.reference,
+                     settings, error)) {
+      if (record_ && target_.partial()) {
+        *error += " (recording into " + target_.path() + ")";
+      }
       return false;
     }
-    if (record_ && setup_.kind == VIDEO_CRC_MODE_CRC) {
-      recorded_.Open(options_.reference);
+    if (record_) {
+      recording_ = true;
+      if (setup_.kind == VIDEO_CRC_MODE_CRC) {
+        recorded_.Open(target_.path());
+      } else {
+        target_.Watch();
+      }
     }
     return true;
   }
@@ -264,9 +188,15 @@ class StreamRun {
     progress_.Start(ExpectedFrames());
     uint64_t frame = 0;
     for (; !options_.framesGiven || frame < options_.frames; ++frame) {
+      if (InterruptSignal() != 0) {
+        return Interrupted(frame);
+      }
       const FrameSource::Result read = source_.Read(buffer_.get(), setup_.recordBytes);
       if (read == FrameSource::Result::kEnd) {
         break;
+      }
+      if (read == FrameSource::Result::kInterrupted) {
+        return Interrupted(frame);
       }
       if (read == FrameSource::Result::kPartial) {
         summary_.error = source_.name() +
@@ -294,19 +224,36 @@ class StreamRun {
     }
     if (!record_ && !options_.search) {
       // Entries the input never reached: a stream that stopped early.
+      BeforeLibraryCall();
       summary_.uncheckedKnown = true;
       summary_.unchecked = handle_.ops.getPendingCount(&handle_);
       summary_.uncheckedFails = !options_.framesGiven;
     }
   }
 
+  // SIGINT or SIGTERM: the run ends at this frame boundary.
+  void Interrupted(uint64_t frames) {
+    summary_.interrupted = InterruptSignal();
+    summary_.error = std::string("interrupted by ") + SignalName(summary_.interrupted) + " after " +
+                     std::to_string(frames) + " frames";
+  }
+
+  // The library's log goes to standard error, where the progress bar is.
+  void BeforeLibraryCall() {
+    if (options_.logMask != 0) {
+      progress_.Clear();
+    }
+  }
+
   // Hands one frame to the checker. Returns false when the run has to stop.
   bool Process(FrameResult *result) {
     if (!record_ && setup_.skip.Contains(result->frame)) {
+      BeforeLibraryCall();
       handle_.ops.skipFrameCheck(&handle_);
       result->verdict = Verdict::kSkipped;
       return true;
     }
+    BeforeLibraryCall();
     if (setup_.kind == VIDEO_CRC_MODE_MISR) {
       return ProcessMisr(result);
     }
@@ -324,7 +271,13 @@ class StreamRun {
         return WriteFailed(result->frame);
       }
       result->verdict = RecordVerdict(result->status);
-      result->hasSignature = result->verdict == Verdict::kRecorded && recorded_.Next(&result->crc);
+      if (result->verdict == Verdict::kRecorded) {
+        // The line read back is the proof that the frame reached the file.
+        result->hasSignature = recorded_.Next(&result->crc);
+        if (!result->hasSignature && recorded_.reading()) {
+          result->verdict = Verdict::kError;
+        }
+      }
       return true;
     }
     result->verdict = CheckVerdict(setup_.kind, result->status, match);
@@ -347,14 +300,17 @@ class StreamRun {
     int32_t match = 0;
     result->status = handle_.ops.checkFrame(&handle_, buffer_.get(), &payload, 0, &match);
     if (record_) {
+      const uint32_t buffers = payload.record.fields[0].bufferCount;
+      const bool describable = buffers >= 1 && buffers <= VIDEO_MISR_MAX_BUFFERS;
       // A payload that names 1 to 8 buffers is refused only when its lines
       // cannot be written.
-      const uint32_t buffers = payload.record.fields[0].bufferCount;
-      if (result->status == VIDEO_CRC_ERR_BAD_PARAM && buffers >= 1 &&
-          buffers <= VIDEO_MISR_MAX_BUFFERS) {
+      if (result->status == VIDEO_CRC_ERR_BAD_PARAM && describable) {
         return WriteFailed(result->frame);
       }
-      result->verdict = RecordVerdict(result->status);
+      // A payload that names no buffer has no line to record; the check
+      // refuses it too.
+      result->verdict =
+          describable ? LinesReachedFile(RecordVerdict(result->status)) : Verdict::kUnsupported;
     } else {
       result->verdict = CheckVerdict(setup_.kind, result->status, match);
     }
@@ -364,12 +320,23 @@ class StreamRun {
     return true;
   }
 
+  // A frame is recorded only when its lines reached the reference file;
+  // a call that returned without writing anything recorded nothing.
+  Verdict LinesReachedFile(Verdict verdict) {
+    if (verdict != Verdict::kRecorded || target_.Grew()) {
+      return verdict;
+    }
+    return Verdict::kUnsupported;
+  }
+
   bool WriteFailed(uint64_t frame) {
     const int reason = errno;
-    summary_.error = "cannot write " + options_.reference +
+    summary_.error = "cannot write " + target_.path() +
                      (reason != 0 ? std::string(" (") + strerror(reason) + ")" : std::string()) +
-                     " at frame " + std::to_string(frame) +
-                     "; everything recorded before it is kept";
+                     " at frame " + std::to_string(frame);
+    if (!target_.partial()) {
+      summary_.error += "; everything recorded before it is kept";
+    }
     return false;
   }
 
@@ -377,31 +344,55 @@ class StreamRun {
   // already flushed frame by frame.
   void CloseChecker() {
     if (handle_.ops.destroy != nullptr) {
+      BeforeLibraryCall();
       handle_.ops.destroy(&handle_);
+      handle_.ops.destroy = nullptr;
+    }
+  }
+
+  // A recording that succeeded replaces REF; any other leaves REF as it
+  // was, and says where the frames recorded so far are.
+  void SettleRecording() {
+    const uint64_t recorded = summary_.Count(Verdict::kRecorded);
+    if (summary_.Passed()) {
+      target_.Commit(&summary_.error);
+      return;
+    }
+    if (recorded == 0) {
+      target_.Discard();
+    }
+    if (!summary_.error.empty()) {
+      summary_.error += target_.Outcome(recorded);
+    } else if (target_.partial()) {
+      PrintError(std::to_string(summary_.Failed()) + " frames were not recorded" +
+                 target_.Outcome(recorded));
     }
   }
 
   int Finish() {
     CloseChecker();
     progress_.Finish();
+    if (recording_) {
+      SettleRecording();
+    }
     summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
-    // Both reports are closed, whatever became of the first.
-    std::string jsonError;
-    std::string junitError;
-    const bool jsonClosed = json_.Close(&jsonError);
-    const bool junitClosed = junit_.Close(&junitError);
-    if (summary_.error.empty() && !jsonClosed) {
-      summary_.error = jsonError;
-    } else if (summary_.error.empty() && !junitClosed) {
-      summary_.error = junitError;
-    }
-    if (fflush(stdout) != 0 || ferror(stdout) != 0) {
-      summary_.error =
-          summary_.error.empty() ? "cannot write the report to standard output" : summary_.error;
+    const bool written = reports_.Flush();
+    // Both report files are closed, whatever became of the first; a report
+    // already said to have failed is not said again.
+    for (ReportFile *file : {&json_, &junit_}) {
+      std::string error;
+      if (!file->Close(&error) && !reports_.Failed()) {
+        PrintError(error);
+      }
     }
     if (!summary_.error.empty()) {
       PrintError(summary_.error);
+    }
+    if (summary_.interrupted != 0) {
+      return InterruptedExitStatus(summary_.interrupted);
+    }
+    if (!summary_.error.empty() || !written) {
       return kExitError;
     }
     return summary_.Passed() ? kExitPassed : kExitFailed;
@@ -410,6 +401,9 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
+  RecordingTarget target_;
+  bool recording_ = false;  // the checker has created target_.path()
+  ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
   std::unique_ptr<unsigned char, FreeFrame> buffer_;
@@ -427,10 +421,11 @@ class StreamRun {
 int RunStreams(const Options &options) {
   StreamSetup setup;
   std::string error;
-  if (!Prepare(options, &setup, &error) || !CheckPaths(options, &error)) {
+  if (!PrepareStream(options, &setup, &error) || !CheckOutputPaths(options, &error)) {
     PrintError(error);
     return kExitError;
   }
+  CatchInterrupts();
   StreamRun run(options, setup);
   return run.Run();
 }

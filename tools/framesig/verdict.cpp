@@ -33,6 +33,11 @@ bool VerdictFails(Verdict verdict) {
          verdict != Verdict::kSkipped;
 }
 
+bool VerdictCompared(Verdict verdict) {
+  return verdict == Verdict::kMatch || verdict == Verdict::kMismatch ||
+         verdict == Verdict::kReorder || verdict == Verdict::kDuplicate;
+}
+
 Verdict CheckVerdict(uint32_t kind, int32_t status, int32_t match) {
   switch (status) {
     case VIDEO_CRC_OK:

@@ -26,6 +26,9 @@ const char *VerdictName(Verdict verdict);
 // Whether a frame with this verdict fails the run.
 bool VerdictFails(Verdict verdict);
 
+// Whether a frame with this verdict was compared with a reference entry.
+bool VerdictCompared(Verdict verdict);
+
 // The verdict of a checking checker's frame check.
 Verdict CheckVerdict(uint32_t kind, int32_t status, int32_t match);
 

@@ -1,0 +1,44 @@
+// The element messages framesigsink posts: "framesig/frame" for every frame
+// and "framesig/summary" at the end of the stream.
+#ifndef FRAMESIG_GST_BUS_MESSAGES_H
+#define FRAMESIG_GST_BUS_MESSAGES_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include <gst/gst.h>
+
+#include "run_counts.h"
+#include "stream_check.h"
+
+namespace framesig_gst {
+
+constexpr const char kFrameMessage[] = "framesig/frame";
+constexpr const char kSummaryMessage[] = "framesig/summary";
+
+// frame (guint64, 0-based), pts (guint64, GST_CLOCK_TIME_NONE when the
+// buffer has none), signature, verdict, cause (strings), status (gint: the
+// library's status, -1 when the frame never reached the library), passed
+// (gboolean); reason when the element refused the frame, suspicious for a
+// MISR frame with a register reading all zeros or all ones.
+GstStructure *FrameStructure(uint64_t frame, GstClockTime pts, const FrameOutcome &outcome);
+
+// The end of a stream as the summary reports it.
+struct StreamEnd {
+  RunCounts counts;
+  bool unreachedKnown = false;  // a sequential check: entries left after the last frame
+  uint64_t unreached = 0;
+  bool misr = false;
+  bool Passed() const;
+  std::string Result() const;  // "PASS", or "FAIL (...)"
+};
+
+// frames, failures, copies, not-reached (guint64), one guint64 per verdict
+// named as the verdict with '-' for blanks ("reference-ended"), suspicious
+// (MISR), passed (gboolean) and result (string).
+GstStructure *SummaryStructure(const StreamEnd &end);
+
+}  // namespace framesig_gst
+
+#endif  // FRAMESIG_GST_BUS_MESSAGES_H

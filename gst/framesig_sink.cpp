@@ -1,0 +1,454 @@
+#include "framesig_sink.h"
+
+#include <string>
+
+#include "bus_messages.h"
+#include "frame_layout.h"
+#include "sink_enums.h"
+#include "sink_run.h"
+
+GST_DEBUG_CATEGORY_STATIC(framesig_sink_debug);
+#define GST_CAT_DEFAULT framesig_sink_debug
+
+namespace {
+
+using framesig_gst::CheckSettings;
+using framesig_gst::FrameOutcome;
+using framesig_gst::OpenProblem;
+using framesig_gst::SinkRun;
+using framesig_gst::StreamEnd;
+
+enum Property {
+  kPropertyZero,
+  kPropertyMode,
+  kPropertyKind,
+  kPropertyReference,
+  kPropertySearch,
+  kPropertySkipDuplicates,
+  kPropertySkip,
+  kPropertyFailOnError,
+  kPropertyLogMask,
+  kPropertySync,
+  kPropertyFrames,
+  kPropertyFailures,
+  kPropertyCopies,
+  kPropertyLastSignature,
+};
+
+constexpr FramesigSinkMode kDefaultMode = FRAMESIG_SINK_MODE_CHECK;
+constexpr FramesigSinkKind kDefaultKind = FRAMESIG_SINK_KIND_CRC;
+// The library's own log is off unless asked for, as with the command.
+constexpr guint kDefaultLogMask = 0;
+// A checker is not a display: frames are signed as fast as they come.
+constexpr gboolean kDefaultSync = FALSE;
+
+}  // namespace
+
+struct _FramesigSink {
+  GstVideoSink parent;
+
+  // Settings, read when the element starts; under the object lock.
+  FramesigSinkMode mode;
+  FramesigSinkKind kind;
+  gchar *reference;
+  gboolean search;
+  gboolean skipDuplicates;
+  gchar *skip;
+  gboolean failOnError;
+  guint logMask;
+
+  // What the run has seen so far, for the read-only properties; under the
+  // object lock.
+  guint64 frames;
+  guint64 failures;
+  guint64 copies;
+  gchar *lastSignature;
+
+  // The stream from start to stop; streaming thread only.
+  GstVideoInfo info;
+  SinkRun *run;
+  gboolean failed;  // an error was posted for a failed frame
+};
+
+G_DEFINE_TYPE(FramesigSink, framesig_sink, GST_TYPE_VIDEO_SINK)
+GST_ELEMENT_REGISTER_DEFINE(framesigsink, "framesigsink", GST_RANK_NONE, FRAMESIG_TYPE_SINK)
+
+namespace {
+
+GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(framesig_gst::kSupportedCaps));
+
+CheckSettings TakeSettings(FramesigSink *self) {
+  CheckSettings settings;
+  GST_OBJECT_LOCK(self);
+  settings.kind = self->kind == FRAMESIG_SINK_KIND_MISR ? VIDEO_CRC_MODE_MISR : VIDEO_CRC_MODE_CRC;
+  settings.record = self->mode == FRAMESIG_SINK_MODE_RECORD;
+  settings.reference = self->reference != nullptr ? self->reference : "";
+  settings.search = self->search != FALSE;
+  settings.skipDuplicates = self->skipDuplicates != FALSE;
+  settings.skip = self->skip != nullptr ? self->skip : "";
+  settings.logMask = self->logMask;
+  GST_OBJECT_UNLOCK(self);
+  return settings;
+}
+
+void PostOpenError(FramesigSink *self, OpenProblem problem, const std::string &error) {
+  switch (problem) {
+    case OpenProblem::kSettings:
+      GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", error.c_str()), (nullptr));
+      break;
+    case OpenProblem::kRead:
+      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.c_str()), (nullptr));
+      break;
+    case OpenProblem::kWrite:
+    case OpenProblem::kNone:
+      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_WRITE, ("%s", error.c_str()), (nullptr));
+      break;
+  }
+}
+
+gboolean framesig_sink_start(GstBaseSink *sink) {
+  FramesigSink *self = FRAMESIG_SINK(sink);
+  const CheckSettings settings = TakeSettings(self);
+  SinkRun *run = new SinkRun;
+  std::string error;
+  const OpenProblem problem = run->Open(settings, &error);
+  if (problem != OpenProblem::kNone) {
+    delete run;
+    PostOpenError(self, problem, error);
+    return FALSE;
+  }
+  self->run = run;
+  self->failed = FALSE;
+  GST_OBJECT_LOCK(self);
+  self->frames = 0;
+  self->failures = 0;
+  self->copies = 0;
+  g_clear_pointer(&self->lastSignature, g_free);
+  GST_OBJECT_UNLOCK(self);
+  return TRUE;
+}
+
+gboolean framesig_sink_stop(GstBaseSink *sink) {
+  FramesigSink *self = FRAMESIG_SINK(sink);
+  delete self->run;
+  self->run = nullptr;
+  return TRUE;
+}
+
+gboolean framesig_sink_set_info(GstVideoSink *sink, GstCaps *, const GstVideoInfo *info) {
+  FRAMESIG_SINK(sink)->info = *info;
+  return TRUE;
+}
+
+gboolean framesig_sink_propose_allocation(GstBaseSink *, GstQuery *query) {
+  // Upstream may hand over padded and cropped buffers as they are.
+  gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_query_add_allocation_meta(query, GST_VIDEO_CROP_META_API_TYPE, nullptr);
+  return TRUE;
+}
+
+void PublishFrame(FramesigSink *self, const FrameOutcome &outcome) {
+  const framesig_gst::RunCounts &counts = self->run->counts();
+  GST_OBJECT_LOCK(self);
+  self->frames = counts.frames;
+  self->failures = counts.failures;
+  self->copies = counts.copies;
+  g_free(self->lastSignature);
+  self->lastSignature = g_strdup(outcome.signature.c_str());
+  GST_OBJECT_UNLOCK(self);
+}
+
+gboolean FailOnError(FramesigSink *self) {
+  GST_OBJECT_LOCK(self);
+  const gboolean fail = self->failOnError;
+  GST_OBJECT_UNLOCK(self);
+  return fail;
+}
+
+GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
+  FramesigSink *self = FRAMESIG_SINK(sink);
+  if (self->run->ended()) {
+    // After the end of the stream (a seek back, say) the reference is closed:
+    // these frames would be counted against nothing.
+    GST_ELEMENT_ERROR(self, STREAM, FAILED,
+                      ("frames after the end of the stream: set the element to READY to "
+                       "check again"),
+                      (nullptr));
+    return GST_FLOW_ERROR;
+  }
+  const uint64_t frame = self->run->counts().frames;
+  FrameOutcome outcome;
+  std::string error;
+  if (!self->run->Process(buffer, self->info, &outcome, &error)) {
+    GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.c_str()),
+                      ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
+    return GST_FLOW_ERROR;
+  }
+  PublishFrame(self, outcome);
+  gst_element_post_message(
+      GST_ELEMENT(self),
+      gst_message_new_element(
+          GST_OBJECT(self), framesig_gst::FrameStructure(frame, GST_BUFFER_PTS(buffer), outcome)));
+  if (outcome.Failed() && FailOnError(self)) {
+    self->failed = TRUE;
+    GST_ELEMENT_ERROR(self, STREAM, FAILED,
+                      ("frame %" G_GUINT64_FORMAT ": %s", static_cast<guint64>(frame),
+                       framesig_cli::VerdictName(outcome.verdict)),
+                      ("%s", outcome.reason.c_str()));
+    return GST_FLOW_ERROR;
+  }
+  return GST_FLOW_OK;
+}
+
+void PostSummary(FramesigSink *self) {
+  const StreamEnd end = self->run->End();
+  gst_element_post_message(
+      GST_ELEMENT(self),
+      gst_message_new_element(GST_OBJECT(self), framesig_gst::SummaryStructure(end)));
+  if (!end.Passed() && !self->failed && FailOnError(self)) {
+    self->failed = TRUE;
+    GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", end.Result().c_str()), (nullptr));
+  }
+}
+
+gboolean framesig_sink_event(GstBaseSink *sink, GstEvent *event) {
+  FramesigSink *self = FRAMESIG_SINK(sink);
+  // The summary goes out before the end-of-stream message that the parent
+  // posts, so an application that stops at EOS has it.
+  if (GST_EVENT_TYPE(event) == GST_EVENT_EOS && self->run != nullptr && !self->run->ended()) {
+    PostSummary(self);
+  }
+  return GST_BASE_SINK_CLASS(framesig_sink_parent_class)->event(sink, event);
+}
+
+void ReplaceString(gchar **field, const GValue *value) {
+  g_free(*field);
+  *field = g_value_dup_string(value);
+}
+
+void framesig_sink_set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec) {
+  FramesigSink *self = FRAMESIG_SINK(object);
+  if (id == kPropertySync) {
+    gst_base_sink_set_sync(GST_BASE_SINK(self), g_value_get_boolean(value));
+    return;
+  }
+  GST_OBJECT_LOCK(self);
+  switch (id) {
+    case kPropertyMode:
+      self->mode = static_cast<FramesigSinkMode>(g_value_get_enum(value));
+      break;
+    case kPropertyKind:
+      self->kind = static_cast<FramesigSinkKind>(g_value_get_enum(value));
+      break;
+    case kPropertyReference:
+      ReplaceString(&self->reference, value);
+      break;
+    case kPropertySearch:
+      self->search = g_value_get_boolean(value);
+      break;
+    case kPropertySkipDuplicates:
+      self->skipDuplicates = g_value_get_boolean(value);
+      break;
+    case kPropertySkip:
+      ReplaceString(&self->skip, value);
+      break;
+    case kPropertyFailOnError:
+      self->failOnError = g_value_get_boolean(value);
+      break;
+    case kPropertyLogMask:
+      self->logMask = g_value_get_uint(value);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
+  }
+  GST_OBJECT_UNLOCK(self);
+}
+
+void framesig_sink_get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec) {
+  FramesigSink *self = FRAMESIG_SINK(object);
+  if (id == kPropertySync) {
+    g_value_set_boolean(value, gst_base_sink_get_sync(GST_BASE_SINK(self)));
+    return;
+  }
+  GST_OBJECT_LOCK(self);
+  switch (id) {
+    case kPropertyMode:
+      g_value_set_enum(value, self->mode);
+      break;
+    case kPropertyKind:
+      g_value_set_enum(value, self->kind);
+      break;
+    case kPropertyReference:
+      g_value_set_string(value, self->reference);
+      break;
+    case kPropertySearch:
+      g_value_set_boolean(value, self->search);
+      break;
+    case kPropertySkipDuplicates:
+      g_value_set_boolean(value, self->skipDuplicates);
+      break;
+    case kPropertySkip:
+      g_value_set_string(value, self->skip);
+      break;
+    case kPropertyFailOnError:
+      g_value_set_boolean(value, self->failOnError);
+      break;
+    case kPropertyLogMask:
+      g_value_set_uint(value, self->logMask);
+      break;
+    case kPropertyFrames:
+      g_value_set_uint64(value, self->frames);
+      break;
+    case kPropertyFailures:
+      g_value_set_uint64(value, self->failures);
+      break;
+    case kPropertyCopies:
+      g_value_set_uint64(value, self->copies);
+      break;
+    case kPropertyLastSignature:
+      g_value_set_string(value, self->lastSignature);
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+      break;
+  }
+  GST_OBJECT_UNLOCK(self);
+}
+
+void framesig_sink_finalize(GObject *object) {
+  FramesigSink *self = FRAMESIG_SINK(object);
+  delete self->run;
+  g_free(self->reference);
+  g_free(self->skip);
+  g_free(self->lastSignature);
+  G_OBJECT_CLASS(framesig_sink_parent_class)->finalize(object);
+}
+
+constexpr GParamFlags kSetting =
+    static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY);
+constexpr GParamFlags kResult = static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS);
+
+void InstallSettings(GObjectClass *object_class) {
+  g_object_class_install_property(
+      object_class, kPropertyMode,
+      g_param_spec_enum("mode", "Mode", "Record a new reference, or check against one",
+                        framesig_sink_mode_get_type(), kDefaultMode, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertyKind,
+      g_param_spec_enum("kind", "Kind",
+                        "Signature kind: the frame's sampled CRC, or the decoder's MISR "
+                        "signatures from FramesigMisrMeta",
+                        framesig_sink_kind_get_type(), kDefaultKind, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertyReference,
+      g_param_spec_string("reference", "Reference",
+                          "Path of the reference file (.yuvs for crc, .misr for misr); "
+                          "recording replaces it",
+                          nullptr, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertySearch,
+      g_param_spec_boolean("search", "Search",
+                           "Look every frame up anywhere in the reference instead of taking "
+                           "its entries in order",
+                           FALSE, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertySkipDuplicates,
+      g_param_spec_boolean("skip-duplicates", "Skip duplicates",
+                           "Pass over reference entries that repeat the previous frame's "
+                           "signature",
+                           FALSE, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertySkip,
+      g_param_spec_string("skip", "Skip",
+                          "Frames not to compare: 0-based frame numbers and inclusive ranges, "
+                          "e.g. 0,5,10-12",
+                          nullptr, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertyFailOnError,
+      g_param_spec_boolean("fail-on-error", "Fail on error",
+                           "Post an error on the first failed frame (or, at the end of the "
+                           "stream, on a failed run), stopping the pipeline",
+                           FALSE, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertyLogMask,
+      g_param_spec_uint("log-mask", "Log mask",
+                        "The library's log mask (1 info, 4 debug, 8 MISR dump); process-wide", 0,
+                        G_MAXUINT, kDefaultLogMask, kSetting));
+  g_object_class_install_property(
+      object_class, kPropertySync,
+      g_param_spec_boolean("sync", "Sync", "Sync on the clock", kDefaultSync,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+}
+
+void InstallResults(GObjectClass *object_class) {
+  g_object_class_install_property(
+      object_class, kPropertyFrames,
+      g_param_spec_uint64("frames", "Frames", "Frames handled since the element started", 0,
+                          G_MAXUINT64, 0, kResult));
+  g_object_class_install_property(
+      object_class, kPropertyFailures,
+      g_param_spec_uint64("failures", "Failures", "Frames that failed since the element started", 0,
+                          G_MAXUINT64, 0, kResult));
+  g_object_class_install_property(
+      object_class, kPropertyCopies,
+      g_param_spec_uint64("copies", "Copies",
+                          "Frames copied into a tight layout before signing, because their "
+                          "chroma plane is not a whole number of strides after the luma plane",
+                          0, G_MAXUINT64, 0, kResult));
+  g_object_class_install_property(
+      object_class, kPropertyLastSignature,
+      g_param_spec_string("last-signature", "Last signature",
+                          "The last frame's signature (empty when it has none)", nullptr, kResult));
+}
+
+}  // namespace
+
+static void framesig_sink_class_init(FramesigSinkClass *klass) {
+  GObjectClass *object_class = G_OBJECT_CLASS(klass);
+  GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
+  GstBaseSinkClass *base_sink_class = GST_BASE_SINK_CLASS(klass);
+  GstVideoSinkClass *video_sink_class = GST_VIDEO_SINK_CLASS(klass);
+
+  object_class->set_property = framesig_sink_set_property;
+  object_class->get_property = framesig_sink_get_property;
+  object_class->finalize = framesig_sink_finalize;
+  InstallSettings(object_class);
+  InstallResults(object_class);
+
+  gst_element_class_add_static_pad_template(element_class, &sink_template);
+  gst_element_class_set_static_metadata(
+      element_class, "framesig frame checker", "Sink/Video",
+      "Records or checks a signature of every decoded frame with libframesig", "framesig");
+
+  base_sink_class->start = framesig_sink_start;
+  base_sink_class->stop = framesig_sink_stop;
+  base_sink_class->propose_allocation = framesig_sink_propose_allocation;
+  base_sink_class->event = framesig_sink_event;
+  // Every frame is signed once, when it is rendered: the video sink would
+  // show the preroll frame and then render it again.
+  base_sink_class->preroll = nullptr;
+  video_sink_class->set_info = framesig_sink_set_info;
+  video_sink_class->show_frame = framesig_sink_show_frame;
+
+  gst_type_mark_as_plugin_api(framesig_sink_mode_get_type(), static_cast<GstPluginAPIFlags>(0));
+  gst_type_mark_as_plugin_api(framesig_sink_kind_get_type(), static_cast<GstPluginAPIFlags>(0));
+  GST_DEBUG_CATEGORY_INIT(framesig_sink_debug, "framesigsink", 0, "framesig frame checker");
+}
+
+static void framesig_sink_init(FramesigSink *self) {
+  self->mode = kDefaultMode;
+  self->kind = kDefaultKind;
+  self->logMask = kDefaultLogMask;
+  gst_video_info_init(&self->info);
+  GstBaseSink *base = GST_BASE_SINK(self);
+  gst_base_sink_set_sync(base, kDefaultSync);
+  // A frame that is late is still checked, and lateness is never reported
+  // upstream, where a decoder would answer it by skipping frames.
+  gst_base_sink_set_max_lateness(base, -1);
+  gst_base_sink_set_qos_enabled(base, FALSE);
+  // A decoder's pool may hold few buffers: none is kept back as the last
+  // sample.
+  gst_base_sink_set_last_sample_enabled(base, FALSE);
+}

@@ -1,0 +1,16 @@
+#include "run_counts.h"
+
+namespace framesig_gst {
+
+void RunCounts::Add(const FrameOutcome &outcome) {
+  ++frames;
+  ++verdicts[static_cast<int>(outcome.verdict)];
+  if (outcome.Failed()) {
+    ++failures;
+  }
+  if (!outcome.suspicion.empty()) {
+    ++suspicious;
+  }
+}
+
+}  // namespace framesig_gst

@@ -1,0 +1,50 @@
+// One stream through framesigsink, from start to stop: each buffer's layout
+// or MISR meta to a checked frame, and the counts of the run.
+#ifndef FRAMESIG_GST_SINK_RUN_H
+#define FRAMESIG_GST_SINK_RUN_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include <gst/video/video.h>
+
+#include "bus_messages.h"
+#include "run_counts.h"
+#include "stream_check.h"
+#include "tight_frame.h"
+
+namespace framesig_gst {
+
+class SinkRun {
+ public:
+  OpenProblem Open(const CheckSettings &settings, std::string *error);
+
+  // Checks (or records) the buffer as the next frame. Returns false, with
+  // *error, when the recording cannot be written.
+  bool Process(GstBuffer *buffer, const GstVideoInfo &info, FrameOutcome *outcome,
+               std::string *error);
+
+  const RunCounts &counts() const { return counts_; }
+  // The stream has ended (End): its reference is closed.
+  bool ended() const { return ended_; }
+
+  // The summary at the end of the stream.
+  StreamEnd End();
+
+ private:
+  FrameOutcome Sign(GstBuffer *buffer, const GstVideoInfo &info, std::string *error, bool *ok);
+  FrameOutcome SignMisr(GstBuffer *buffer, std::string *error, bool *ok);
+  FrameOutcome SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, std::string *error,
+                         bool *ok);
+
+  CheckSettings settings_;
+  StreamCheck check_;
+  TightFrame tight_;
+  RunCounts counts_;
+  bool ended_ = false;
+};
+
+}  // namespace framesig_gst
+
+#endif  // FRAMESIG_GST_SINK_RUN_H

@@ -1,0 +1,202 @@
+#include "stream_check.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "misr_signature.h"
+#include "reference.h"
+
+namespace framesig_gst {
+
+namespace {
+
+using framesig_cli::Verdict;
+
+constexpr size_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
+
+std::string CrcText(uint32_t crc) {
+  char text[16];
+  snprintf(text, sizeof text, "%08X", crc);
+  return text;
+}
+
+std::string MisrText(const framesig_cli::MisrSignature &s) {
+  char text[48];
+  snprintf(text, sizeof text, "%08x %08x %08x %08x", s.dpbLuma, s.dpbChroma, s.opbLuma,
+           s.opbChroma);
+  return text;
+}
+
+std::string Extension(uint32_t kind) {
+  VideoCRCCheckerHandle handle;
+  const char *extension = nullptr;
+  if (VideoCRCCheckerInit(&handle, 0, kind) != VIDEO_CRC_OK ||
+      VideoCRCGetCRCFileInfo(&handle, &extension, VIDEO_CRC_INFO_EXTENSION) != VIDEO_CRC_OK ||
+      extension == nullptr) {
+    return std::string();
+  }
+  return extension;
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return !end.empty() && text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// As with the command, a kind that contradicts the reference's known
+// extension is refused: it would write or read the other kind's file.
+bool KindFitsExtension(const CheckSettings &settings, std::string *error) {
+  const uint32_t other =
+      settings.kind == VIDEO_CRC_MODE_CRC ? VIDEO_CRC_MODE_MISR : VIDEO_CRC_MODE_CRC;
+  const std::string otherExtension = Extension(other);
+  if (EndsWith(settings.reference, otherExtension)) {
+    *error = "kind " + std::string(settings.kind == VIDEO_CRC_MODE_CRC ? "crc" : "misr") +
+             " does not agree with the reference " + settings.reference + ", a " + otherExtension +
+             " file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error) {
+  Close();
+  settings_ = settings;
+  if (settings.reference.empty()) {
+    *error = "no reference: set the reference property";
+    return OpenProblem::kSettings;
+  }
+  if (settings.record && (settings.search || settings.skipDuplicates || !settings.skip.empty())) {
+    // As the command refuses them for record: they would be silently ignored.
+    *error = "search, skip-duplicates and skip apply to mode=check, not to mode=record";
+    return OpenProblem::kSettings;
+  }
+  if (!skip_.Parse(settings.skip, error) || !KindFitsExtension(settings, error)) {
+    return OpenProblem::kSettings;
+  }
+  if (!settings.record &&
+      !framesig_cli::InspectReference(settings.reference, settings.kind, error)) {
+    return OpenProblem::kRead;
+  }
+  framesig_cli::CheckerSettings checker;
+  checker.kind = settings.kind;
+  checker.generate = settings.record;
+  checker.logMask = settings.logMask;
+  checker.skipDuplicates = settings.skipDuplicates;
+  checker.search = settings.search;
+  if (!framesig_cli::BindChecker(&handle_, settings.reference, checker, error)) {
+    return settings.record ? OpenProblem::kWrite : OpenProblem::kRead;
+  }
+  bound_ = true;
+  if (settings.record && settings.kind == VIDEO_CRC_MODE_CRC) {
+    recorded_.Open(settings.reference);
+  }
+  return OpenProblem::kNone;
+}
+
+bool StreamCheck::Skips(uint64_t frame) const {
+  return !settings_.record && skip_.Contains(frame);
+}
+
+FrameOutcome StreamCheck::Skip() {
+  handle_.ops.skipFrameCheck(&handle_);
+  FrameOutcome outcome;
+  outcome.verdict = Verdict::kSkipped;
+  outcome.status = VIDEO_CRC_OK;  // the skip entry point returns nothing
+  return outcome;
+}
+
+bool StreamCheck::CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, int32_t semiPlanar,
+                           FrameOutcome *outcome, std::string *error) {
+  VideoCRCFrameInfo geometry = info;
+  int32_t match = 0;
+  errno = 0;
+  outcome->status = handle_.ops.checkFrame(&handle_, frame, &geometry, semiPlanar, &match);
+  if (settings_.record) {
+    // Recording a CRC fails only when its line cannot be written.
+    if (outcome->status == VIDEO_CRC_ERR_BAD_PARAM) {
+      return WriteFailed(error);
+    }
+    outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+    uint32_t crc = 0;
+    if (outcome->verdict == Verdict::kRecorded && recorded_.Next(&crc)) {
+      outcome->signature = CrcText(crc);
+    }
+    return true;
+  }
+  outcome->verdict = framesig_cli::CheckVerdict(settings_.kind, outcome->status, match);
+  // After a duplicate the checker keeps the duplicate count instead of the
+  // CRC, and a refused frame has none.
+  const Verdict v = outcome->verdict;
+  if (v == Verdict::kMatch || v == Verdict::kMismatch || v == Verdict::kReorder ||
+      v == Verdict::kReferenceEnded) {
+    outcome->signature = CrcText(handle_.ops.getPrev(&handle_));
+  }
+  return true;
+}
+
+bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *outcome,
+                            std::string *error) {
+  if (size < kMisrPayloadBytes) {
+    *outcome = Refused("the FramesigMisrMeta payload is " + std::to_string(size) +
+                       " bytes, less than the " + std::to_string(kMisrPayloadBytes) +
+                       " of a MISR payload");
+    return true;
+  }
+  // The check parses the block in place; it works on an aligned copy.
+  VideoMISRPayload payload;
+  memcpy(&payload, block, sizeof payload);
+  int32_t match = 0;
+  errno = 0;
+  outcome->status = handle_.ops.checkFrame(&handle_, reinterpret_cast<const uint8_t *>(&payload),
+                                           &payload, 0, &match);
+  if (settings_.record) {
+    // A payload that names 1 to 8 buffers is refused only when its lines
+    // cannot be written.
+    const uint32_t buffers = payload.record.fields[0].bufferCount;
+    if (outcome->status == VIDEO_CRC_ERR_BAD_PARAM && buffers >= 1 &&
+        buffers <= VIDEO_MISR_MAX_BUFFERS) {
+      return WriteFailed(error);
+    }
+    outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+  } else {
+    outcome->verdict = framesig_cli::CheckVerdict(settings_.kind, outcome->status, match);
+  }
+  outcome->signature = MisrText(framesig_cli::FirstBufferSignature(payload));
+  outcome->suspicion = framesig_cli::SuspicionName(framesig_cli::FindSuspicion(payload));
+  return true;
+}
+
+FrameOutcome StreamCheck::Refused(const std::string &reason) {
+  FrameOutcome outcome;
+  outcome.verdict = Verdict::kUnsupported;
+  outcome.reason = reason;
+  return outcome;
+}
+
+bool StreamCheck::Unreached(uint64_t *entries) {
+  if (!bound_ || settings_.record || settings_.search) {
+    return false;
+  }
+  *entries = handle_.ops.getPendingCount(&handle_);
+  return true;
+}
+
+bool StreamCheck::WriteFailed(std::string *error) const {
+  const int reason = errno;
+  *error = "cannot write " + settings_.reference +
+           (reason != 0 ? std::string(" (") + strerror(reason) + ")" : std::string()) +
+           "; every frame recorded before stays in it";
+  return false;
+}
+
+void StreamCheck::Close() {
+  if (bound_) {
+    handle_.ops.destroy(&handle_);
+    bound_ = false;
+  }
+}
+
+}  // namespace framesig_gst

@@ -1,0 +1,86 @@
+// One stream's checker: binds the reference as the framesig command does and
+// turns each frame's library status into the command's verdict.
+#ifndef FRAMESIG_GST_STREAM_CHECK_H
+#define FRAMESIG_GST_STREAM_CHECK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "frame_set.h"
+#include "framesig.h"
+#include "recorded_crc.h"
+#include "verdict.h"
+
+namespace framesig_gst {
+
+struct CheckSettings {
+  uint32_t kind = VIDEO_CRC_MODE_CRC;
+  bool record = false;
+  std::string reference;
+  bool search = false;
+  bool skipDuplicates = false;
+  std::string skip;  // the command's --skip syntax
+  uint32_t logMask = 0;
+};
+
+// The status of a frame the element refused without handing it to the
+// library.
+constexpr int32_t kNotHandedToLibrary = -1;
+
+struct FrameOutcome {
+  framesig_cli::Verdict verdict = framesig_cli::Verdict::kError;
+  int32_t status = kNotHandedToLibrary;
+  std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures
+  std::string suspicion;  // MISR: "all zeros" or "all ones" when a register looks dead
+  std::string reason;     // why a frame was refused before the library saw it
+  bool Failed() const { return framesig_cli::VerdictFails(verdict); }
+};
+
+// Where the problem of a failed Open lies, for the element error's domain.
+enum class OpenProblem { kNone, kSettings, kRead, kWrite };
+
+class StreamCheck {
+ public:
+  StreamCheck() = default;
+  ~StreamCheck() { Close(); }
+  StreamCheck(const StreamCheck &) = delete;
+  StreamCheck &operator=(const StreamCheck &) = delete;
+
+  // Checks the settings and binds the reference (a recording replaces it).
+  // On failure returns the kind of problem with a one-line *error.
+  OpenProblem Open(const CheckSettings &settings, std::string *error);
+
+  // A checked frame named by the skip list: its reference entry is passed.
+  bool Skips(uint64_t frame) const;
+  FrameOutcome Skip();
+
+  // Signs and records or checks one frame. Returns false, with *error, when
+  // a recording cannot be written: the stream has to stop.
+  bool CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, int32_t semiPlanar,
+                FrameOutcome *outcome, std::string *error);
+  bool CheckMisr(const uint8_t *block, size_t size, FrameOutcome *outcome, std::string *error);
+
+  // A frame the element refuses itself, for `reason`.
+  static FrameOutcome Refused(const std::string &reason);
+
+  // Sequential checks: reference entries no frame reached (reads to the
+  // end). False when that does not apply (recording, search).
+  bool Unreached(uint64_t *entries);
+
+  void Close();
+
+ private:
+  bool WriteFailed(std::string *error) const;
+
+  CheckSettings settings_;
+  VideoCRCCheckerHandle handle_ = {};
+  bool bound_ = false;
+  framesig_cli::FrameSet skip_;
+  framesig_cli::RecordedCrc recorded_;
+};
+
+}  // namespace framesig_gst
+
+#endif  // FRAMESIG_GST_STREAM_CHECK_H

@@ -1,0 +1,204 @@
+"""A checker: records every frame's signature into a new reference, or
+checks every frame against a reference recorded earlier."""
+
+from __future__ import annotations
+
+import os
+import re
+from types import TracebackType
+from typing import Literal, Optional, Type, Union
+
+from . import _framesig
+from .layout import Layout
+from .verdict import MisrSignature, Outcome, Status, Verdict, check_outcome, record_outcome
+
+Kind = Literal["crc", "misr"]
+PathLike = Union[str, "os.PathLike[str]"]
+
+_KINDS = {"crc": _framesig.KIND_CRC, "misr": _framesig.KIND_MISR}
+_EXTENSIONS = {".yuvs": "crc", ".misr": "misr"}
+
+# The first line of every MISR reference, as the library writes it.
+_MISR_TITLE = (
+    b"Displaying Order Frame No, DPB Luma Misr, DPB Chroma Misr, OPB Luma Misr, OPB Chroma Misr, "
+    b"width, height, crop_width, crop_height, crop_x, crop_y, bitdepthY, bitdepthC"
+)
+# Longer than the title line, so that a title with more after it is noticed.
+_FIRST_LINE_BYTES = 512
+# The library reads CRC values as scanf's "%x" does.
+_CRC_VALUE = re.compile(rb"\s*[+-]?(0[xX])?[0-9A-Fa-f]")
+
+
+def _path(path: PathLike) -> str:
+    if not isinstance(path, (str, os.PathLike)):
+        raise TypeError(f"path must be a str or os.PathLike, not {type(path).__name__}")
+    return os.fsdecode(os.fspath(path))
+
+
+def _kind(path: str, kind: Optional[str]) -> str:
+    by_extension = _EXTENSIONS.get(os.path.splitext(path)[1])
+    if kind is None:
+        if by_extension is None:
+            raise ValueError(
+                f"cannot tell the kind of {path} from its extension: name it .yuvs (CRC) or "
+                ".misr (MISR), or give kind='crc' or kind='misr'"
+            )
+        return by_extension
+    if not isinstance(kind, str):
+        raise TypeError(f"kind must be 'crc' or 'misr', not {type(kind).__name__}")
+    if kind not in _KINDS:
+        raise ValueError(f"kind must be 'crc' or 'misr', not {kind!r}")
+    if by_extension is not None and by_extension != kind:
+        raise ValueError(f"{path} has the extension of a {by_extension} reference, not {kind}")
+    return kind
+
+
+def _inspect_reference(path: str, kind: str) -> None:
+    """Makes sure that the reference is of its kind: the library reads either
+    kind of file as whatever it is told, and would give verdicts about
+    nonsense."""
+    with open(path, "rb") as file:
+        first_line = file.readline(_FIRST_LINE_BYTES)
+    if not first_line:
+        raise ValueError(f"reference {path} is empty")
+    has_title = first_line.rstrip(b"\r\n") == _MISR_TITLE
+    if kind == "misr" and not has_title:
+        raise ValueError(f"{path} does not start with the MISR title line: not a MISR reference")
+    if kind == "crc" and (first_line.startswith(_MISR_TITLE) or not _CRC_VALUE.match(first_line)):
+        raise ValueError(f"{path} does not start with a hexadecimal CRC value: not a CRC reference")
+
+
+class Checker:
+    """One stream's checker. Make one with :meth:`record` or :meth:`check`;
+    use it as a context manager, or call :meth:`close`, to close its file.
+
+    Several checkers may run on threads at once: a check releases the GIL.
+    One checker's calls from several threads are taken one at a time.
+    """
+
+    def __init__(self, path: str, kind: str, *, generate: bool, search: bool,
+                 skip_duplicates: bool) -> None:
+        self._core = _framesig.Checker(path, _KINDS[kind], generate, search, skip_duplicates)
+        self._kind = kind
+        self._generate = generate
+
+    @classmethod
+    def record(cls, path: PathLike, kind: Kind = "crc") -> "Checker":
+        """A checker that records into path, created anew (an existing file is
+        replaced). Raises OSError when it cannot be created."""
+        text = _path(path)
+        return cls(text, _kind(text, kind), generate=True, search=False, skip_duplicates=False)
+
+    @classmethod
+    def check(cls, path: PathLike, kind: Optional[Kind] = None, *, search: bool = False,
+              skip_duplicates: bool = False) -> "Checker":
+        """A checker that checks against the reference at path. The kind
+        follows the extension (.yuvs CRC, .misr MISR) unless given. With
+        search, every frame is looked up anywhere in the reference; with
+        skip_duplicates, reference entries repeating the previous frame's
+        signature are passed over. Raises OSError when the reference cannot
+        be read, ValueError when it is empty or not of its kind."""
+        text = _path(path)
+        resolved = _kind(text, kind)
+        _inspect_reference(text, resolved)
+        return cls(text, resolved, generate=False, search=bool(search),
+                   skip_duplicates=bool(skip_duplicates))
+
+    # -- frames --------------------------------------------------------------
+
+    def check_frame(self, frame: object, layout: Layout) -> Verdict:
+        """Records or checks one YUV frame: a numpy array or any contiguous
+        buffer of the layout. Raises ValueError for a frame smaller than its
+        layout or a layout the library refuses, TypeError for a frame that is
+        not a buffer of bytes (or of uint16 samples for a 16-bit format)."""
+        if not isinstance(layout, Layout):
+            raise TypeError(f"layout must be a framesig.Layout, not {type(layout).__name__}")
+        index, status, match, previous, recorded = self._core.check_frame(frame, layout)
+        if self._generate:
+            outcome = record_outcome(status)
+            # The line that reached the reference, read back from it.
+            signature = recorded
+        else:
+            outcome = check_outcome(_framesig.KIND_CRC, status, match)
+            # After a duplicate the checker keeps the duplicate count, not a CRC.
+            shows_crc = outcome in (Outcome.MATCH, Outcome.MISMATCH, Outcome.REORDER,
+                                    Outcome.REFERENCE_ENDED)
+            signature = previous if shows_crc else None
+        return self._verdict(index, status, match, signature, outcome)
+
+    def check_misr(self, payload: Union[bytes, bytearray, memoryview]) -> Verdict:
+        """Records or checks one frame's MISR signatures: the decoder's
+        metadata block of at least 800 bytes (VideoMISRPayload). Raises
+        ValueError for a shorter one, TypeError for one that is not a buffer."""
+        index, status, match, signature = self._core.check_misr(payload)
+        outcome = record_outcome(status) if self._generate else \
+            check_outcome(_framesig.KIND_MISR, status, match)
+        return self._verdict(index, status, match, MisrSignature(*signature), outcome)
+
+    def skip(self) -> Verdict:
+        """Passes over one frame. A CRC checker consumes its reference entry;
+        a MISR checker does not (the next frame meets the skipped one's set)."""
+        index = self._core.skip()
+        return self._verdict(index, Status.OK, False, None, Outcome.SKIPPED)
+
+    @staticmethod
+    def _verdict(index: int, status: int, match: bool, signature: object,
+                 outcome: Outcome) -> Verdict:
+        return Verdict(index, _status_of(status), bool(match), signature,  # type: ignore[arg-type]
+                       outcome)
+
+    # -- queries -------------------------------------------------------------
+
+    @property
+    def pending(self) -> int:
+        """Reference entries from the current position on. Reads to the end:
+        a sequential check after it finds no entry."""
+        return int(self._core.pending())
+
+    @property
+    def total(self) -> int:
+        """Entries in the whole reference; the position is kept."""
+        return int(self._core.total())
+
+    @property
+    def previous(self) -> int:
+        """The latest compared CRC (the duplicate count after a duplicate), or
+        a MISR checker's previous first DPB luma signature."""
+        return int(self._core.previous())
+
+    @property
+    def kind(self) -> str:
+        return self._kind
+
+    @property
+    def path(self) -> str:
+        return str(self._core.path)
+
+    @property
+    def closed(self) -> bool:
+        return bool(self._core.closed)
+
+    # -- closing -------------------------------------------------------------
+
+    def close(self) -> None:
+        """Closes the reference file; every recorded frame is already on disc."""
+        self._core.close()
+
+    def __enter__(self) -> "Checker":
+        return self
+
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc: Optional[BaseException], traceback: Optional[TracebackType]) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        mode = "record" if self._generate else "check"
+        state = "closed" if self.closed else "open"
+        return f"<framesig.Checker {mode} {self._kind} {self.path!r} ({state})>"
+
+
+def _status_of(code: int) -> Union[Status, int]:
+    try:
+        return Status(code)
+    except ValueError:
+        return code

@@ -1,0 +1,71 @@
+// The layout of one YUV frame in memory: from a format name, a picture size
+// and the optional stride, plane height and crop to the library's
+// VideoCRCFrameInfo, its layout flag and the bytes the frame must hold.
+#ifndef FRAMESIG_PYTHON_FRAME_LAYOUT_H
+#define FRAMESIG_PYTHON_FRAME_LAYOUT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framesig.h"
+
+namespace framesig_python {
+
+// One pixel format: its planes and the bytes of one sample. A 16-bit format
+// is signed as an 8-bit frame of twice the width: the library sees bytes.
+struct PixelFormat {
+  const char *name;
+  bool twoPlanes;
+  uint32_t sampleBytes;
+};
+
+// Every format, in the order they are documented.
+const std::vector<PixelFormat> &PixelFormats();
+
+// The format of that name, or null.
+const PixelFormat *FindPixelFormat(const std::string &name);
+
+// What a caller asks for. Sizes and crop are in pixels, stride in bytes.
+struct LayoutRequest {
+  std::string format;
+  uint64_t width = 0;
+  uint64_t height = 0;
+  std::optional<uint64_t> stride;
+  std::optional<uint64_t> planeHeight;
+  std::optional<std::array<uint64_t, 4>> crop;  // x, y, width, height
+};
+
+// What the frame's buffer shows: its bytes and, for a 2-D array, its rows
+// and the bytes from one row to the next.
+struct BufferShape {
+  size_t bytes = 0;
+  bool twoDimensional = false;
+  uint64_t rows = 0;
+  uint64_t rowStride = 0;
+};
+
+struct FrameLayout {
+  VideoCRCFrameInfo info = {};
+  int32_t semiPlanar = 1;
+  uint64_t frameBytes = 0;  // bytes from the first luma byte to the end of the chroma
+};
+
+// Works out the layout. Stride and plane height the request leaves open come
+// from a 2-D buffer's shape, else from the packed layout. On a geometry that
+// cannot be described, or a buffer smaller than the frame, returns false with
+// a one-line *error. shape may be null: then only the geometry is checked.
+bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
+                   std::string *error);
+
+// Checks what the request fixes on its own, whatever stride a buffer may
+// bring where it leaves the stride open; false with a one-line *error.
+bool CheckLayoutRequest(const LayoutRequest &request, std::string *error);
+
+}  // namespace framesig_python
+
+#endif  // FRAMESIG_PYTHON_FRAME_LAYOUT_H

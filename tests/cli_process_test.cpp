@@ -1,0 +1,189 @@
+// framesig as a process among others: a report reader that goes away, a
+// full disc, SIGINT, SIGTERM and SIGKILL in the middle of a run, and a
+// progress bar that shares the terminal with the library's log. None of
+// them loses a recorded frame, cuts a report short or passes work not done.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+
+#include "cli_fixtures.h"
+#include "cli_process.h"
+#include "cli_run.h"
+#include "temp_dir.h"
+
+namespace framesig_test {
+namespace {
+
+constexpr int kExitSigint = 128 + SIGINT;
+constexpr int kExitSigterm = 128 + SIGTERM;
+
+// A reader that has gone: the run goes on, records every frame, says once
+// which report it could not write, and exits 2.
+TEST(CliProcessTest, ReportReaderGoingAwayDoesNotCutTheRunShort) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 40, 80);
+  const struct {
+    std::vector<std::string> options;
+    const char *message;
+  } kCases[] = {
+      {{}, "framesig: cannot write the report to standard output: Broken pipe"},
+      {{"--json", "-"}, "framesig: cannot write report on standard output: Broken pipe"},
+      {{"--junit", "-"}, "framesig: cannot write report on standard output: Broken pipe"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    TempDir dir;
+    WriteFile(dir.File("in.yuv"), frames);
+    const std::string ref = dir.File("ref.yuvs");
+    CliProcess record(
+        Join(Join(Join({"record", "-o", ref}, c.options), layout.Args()), {dir.File("in.yuv")}),
+        CliProcess::Output::kClosedPipe);
+    const RunResult run = record.Wait();
+    EXPECT_EQ(run.status, kExitError);
+    EXPECT_EQ(run.ErrLines(), std::vector<std::string>{c.message});
+    EXPECT_EQ(ReadFile(ref), CrcLines(OracleCrcs(frames, layout)));
+  }
+  // A report file on a full disc: the check goes on, the other report is
+  // whole.
+  TempDir dir;
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  ASSERT_EQ(
+      RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("in.yuv")})).status,
+      kExitPassed);
+  const JsonRun check =
+      RunWithJson(dir, Join(Join({"check", "--ref", ref, "--junit", "/dev/full"}, layout.Args()),
+                            {dir.File("in.yuv")}));
+  EXPECT_EQ(check.run.status, kExitError);
+  EXPECT_EQ(
+      check.run.ErrLines(),
+      std::vector<std::string>{"framesig: cannot write report /dev/full: No space left on device"});
+  EXPECT_EQ(check.verdicts, Repeat("match", 40));
+  EXPECT_TRUE(check.json["summary"]["passed"].boolean);
+  // Help and version that cannot be written are no success either.
+  for (const char *argument : {"--help", "--version"}) {
+    const RunResult full = RunShell(Framesig() + " " + argument + " > /dev/full");
+    EXPECT_EQ(full.status, kExitError) << argument;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  }
+}
+
+// SIGINT and SIGTERM end the run at a frame boundary with complete reports
+// that say so; a recording leaves the old reference and REF.partial.
+TEST(CliProcessTest, InterruptedRunsEndCleanly) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 3, 81);
+  const std::vector<uint32_t> crcs = OracleCrcs(frames, layout);
+  const std::string golden = "0A0B0C0D\n";
+  const struct {
+    int signal;
+    const char *command;
+    int status;
+    const char *name;
+  } kCases[] = {
+      {SIGTERM, "record", kExitSigterm, "SIGTERM"},
+      {SIGINT, "record", kExitSigint, "SIGINT"},
+      {SIGTERM, "check", kExitSigterm, "SIGTERM"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.name);
+    TempDir dir;
+    const std::string ref = dir.File("ref.yuvs");
+    const bool record = std::string(c.command) == "record";
+    WriteFile(ref, record ? golden : CrcLines(crcs) + CrcLines(crcs));
+    const std::string json = dir.File("r.json");
+    const std::string junit = dir.File("r.xml");
+    CliProcess run(
+        Join(Join({c.command, record ? "-o" : "--ref", ref, "--json", json, "--junit", junit},
+                  layout.Args()),
+             {"-"}));
+    // Three frames and half of the fourth.
+    ASSERT_TRUE(run.Write(frames + frames.substr(0, layout.FrameBytes() / 2)));
+    // The text report: a title and a column header, then a line per frame.
+    ASSERT_TRUE(WaitForLines(run.OutputPath(), 5));
+    run.Signal(c.signal);
+    const RunResult result = run.Wait();
+    EXPECT_EQ(result.status, c.status) << result.err;
+    const std::string expected = std::string("interrupted by ") + c.name + " after 3 frames";
+    ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+    EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+    JsonValue report;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadFile(json), &report, &error)) << error;
+    EXPECT_TRUE(report["interrupted"].boolean);
+    EXPECT_EQ(report["frames"].items.size(), 3u);
+    EXPECT_NE(report["error"].string.find(expected), std::string::npos);
+    XmlElement xml;
+    ASSERT_TRUE(ParseXml(ReadFile(junit), &xml, &error)) << error;
+    const XmlElement *xmlError = xml.Find("error");
+    ASSERT_NE(xmlError, nullptr);
+    EXPECT_NE(xmlError->attributes.at("message").find(expected), std::string::npos);
+    if (record) {
+      EXPECT_EQ(ReadFile(ref), golden);
+      EXPECT_EQ(ReadFile(ref + ".partial"), CrcLines(crcs));
+      EXPECT_NE(result.err.find(ref + ".partial"), std::string::npos);
+    }
+  }
+}
+
+// SIGKILL gives no chance to tidy up: REF stays as it was, and REF.partial
+// holds every frame the run had reported, in complete lines.
+TEST(CliProcessTest, KilledRecordingKeepsTheOldReference) {
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 5, 82);
+  TempDir dir;
+  const std::string ref = dir.File("ref.yuvs");
+  const std::string golden = "0A0B0C0D\n";
+  WriteFile(ref, golden);
+  CliProcess run(Join(Join({"record", "-o", ref}, layout.Args()), {"-"}));
+  ASSERT_TRUE(run.Write(frames));
+  ASSERT_TRUE(WaitForLines(ref + ".partial", 5));
+  run.Signal(SIGKILL);
+  EXPECT_EQ(run.Wait().status, 128 + SIGKILL);
+  EXPECT_EQ(ReadFile(ref), golden);
+  EXPECT_EQ(ReadFile(ref + ".partial"), CrcLines(OracleCrcs(frames, layout)));
+}
+
+// The bar is cleared before the library's log writes to the terminal, so no
+// log line starts behind it.
+TEST(CliProcessTest, ProgressBarAndLogShareTheTerminal) {
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 20, 83);
+  TempDir dir;
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  WriteFile(ref, CrcLines(OracleCrcs(frames, layout)));
+  std::string command = Framesig() + " check --verbose --quiet --ref " + ShellQuote(ref);
+  for (const std::string &argument : layout.Args()) {
+    command += " " + ShellQuote(argument);
+  }
+  // Half the frames, a pause past the bar's delay, then the rest: the bar
+  // is up while the library logs the second half.
+  const size_t half = layout.FrameBytes() * 10;
+  const std::string input = ShellQuote(dir.File("in.yuv"));
+  const RunResult run =
+      RunOnTerminal("{ head -c " + std::to_string(half) + " " + input + "; sleep 1; tail -c +" +
+                    std::to_string(half + 1) + " " + input + "; } | " + command + " -");
+  EXPECT_EQ(run.status, kExitPassed) << run.out;
+  const std::string erase = "\r\033[K";
+  ASSERT_TRUE(std::regex_search(run.out, std::regex("\r\x1b\\[K[0-9]+ frames")))
+      << "the bar never showed:\n"
+      << run.out;
+  const std::string tag = "VIDEO_CRC_CHECKER";
+  size_t logLines = 0;
+  for (size_t at = run.out.find(tag); at != std::string::npos; at = run.out.find(tag, at + 1)) {
+    ++logLines;
+    const bool lineStart = at == 0 || run.out[at - 1] == '\n';
+    const bool afterErase =
+        at >= erase.size() && run.out.compare(at - erase.size(), erase.size(), erase) == 0;
+    EXPECT_TRUE(lineStart || afterErase)
+        << "a log line behind the bar: ..." << run.out.substr(at > 40 ? at - 40 : 0, 80);
+  }
+  EXPECT_GT(logLines, 0u) << run.out;
+}
+
+}  // namespace
+}  // namespace framesig_test

@@ -1,0 +1,239 @@
+// Checking against a reference: frames dropped or repeated on the way, a
+// skip list, search and skip-duplicates give, frame by frame, the verdicts
+// and signatures that the framesig command gives for a packed dump of the
+// frames that reached the sink. Also: fail-on-error stops gst-launch-1.0
+// with a nonzero status, and a recording is on disc frame by frame.
+#include <atomic>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "sink_fixtures.h"
+
+namespace framesig_test {
+namespace {
+
+constexpr int kFrames = 40;
+const char kSource[] =
+    "videotestsrc num-buffers=40 pattern=ball ! "
+    "video/x-raw,format=NV12,width=176,height=144,framerate=30/1 ! identity name=cut";
+
+// Drops and repeats buffers by their number at the src pad of "cut".
+class StreamEdit {
+ public:
+  StreamEdit(std::set<int> drop, std::set<int> repeat)
+      : drop_(std::move(drop)), repeat_(std::move(repeat)) {}
+
+  void Attach(GstElement *pipeline) {
+    GstElement *cut = gst_bin_get_by_name(GST_BIN(pipeline), "cut");
+    GstPad *pad = gst_element_get_static_pad(cut, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &StreamEdit::Probe, this, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(cut);
+  }
+
+ private:
+  static GstPadProbeReturn Probe(GstPad *pad, GstPadProbeInfo *info, gpointer data) {
+    StreamEdit *self = static_cast<StreamEdit *>(data);
+    if (self->pushingRepeat_) {
+      return GST_PAD_PROBE_OK;
+    }
+    const int index = self->next_++;
+    if (self->drop_.count(index) != 0) {
+      return GST_PAD_PROBE_DROP;
+    }
+    if (self->repeat_.count(index) != 0) {
+      self->pushingRepeat_ = true;
+      gst_pad_push(pad, gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info)));
+      self->pushingRepeat_ = false;
+    }
+    return GST_PAD_PROBE_OK;
+  }
+
+  std::set<int> drop_;
+  std::set<int> repeat_;
+  std::atomic<int> next_{0};
+  bool pushingRepeat_ = false;
+};
+
+struct CheckCase {
+  const char *name;
+  std::set<int> recordRepeats;  // frames shown twice while recording the reference
+  std::set<int> drop;           // frames dropped on the way to the checking sink
+  std::set<int> repeat;         // frames shown twice on the way to the checking sink
+  std::string properties;       // of the checking sink
+  std::vector<std::string> commandOptions;
+  bool passes;
+};
+
+void PrintTo(const CheckCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class SinkCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc", "identity", "tee", "queue", "filesink");
+  const CheckCase &c = GetParam();
+  TempDir dir;
+  const std::string ref = dir.File("ref.yuvs");
+  StreamEdit recordEdit({}, c.recordRepeats);
+  const PipelineRun record =
+      RunInProcess(std::string(kSource) + " ! " + Sink("mode=record reference=\"" + ref + "\""),
+                   [&](GstElement *p) { recordEdit.Attach(p); });
+  ASSERT_TRUE(record.errors.empty()) << record.errors[0];
+
+  const std::string raw = dir.File("shown.yuv");
+  StreamEdit checkEdit(c.drop, c.repeat);
+  GstElement *pipeline = nullptr;
+  const PipelineRun check = RunInProcess(
+      std::string(kSource) + " ! tee name=t ! queue ! " +
+          Sink("reference=\"" + ref + "\" " + c.properties) + " t. ! queue ! filesink location=\"" +
+          raw + "\"",
+      [&](GstElement *p) { checkEdit.Attach(p); }, nullptr, &pipeline);
+  const SinkResults results = ReadSinkResults(pipeline);
+  ASSERT_TRUE(check.errors.empty()) << check.errors[0];
+  ASSERT_TRUE(check.eos);
+  ASSERT_FALSE(check.frames.empty());
+  EXPECT_EQ(results.frames, check.frames.size());
+  EXPECT_EQ(results.lastSignature, check.frames.back().String("signature"));
+
+  std::vector<std::string> args = {
+      "check", "--ref", ref, "--size", "176x144", "--json", dir.File("command.json")};
+  args.insert(args.end(), c.commandOptions.begin(), c.commandOptions.end());
+  args.push_back(raw);
+  const RunResult command = RunFramesig(args);
+  ASSERT_NE(command.status, kExitError) << command.err;
+  const nlohmann::json report = nlohmann::json::parse(ReadFile(dir.File("command.json")));
+  const nlohmann::json &frames = report["frames"];
+  ASSERT_EQ(check.frames.size(), frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Message &frame = check.frames[i];
+    EXPECT_EQ(frame.Uint64("frame"), i);
+    EXPECT_EQ(frame.String("verdict"), frames[i]["verdict"].get<std::string>()) << i;
+    EXPECT_EQ(frame.String("cause"), frame.String("verdict")) << i;
+    EXPECT_EQ(frame.Int("status"), frames[i]["status"].get<int>()) << i;
+    EXPECT_EQ(frame.String("signature"),
+              frames[i]["crc"].is_null() ? "" : frames[i]["crc"].get<std::string>())
+        << i;
+  }
+  ASSERT_EQ(check.summaries.size(), 1u);
+  const Message &summary = check.summaries[0];
+  EXPECT_EQ(results.failures, summary.Uint64("failures"));
+  EXPECT_EQ(summary.Bool("passed"), c.passes) << summary.Text();
+  EXPECT_EQ(summary.Bool("passed"), report["summary"]["passed"].get<bool>()) << summary.Text();
+  const nlohmann::json &notReached = report["summary"]["notReached"];
+  EXPECT_EQ(summary.Uint64("not-reached"), notReached.is_null() ? 0 : notReached.get<uint64_t>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SinkCheck,
+    ::testing::Values(
+        CheckCase{"Clean", {}, {}, {}, "", {}, true},
+        CheckCase{"DroppedFrames", {}, {10, 11}, {}, "", {}, false},
+        CheckCase{"RepeatedFrame", {}, {}, {20}, "", {}, false},
+        CheckCase{"DroppedFramesSearch", {}, {10}, {}, "search=true", {"--search"}, true},
+        CheckCase{"SkipList", {}, {}, {}, "skip=0,5,10-12", {"--skip", "0,5,10-12"}, true},
+        CheckCase{"SkipListOverADrop", {}, {7}, {}, "skip=7", {"--skip", "7"}, false},
+        CheckCase{"ReferenceRepeatsAFrame",
+                  {15},
+                  {},
+                  {},
+                  "skip-duplicates=true",
+                  {"--skip-duplicates"},
+                  true},
+        CheckCase{"ReferenceRepeatsAFrameNotSkipped", {15}, {}, {}, "", {}, false}),
+    CaseName());
+
+// fail-on-error turns the first failure (or a run that fails at its end)
+// into an element error: gst-launch-1.0 exits nonzero.
+struct FailCase {
+  const char *name;
+  const char *checkedSource;  // checked against 30 frames of pattern=ball
+  const char *properties;
+  bool exitsNonzero;
+  size_t frameMessages;  // frames the sink handled
+  const char *error;     // in gst-launch-1.0's output
+};
+
+void PrintTo(const FailCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class SinkFailOnError : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(SinkFailOnError, ExitStatusOfGstLaunch) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc");
+  const FailCase &c = GetParam();
+  TempDir dir;
+  const std::string ref = dir.File("ref.yuvs");
+  const std::string caps = " ! video/x-raw,format=I420,width=176,height=144 ! ";
+  ASSERT_EQ(Launch("videotestsrc num-buffers=30 pattern=ball" + caps +
+                   Sink("mode=record reference=" + ShellQuote(ref)))
+                .status,
+            0);
+  const PipelineRun run = Launch(std::string(c.checkedSource) + caps +
+                                 Sink("reference=" + ShellQuote(ref) + " " + c.properties));
+  EXPECT_EQ(run.status != 0, c.exitsNonzero) << run.output;
+  // gst-launch-1.0 may stop at the error before it prints the messages
+  // posted just before it.
+  if (c.exitsNonzero) {
+    EXPECT_LE(run.frames.size(), c.frameMessages) << run.output;
+  } else {
+    EXPECT_EQ(run.frames.size(), c.frameMessages) << run.output;
+  }
+  if (c.error[0] != '\0') {
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SinkFailOnError,
+    ::testing::Values(FailCase{"MismatchStops", "videotestsrc num-buffers=30 pattern=snow",
+                               "fail-on-error=true", true, 1, "frame 0: mismatch"},
+                      FailCase{"MismatchReported", "videotestsrc num-buffers=30 pattern=snow", "",
+                               false, 30, ""},
+                      FailCase{"StreamEndsEarly", "videotestsrc num-buffers=20 pattern=ball",
+                               "fail-on-error=true", true, 20, "10 reference entries not reached"},
+                      FailCase{"Passing", "videotestsrc num-buffers=30 pattern=ball",
+                               "fail-on-error=true", false, 30, ""}),
+    CaseName());
+
+// A recording is flushed frame by frame: when a frame reaches the sink, the
+// reference already holds a line for every frame before it.
+TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc");
+  TempDir dir;
+  const std::string ref = dir.File("ref.yuvs");
+  std::vector<size_t> linesSeen;
+  const PipelineRun run = RunInProcess(
+      "videotestsrc num-buffers=20 pattern=ball ! video/x-raw,width=64,height=48,format=NV12 ! " +
+          Sink("mode=record reference=\"" + ref + "\""),
+      [&](GstElement *pipeline) {
+        GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+        GstPad *pad = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad *, GstPadProbeInfo *, gpointer data) {
+              auto *seen = static_cast<std::pair<std::string, std::vector<size_t> *> *>(data);
+              seen->second->push_back(Lines(seen->first).size());
+              return GST_PAD_PROBE_OK;
+            },
+            new std::pair<std::string, std::vector<size_t> *>(ref, &linesSeen),
+            [](gpointer data) {
+              delete static_cast<std::pair<std::string, std::vector<size_t> *> *>(data);
+            });
+        gst_object_unref(pad);
+        gst_object_unref(sink);
+      });
+  ASSERT_TRUE(run.errors.empty()) << run.errors[0];
+  ASSERT_EQ(linesSeen.size(), 20u);
+  for (size_t i = 0; i < linesSeen.size(); ++i) {
+    EXPECT_EQ(linesSeen[i], i);
+  }
+  EXPECT_EQ(Lines(ref).size(), 20u);
+}
+
+}  // namespace
+}  // namespace framesig_test

@@ -1,0 +1,87 @@
+// What gst-launch-1.0 shows of the element: gst-inspect-1.0 lists it with its
+// properties, and a reference that cannot be opened, created or written, or a
+// bad setting, is an element error that stops the pipeline.
+#include <gtest/gtest.h>
+
+#include "sink_fixtures.h"
+
+namespace framesig_test {
+namespace {
+
+TEST(SinkInspect, ListsTheElementAndItsProperties) {
+  if (!HaveProgram("gst-inspect-1.0")) {
+    GTEST_SKIP() << "gst-inspect-1.0 is not installed (gstreamer1.0-tools)";
+  }
+  const RunResult inspect = RunShell("gst-inspect-1.0 framesigsink");
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_NE(inspect.out.find("libgstframesig.so"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("GstVideoSink"), std::string::npos);
+  for (const char *property :
+       {"mode", "kind", "reference", "search", "skip-duplicates", "skip", "fail-on-error",
+        "log-mask", "frames", "failures", "last-signature", "copies"}) {
+    EXPECT_NE(inspect.out.find("\n  " + std::string(property) + " "), std::string::npos)
+        << property;
+  }
+  for (const char *format : {"NV12", "NV21", "I420", "YV12", "P010_10LE", "I420_10LE"}) {
+    EXPECT_NE(inspect.out.find(std::string("(string)") + format), std::string::npos) << format;
+  }
+  const size_t sync = inspect.out.find("\n  sync ");
+  ASSERT_NE(sync, std::string::npos);
+  EXPECT_NE(inspect.out.find("Boolean. Default: false", sync), std::string::npos);
+}
+
+struct ErrorCase {
+  const char *name;
+  const char *properties;  // "@" stands for the test's directory
+  const char *message;     // in the error gst-launch-1.0 prints
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::string InDirectory(std::string text, const TempDir &dir) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
+    text.replace(at, 1, dir.path());
+  }
+  return text;
+}
+
+class SinkErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SinkErrors, StopTheLaunchWithTheReason) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc");
+  const ErrorCase &c = GetParam();
+  TempDir dir;
+  WriteFile(dir.File("ref.yuvs"), "AC338620\n");
+  const std::string properties = InDirectory(c.properties, dir);
+  const PipelineRun run =
+      Launch("videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! " + Sink(properties));
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("ERROR: from element /GstPipeline:pipeline0/FramesigSink:sink"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find(InDirectory(c.message, dir)), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SinkErrors,
+    ::testing::Values(
+        ErrorCase{"RecordIntoAMissingDirectory", "mode=record reference=@missing/out.yuvs",
+                  "cannot create @missing/out.yuvs: No such file or directory"},
+        ErrorCase{"RecordOntoAFullDisc", "mode=record reference=/dev/full",
+                  "cannot write /dev/full (No space left on device)"},
+        ErrorCase{"CheckAMissingReference", "reference=@absent.yuvs",
+                  "cannot open reference @absent.yuvs: No such file or directory"},
+        ErrorCase{"KindAgainstTheExtension", "kind=misr reference=@ref.yuvs",
+                  "kind misr does not agree with the reference"},
+        ErrorCase{"BadSkipList", "reference=@ref.yuvs skip=3-1",
+                  "--skip takes 0-based frame numbers and ranges such as 0,5,10-12; '3-1' is "
+                  "not one"},
+        ErrorCase{"CheckSettingWhileRecording", "mode=record reference=@new.yuvs skip=1",
+                  "search, skip-duplicates and skip apply to mode=check"},
+        ErrorCase{"NoReference", "", "no reference: set the reference property"}),
+    CaseName());
+
+}  // namespace
+}  // namespace framesig_test

@@ -1,0 +1,97 @@
+"""PyAV's decode of an ffmpeg-made clip, checked and recorded by framesig.av,
+equals the framesig command's recording of ffmpeg's own raw decode of the
+clip, in every format."""
+
+from __future__ import annotations
+
+import shutil
+import subprocess
+
+import pytest
+
+import framesig
+from conftest import SAMPLES
+
+pytest.importorskip("av", reason="PyAV (python3-av) is not installed")
+import framesig.av  # noqa: E402  (after the skip: it needs PyAV)
+
+if shutil.which("ffmpeg") is None:
+    pytest.skip("ffmpeg is not installed (Debian's ffmpeg; .ci/run installs it)",
+                allow_module_level=True)
+
+SIZE = (176, 144)
+FFMPEG = ["ffmpeg", "-nostdin", "-v", "error", "-y"]
+
+# framesig format: ffmpeg's pixel format of the raw decode, and a filter that
+# lays it out (yv12 is yuv420p with the chroma planes swapped)
+RAW = {
+    "nv12": ("nv12", None),
+    "nv21": ("nv21", None),
+    "i420": ("yuv420p", None),
+    "yv12": ("yuv420p", "shuffleplanes=0:2:1"),
+    "p010": ("p010le", None),
+    "i420p10": ("yuv420p10le", None),
+}
+
+
+def has_encoder(name):
+    listing = subprocess.run(["ffmpeg", "-hide_banner", "-encoders"], capture_output=True,
+                             text=True).stdout
+    return f" {name} " in listing
+
+
+@pytest.fixture(scope="module")
+def ten_bit_clip(tmp_path_factory):
+    """A 10-bit clip: HEVC Main10 where libx265 is there, else lossless FFV1."""
+    clip = tmp_path_factory.mktemp("clip") / "clip10.mkv"
+    if has_encoder("libx265"):
+        codec = ["-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p10le"]
+    else:
+        codec = ["-c:v", "ffv1", "-pix_fmt", "yuv420p10le"]
+    subprocess.run([*FFMPEG, "-f", "lavfi", "-i", "testsrc=size=%dx%d:rate=25" % SIZE,
+                    "-frames:v", "10", *codec, str(clip)], check=True)
+    return clip
+
+
+def command_reference(command, tmp_path, clip, format):
+    """ffmpeg decodes the clip to raw frames of the format; the command records them."""
+    pix_fmt, filter_ = RAW[format]
+    raw = tmp_path / f"decode.{format}"
+    filters = ["-vf", filter_] if filter_ else []
+    subprocess.run([*FFMPEG, "-i", str(clip), *filters, "-fps_mode", "passthrough", "-f",
+                    "rawvideo", "-pix_fmt", pix_fmt, str(raw)], check=True)
+    sample_bytes = 2 if format in ("p010", "i420p10") else 1
+    width, height = SIZE
+    geometry = command.geometry(format, width, height, stride=width * sample_bytes,
+                                plane_height=height)
+    command.record(raw.read_bytes(), geometry, tmp_path)
+    return tmp_path / "command.yuvs"
+
+
+CASES = [("clip.mp4", format) for format in RAW] + [("10-bit", "p010"), ("10-bit", "i420p10")]
+
+
+@pytest.mark.parametrize("clip_name, format", CASES, ids=[f"{c}-{f}" for c, f in CASES])
+def test_pyav_decode_equals_the_commands_recording(command, tmp_path, ten_bit_clip, clip_name,
+                                                   format):
+    clip = SAMPLES / "clip.mp4" if clip_name == "clip.mp4" else ten_bit_clip
+    expected = command_reference(command, tmp_path, clip, format)
+
+    recorded = framesig.av.record_file(clip, tmp_path / "pyav.yuvs", format)
+    assert (tmp_path / "pyav.yuvs").read_bytes() == expected.read_bytes()
+    assert recorded.layout == framesig.Layout(format, *SIZE)
+
+    checked = framesig.av.check_file(clip, expected, format)
+    assert checked.passed and checked.not_reached == 0
+    assert [v.outcome for v in checked.verdicts] == [framesig.Outcome.MATCH] * len(
+        recorded.verdicts)
+
+
+def test_check_file_reports_a_shorter_reference_and_skips(tmp_path):
+    clip = SAMPLES / "clip.mp4"
+    framesig.av.record_file(clip, tmp_path / "first10.yuvs", frames=10)
+    result = framesig.av.check_file(clip, tmp_path / "first10.yuvs", skip={3})
+    outcomes = [v.outcome.value for v in result.verdicts]
+    assert outcomes[:10] == ["match"] * 3 + ["skipped"] + ["match"] * 6
+    assert set(outcomes[10:]) == {"reference ended"} and not result.passed
+    assert result.causes is None

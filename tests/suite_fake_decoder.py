@@ -1,0 +1,47 @@
+"""A stand-in decoder for the suite tests: writes a raw file's frames to
+standard output the way a decoder would, or fails in a chosen way.
+
+  suite_fake_decoder.py copy RAW               all of RAW
+  suite_fake_decoder.py fail RAW BYTES         BYTES of RAW, three lines on stderr, exit 3
+  suite_fake_decoder.py partial RAW BYTES      BYTES of RAW, exit 0
+  suite_fake_decoder.py hang RAW BYTES PIDFILE BYTES of RAW, its pid to PIDFILE, then waits
+  suite_fake_decoder.py argv OUT RAW [WORD...] its arguments to OUT (JSON), then all of RAW
+"""
+import json
+import os
+import sys
+import time
+
+
+def write(raw, count=None):
+    with open(raw, "rb") as f:
+        data = f.read()
+    sys.stdout.buffer.write(data if count is None else data[:int(count)])
+    sys.stdout.buffer.flush()
+
+
+def main(mode, *args):
+    if mode == "copy":
+        write(args[0])
+    elif mode == "fail":
+        write(args[0], args[1])
+        sys.stderr.write("fake decoder: starting\nfake decoder: slice 3 is corrupt\n"
+                         "fake decoder: giving up\n")
+        return 3
+    elif mode == "partial":
+        write(args[0], args[1])
+    elif mode == "hang":
+        write(args[0], args[1])
+        with open(args[2], "w") as f:
+            f.write(str(os.getpid()))
+        while True:
+            time.sleep(1)
+    elif mode == "argv":
+        with open(args[0], "w") as f:
+            json.dump(sys.argv[1:], f)
+        write(args[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))

@@ -1,0 +1,139 @@
+// framesig suite --record makes the missing references only, from the
+// decoder's output, and never leaves a partial one; --force makes them all
+// again. Ctrl-C stops every child and still writes the report of the streams
+// that finished.
+#include <dirent.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "suite_fixture.h"
+
+namespace framesig_test {
+namespace {
+
+class SuiteRecordTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    files_ = SuiteFiles::Get(&why);
+    if (files_ == nullptr) {
+      GTEST_SKIP() << why;
+    }
+  }
+
+  // The names in directory dir.
+  static std::vector<std::string> Listing(const std::string &dir) {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+      if (e->d_name[0] != '.') {
+        names.push_back(e->d_name);
+      }
+    }
+    if (d != nullptr) {
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  const SuiteFiles *files_ = nullptr;
+};
+
+TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
+  TempDir refs;
+  const std::string wrong = "DEADBEEF\nDEADBEEF\n";
+  WriteFile(refs.File("existing.yuvs"), wrong);
+  const std::string fake = FRAMESIG_SUITE_TEST_DIR "/suite_fake_decoder.py";
+  const std::string manifest = files_->WriteManifest(
+      "record.json",
+      "{\"name\": \"missing\", \"bitstream\": \"h264.mp4\", \"reference\": \"" +
+          refs.File("new.yuvs") +
+          "\"},\n"
+          "{\"name\": \"existing\", \"bitstream\": \"h264.mp4\", \"reference\": \"" +
+          refs.File("existing.yuvs") +
+          "\"},\n"
+          "{\"name\": \"decoder_fails\", \"bitstream\": \"clean.nv12\", \"decoder\": \"fails\", "
+          "\"reference\": \"" +
+          refs.File("failed.yuvs") +
+          "\"},\n"
+          "{\"name\": \"partial_frame\", \"bitstream\": \"clean.nv12\", \"decoder\": "
+          "\"partial\", \"reference\": \"" +
+          refs.File("partial.yuvs") + "\"}",
+      "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"ffmpeg\"}, \"decoders\": {\"fails\": "
+      "{\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake +
+          "\", \"fail\", \"{input}\", \"12288\"]}, \"partial\": {\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"partial\", \"{input}\", \"9216\"]}}, ");
+  const std::string oracle = SuiteFiles::Nv12Reference64(files_->File("h264.nv12"));
+
+  const RunResult record =
+      RunSuiteCommand({"suite", manifest, "--record", "--json", refs.File("r.json")});
+  EXPECT_EQ(record.status, kExitFailed) << record.out << record.err;
+  EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
+  EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), wrong) << "replaced without --force";
+  // The failed decodes left nothing: no reference, no partial file.
+  EXPECT_EQ(Listing(refs.path()),
+            (std::vector<std::string>{"existing.yuvs", "new.yuvs", "r.json"}));
+  EXPECT_EQ(Lines(ReadReport({"streams", refs.File("r.json")}).out),
+            (std::vector<std::string>{"missing pass 8", "existing fail 8", "decoder_fails error 2",
+                                      "partial_frame error 1"}));
+  EXPECT_NE(ReadFile(refs.File("r.json")).find("recorded " + refs.File("new.yuvs")),
+            std::string::npos);
+
+  const RunResult force = RunSuiteCommand({"suite", manifest, "--record", "--force", "--quiet"});
+  EXPECT_EQ(force.status, kExitFailed) << force.out << force.err;
+  EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), oracle);
+  EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
+  EXPECT_FALSE(FileExists(refs.File("failed.yuvs")));
+  EXPECT_FALSE(FileExists(refs.File("partial.yuvs")));
+
+  const RunResult check = RunSuiteCommand({"suite", manifest, "--quiet", "--filter", "*x*"});
+  EXPECT_EQ(check.status, kExitPassed) << check.out << check.err;
+
+  const RunResult forceAlone = RunSuiteCommand({"suite", manifest, "--force"});
+  EXPECT_EQ(forceAlone.status, kExitError);
+  EXPECT_NE(forceAlone.err.find("--force goes with --record"), std::string::npos) << forceAlone.err;
+}
+
+TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {
+  const std::string pidFile = files_->HangPidFile() + ".interrupt";
+  const std::string fake = FRAMESIG_SUITE_TEST_DIR "/suite_fake_decoder.py";
+  const std::string manifest = files_->WriteManifest(
+      "interrupt.json",
+      "{\"name\": \"quick\", \"input\": \"clean.nv12\", \"reference\": \"clean.yuvs\"},\n"
+      "{\"name\": \"stuck\", \"bitstream\": \"clean.nv12\", \"reference\": \"clean.yuvs\", "
+      "\"decoder\": \"hangs\"}",
+      "\"defaults\": {\"size\": \"64x64\", \"timeout\": 300}, \"decoders\": {\"hangs\": "
+      "{\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"hang\", \"{input}\", \"6144\", \"" +
+          pidFile + "\"]}}, ");
+  const std::string out = files_->File("interrupt.out");
+  const std::string report = files_->File("interrupt.json.report");
+  // Waits until the quick stream is reported and the stuck decoder runs.
+  const std::string script = Framesig() + " suite " + ShellQuote(manifest) + " -j 2 --json " +
+                             ShellQuote(report) + " >" + ShellQuote(out) +
+                             " 2>&1 & pid=$!\n"
+                             "for i in $(seq 300); do grep -q quick " +
+                             ShellQuote(out) + " && [ -s " + ShellQuote(pidFile) +
+                             " ] && break; sleep 0.1; done\n"
+                             "kill -INT $pid; wait $pid; echo $?";
+  const RunResult run = RunShell(script);
+  EXPECT_EQ(run.out, "130\n") << ReadFile(out);  // 128 + SIGINT, as check exits
+  EXPECT_NE(
+      ReadFile(out).find("interrupted by SIGINT: the reports hold the 1 streams that finished"),
+      std::string::npos)
+      << ReadFile(out);
+  EXPECT_EQ(Lines(ReadReport({"streams", report}).out), std::vector<std::string>{"quick pass 8"});
+  EXPECT_NE(ReadFile(report).find("\"interrupted\": true"), std::string::npos);
+  const pid_t decoder = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+  ASSERT_GT(decoder, 0);
+  EXPECT_EQ(kill(decoder, 0), -1) << "the stuck decoder still runs";
+  EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
+}  // namespace framesig_test

@@ -1,0 +1,267 @@
+// framesig suite over a suite made at test time: every stream's result and
+// reason, the reports read back by Python's json and xml parsers, the same
+// reports whatever the parallelism, shards whose union is the whole run and
+// whose merge is its report, references recorded only where missing, and
+// Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "suite_fixture.h"
+
+namespace framesig_test {
+namespace {
+
+// Normal streams get far more time than they need; the hanging one has 1 s.
+const std::vector<std::string> kTimeout = {"--timeout", "120"};
+
+class SuiteRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    files_ = SuiteFiles::Get(&why);
+    if (files_ == nullptr) {
+      GTEST_SKIP() << why;
+    }
+  }
+
+  // Runs the whole suite (or with extra options) with every report; the
+  // report files are named after tag.
+  RunResult Run(const std::string &tag, std::vector<std::string> options,
+                const std::vector<std::string> &env = {}) {
+    std::vector<std::string> args = {"suite", files_->manifest(), "--quiet"};
+    args.insert(args.end(), kTimeout.begin(), kTimeout.end());
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"--json", files_->File(tag + ".json"), "--junit",
+                             files_->File(tag + ".xml"), "--markdown", files_->File(tag + ".md")});
+    return RunSuiteCommand(args, env);
+  }
+
+  // A report as Python reads it.
+  std::string Read(const std::string &what, const std::string &file) {
+    const RunResult read = ReadReport({what, files_->File(file)});
+    EXPECT_EQ(read.status, 0) << read.err;
+    return read.out;
+  }
+
+  // The whole suite at -j 8, run once for all tests.
+  const RunResult &Whole() {
+    static RunResult whole = Run("whole", {"-j", "8"});
+    return whole;
+  }
+
+  const SuiteFiles *files_ = nullptr;
+};
+
+TEST_F(SuiteRunTest, EveryStreamGetsItsResultAndReason) {
+  const RunResult &run = Whole();
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  const RunResult read = RunShell(std::string(kPython) + " -c " +
+                                  ShellQuote("import json,sys\n"
+                                             "r = json.load(open(sys.argv[1]))\n"
+                                             "for s in r['streams']:\n"
+                                             "  print(s['name'], s['result'], "
+                                             "(s['reason'] or '').split('\\n')[0])\n") +
+                                  " " + ShellQuote(files_->File("whole.json")));
+  ASSERT_EQ(read.status, 0) << read.err;
+  const std::vector<std::string> lines = Lines(read.out);
+  ASSERT_EQ(lines.size(), files_->expected().size()) << read.out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ExpectedStream &expected = files_->expected()[i];
+    SCOPED_TRACE(expected.name);
+    const std::string head = expected.name + " " + expected.result;
+    EXPECT_EQ(lines[i].substr(0, head.size()), head) << lines[i];
+    EXPECT_NE(lines[i].find(head + " " + expected.reasonPrefix), std::string::npos) << lines[i];
+  }
+  // The failing decoder's last stderr lines are in its reason.
+  EXPECT_NE(ReadFile(files_->File("whole.json")).find("slice 3 is corrupt"), std::string::npos);
+}
+
+TEST_F(SuiteRunTest, JsonReportHoldsTheTotalsAndEveryCheckReport) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  const std::string script =
+      "import json,sys\n"
+      "r = json.load(open(sys.argv[1]))\n"
+      "print(list(r.keys()))\n"
+      "print(r['tool'], r['suite'], r['shard'], r['interrupted'])\n"
+      "print(sorted(r['totals'].items()))\n"
+      "for s in r['streams']:\n"
+      "  print(s['name'], list(s.keys()), s['report'] is not None,\n"
+      "        [f['verdict'] for f in s['report']['frames']] if s['report'] else None)\n";
+  const RunResult read = RunShell(std::string(kPython) + " -c " + ShellQuote(script) + " " +
+                                  ShellQuote(files_->File("whole.json")));
+  ASSERT_EQ(read.status, 0) << read.err;
+  const std::vector<std::string> lines = Lines(read.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(
+      lines[0],
+      "['tool', 'version', 'suite', 'manifest', 'shard', 'interrupted', 'totals', 'streams']");
+  EXPECT_EQ(lines[1], "framesig made-at-test-time None False");
+  std::map<std::string, int> totals;
+  for (const ExpectedStream &stream : files_->expected()) {
+    ++totals[stream.result];
+  }
+  EXPECT_EQ(lines[2], "[('errors', " + std::to_string(totals["error"]) + "), ('failed', " +
+                          std::to_string(totals["fail"]) + "), ('passed', " +
+                          std::to_string(totals["pass"]) + "), ('streams', " +
+                          std::to_string(files_->expected().size()) + "), ('timeouts', " +
+                          std::to_string(totals["timeout"]) + ")]");
+  const std::string keys =
+      "['name', 'result', 'reason', 'frames', 'firstDivergence', 'causes', 'seconds', 'report']";
+  std::map<std::string, std::string> byName;
+  for (size_t i = 3; i < lines.size(); ++i) {
+    const std::string name = lines[i].substr(0, lines[i].find(' '));
+    EXPECT_EQ(lines[i].compare(name.size() + 1, keys.size(), keys), 0) << lines[i];
+    byName[name] = lines[i].substr(name.size() + keys.size() + 2);
+  }
+  const std::string eight =
+      "['match', 'match', 'match', 'match', 'match', 'match', 'match', 'match']";
+  EXPECT_EQ(byName["h264_nv12_64x64"], "True " + eight);
+  EXPECT_EQ(byName["raw_nv12"], "True " + eight);
+  // Frame 3 is gone: frame 3 shows the clip's frame 4, one entry ahead.
+  EXPECT_EQ(byName["fault_dropped_frame"].rfind("True ['match', 'match', 'match', 'reorder', ", 0),
+            0u)
+      << byName["fault_dropped_frame"];
+  // Frame 5 is painted over: the first five frames match, the sixth does not.
+  EXPECT_EQ(byName["fault_changed_frame"].rfind(
+                "True ['match', 'match', 'match', 'match', 'match', 'mismatch', ", 0),
+            0u)
+      << byName["fault_changed_frame"];
+  EXPECT_EQ(byName["missing_reference"], "False None");
+  EXPECT_EQ(byName["decoder_hangs"].substr(0, 5), "False");
+}
+
+TEST_F(SuiteRunTest, JunitAndMarkdownListEveryStream) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  const std::vector<std::string> junit = Lines(Read("junit", "whole.xml"));
+  ASSERT_EQ(junit.size(), files_->expected().size() + 2);
+  std::map<std::string, int> totals;
+  for (const ExpectedStream &stream : files_->expected()) {
+    ++totals[stream.result];
+  }
+  const std::string counts = std::to_string(files_->expected().size()) + " " +
+                             std::to_string(totals["fail"]) + " " +
+                             std::to_string(totals["error"] + totals["timeout"]);
+  EXPECT_EQ(junit[0], "testsuites " + counts);
+  EXPECT_EQ(junit[1], "testsuite made-at-test-time " + counts);
+  const std::map<std::string, std::string> problem = {{"pass", "pass"},
+                                                      {"fail", "failure:fail"},
+                                                      {"error", "error:error"},
+                                                      {"timeout", "error:timeout"}};
+  const std::vector<std::string> markdown = Lines(Read("markdown", "whole.md"));
+  ASSERT_EQ(markdown.size(), files_->expected().size());
+  for (size_t i = 0; i < files_->expected().size(); ++i) {
+    const ExpectedStream &expected = files_->expected()[i];
+    EXPECT_EQ(junit[i + 2], "testcase framesig.suite.made-at-test-time " + expected.name + " " +
+                                problem.at(expected.result));
+    EXPECT_EQ(markdown[i].substr(0, expected.name.size() + expected.result.size() + 1),
+              expected.name + " " + expected.result);
+  }
+}
+
+TEST_F(SuiteRunTest, OneJobAndEightJobsGiveTheSameReports) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  const RunResult one = Run("one", {"-j", "1"});
+  EXPECT_EQ(one.status, kExitFailed) << one.err;
+  EXPECT_EQ(Read("json", "one.json"), Read("json", "whole.json"));
+  EXPECT_EQ(Read("junit", "one.xml"), Read("junit", "whole.xml"));
+  EXPECT_EQ(ReadFile(files_->File("one.md")), ReadFile(files_->File("whole.md")));
+}
+
+TEST_F(SuiteRunTest, ShardsCoverTheSuiteOnceAndMergeIntoTheWholeReport) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  std::multiset<std::string> seen;
+  std::vector<std::string> shardReports;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string tag = "shard" + std::to_string(k);
+    const RunResult run = Run(tag, {"--shard", std::to_string(k) + "/3", "-j", "4"});
+    EXPECT_NE(run.status, kExitError) << run.err;
+    for (const std::string &line : Lines(Read("streams", tag + ".json"))) {
+      seen.insert(line.substr(0, line.find(' ')));
+    }
+    shardReports.push_back(files_->File(tag + ".json"));
+  }
+  const std::vector<std::string> names = files_->Names();
+  EXPECT_EQ(seen, std::multiset<std::string>(names.begin(), names.end()));
+
+  // Given in another order than the shards' own.
+  const RunResult merge =
+      RunSuiteCommand({"report", "merge", shardReports[2], shardReports[0], shardReports[1],
+                       "--json", files_->File("merged.json"), "--junit", files_->File("merged.xml"),
+                       "--markdown", files_->File("merged.md")});
+  EXPECT_EQ(merge.status, kExitFailed) << merge.err;
+  EXPECT_EQ(Read("json", "merged.json"), Read("json", "whole.json"));
+  EXPECT_EQ(Read("junit", "merged.xml"), Read("junit", "whole.xml"));
+  EXPECT_EQ(ReadFile(files_->File("merged.md")), ReadFile(files_->File("whole.md")));
+
+  struct BadMerge {
+    std::vector<std::string> reports;
+    std::string message;
+  };
+  const BadMerge bad[] = {
+      {{shardReports[0], shardReports[2]}, "is missing shard 2/3"},
+      {{shardReports[0], shardReports[0], shardReports[1], shardReports[2]}, "is both"},
+      {{files_->File("whole.json"), shardReports[0]}, "is a shard of suite"},
+      {{files_->manifest()}, "not a framesig suite report"},
+  };
+  for (const BadMerge &b : bad) {
+    std::vector<std::string> args = {"report", "merge"};
+    args.insert(args.end(), b.reports.begin(), b.reports.end());
+    args.insert(args.end(), {"--json", files_->File("bad-merge.json")});
+    const RunResult run = RunSuiteCommand(args);
+    EXPECT_EQ(run.status, kExitError) << b.message;
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(files_->File("bad-merge.json"))) << b.message;
+  }
+}
+
+TEST_F(SuiteRunTest, ShardComesFromTheCiVariables) {
+  // The shard's streams, from --shard and from each engine's variables.
+  auto streams = [&](const std::vector<std::string> &options, const std::vector<std::string> &env) {
+    std::vector<std::string> args = {
+        "suite",  files_->manifest(),      "--quiet", "--filter", "[!d]*",
+        "--json", files_->File("env.json")};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult run = RunSuiteCommand(args, env);
+    EXPECT_NE(run.status, kExitError) << run.err;
+    return Read("shard", "env.json") + Read("streams", "env.json");
+  };
+  const std::string expected = streams({"--shard", "2/3"}, {});
+  EXPECT_EQ(Lines(expected)[0], "{\"index\": 2, \"total\": 3}") << expected;
+  struct Case {
+    const char *engine;
+    std::vector<std::string> options, env;
+  };
+  const Case cases[] = {
+      {"Kubernetes Indexed Job", {"--shards", "3"}, {"JOB_COMPLETION_INDEX=1"}},
+      {"GitLab parallel", {}, {"CI_NODE_INDEX=2", "CI_NODE_TOTAL=3"}},
+      {"GoogleTest sharding", {}, {"GTEST_SHARD_INDEX=1", "GTEST_TOTAL_SHARDS=3"}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(streams(c.options, c.env), expected) << c.engine;
+  }
+  const RunResult bad =
+      RunSuiteCommand({"suite", files_->manifest()}, {"CI_NODE_INDEX=0", "CI_NODE_TOTAL=3"});
+  EXPECT_EQ(bad.status, kExitError);
+  EXPECT_NE(bad.err.find("CI_NODE_INDEX"), std::string::npos) << bad.err;
+}
+
+TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {
+  struct Case {
+    const char *threshold;
+    int status;
+  };
+  // The two faulty streams fail.
+  for (const Case &c : {Case{"0", kExitFailed}, Case{"1", kExitFailed}, Case{"2", kExitPassed}}) {
+    const RunResult run = RunSuiteCommand({"suite", files_->manifest(), "--quiet", "--filter",
+                                           "fault_*", "--fail-threshold", c.threshold});
+    EXPECT_EQ(run.status, c.status) << c.threshold << run.out << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace framesig_test

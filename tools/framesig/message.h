@@ -1,0 +1,15 @@
+// The command's messages on standard error: one line each, after the
+// program's name, with the progress bar out of their way.
+#ifndef FRAMESIG_TOOLS_MESSAGE_H
+#define FRAMESIG_TOOLS_MESSAGE_H
+
+#include <string>
+
+namespace framesig_cli {
+
+// "framesig: message".
+void PrintError(const std::string &message);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_MESSAGE_H

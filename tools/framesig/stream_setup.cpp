@@ -1,0 +1,50 @@
+#include "stream_setup.h"
+
+#include "kind.h"
+
+namespace framesig_cli {
+
+namespace {
+
+// Every MISR metadata block holds at least the payload the library reads.
+constexpr uint32_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
+static_assert(kMisrPayloadBytes == 800, "the MISR payload layout is 800 bytes");
+
+bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error) {
+  if (options.geometry.Any()) {
+    *error = "--size, --format, --stride, --plane-height and --crop describe CRC input; " +
+             options.reference + " is a MISR reference";
+    return false;
+  }
+  const uint32_t size = options.payloadSizeGiven ? options.payloadSize : kMisrPayloadBytes;
+  if (size < kMisrPayloadBytes) {
+    *error = "--payload-size " + std::to_string(size) + " is less than the " +
+             std::to_string(kMisrPayloadBytes) + " bytes of a MISR payload";
+    return false;
+  }
+  setup->recordBytes = size;
+  return true;
+}
+
+}  // namespace
+
+bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error) {
+  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
+      !setup->skip.Parse(options.skip, error)) {
+    return false;
+  }
+  if (setup->kind == VIDEO_CRC_MODE_MISR) {
+    return PrepareMisr(options, setup, error);
+  }
+  if (options.payloadSizeGiven) {
+    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
+    return false;
+  }
+  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
+    return false;
+  }
+  setup->recordBytes = setup->geometry.frameBytes;
+  return true;
+}
+
+}  // namespace framesig_cli

@@ -1,0 +1,32 @@
+// What a record or check run reads, worked out from its options before
+// anything is opened: the kind, the layout and size of one input record and
+// the frames not to compare.
+#ifndef FRAMESIG_TOOLS_STREAM_SETUP_H
+#define FRAMESIG_TOOLS_STREAM_SETUP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "frame_set.h"
+#include "framesig.h"
+#include "geometry.h"
+#include "options.h"
+
+namespace framesig_cli {
+
+struct StreamSetup {
+  uint32_t kind = VIDEO_CRC_MODE_CRC;
+  FrameGeometry geometry;
+  size_t recordBytes = 0;
+  FrameSet skip;
+};
+
+// Checks the options against each other and fills *setup. On a problem
+// returns false with a one-line *error.
+bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error);
+
+}  // namespace framesig_cli
+
+#endif  // FRAMESIG_TOOLS_STREAM_SETUP_H

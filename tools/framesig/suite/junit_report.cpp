@@ -1,0 +1,119 @@
+// JUnit XML for CI dashboards: a testsuite per manifest, a testcase per
+// stream; a failing check is a <failure> listing its failing frames, a
+// decoder, input or reference problem and a timeout are an <error>.
+#include <pugixml.hpp>
+
+#include "report_formats.h"
+
+namespace framesig_suite {
+
+namespace {
+
+constexpr const char kClassPrefix[] = "framesig.suite.";
+constexpr int kTimeDigits = 3;
+
+std::string Seconds(double seconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%.*f", kTimeDigits, seconds);
+  return text;
+}
+
+class FileWriter : public pugi::xml_writer {
+ public:
+  explicit FileWriter(FILE *out) : out_(out) {}
+  void write(const void *data, size_t size) override { fwrite(data, 1, size, out_); }
+
+ private:
+  FILE *out_;
+};
+
+void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
+  pugi::xml_node testcase = suiteNode.append_child("testcase");
+  testcase.append_attribute("classname") = CleanText(kClassPrefix + suite.suite).c_str();
+  testcase.append_attribute("name") = CleanText(stream.name).c_str();
+  testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
+  if (stream.result == Result::kPass) {
+    return;
+  }
+  const bool failure = stream.result == Result::kFail;
+  pugi::xml_node problem = testcase.append_child(failure ? "failure" : "error");
+  const std::string reason = CleanText(stream.reason);
+  const size_t lineEnd = reason.find('\n');
+  problem.append_attribute("message") = reason.substr(0, lineEnd).c_str();
+  problem.append_attribute("type") = ResultName(stream.result);
+  std::string details = reason;
+  for (const std::string &group : FailingFrames(stream.report)) {
+    details += "\n" + group;
+  }
+  problem.text() = details.c_str();
+}
+
+void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
+  const Totals totals = suite.Count();
+  double seconds = 0;
+  for (const StreamOutcome &stream : suite.streams) {
+    seconds += stream.seconds;
+  }
+  pugi::xml_node node = root.append_child("testsuite");
+  node.append_attribute("name") = CleanText(suite.suite).c_str();
+  node.append_attribute("tests") = static_cast<unsigned long long>(totals.streams);
+  node.append_attribute("failures") = static_cast<unsigned long long>(totals.failed);
+  node.append_attribute("errors") =
+      static_cast<unsigned long long>(totals.errors + totals.timeouts);
+  node.append_attribute("skipped") = 0;
+  node.append_attribute("time") = Seconds(seconds).c_str();
+  node.append_attribute("file") = CleanText(suite.manifest).c_str();
+  if (suite.shard.active || suite.interrupted) {
+    pugi::xml_node properties = node.append_child("properties");
+    if (suite.shard.active) {
+      pugi::xml_node shard = properties.append_child("property");
+      shard.append_attribute("name") = "shard";
+      shard.append_attribute("value") =
+          (std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total)).c_str();
+    }
+    if (suite.interrupted) {
+      pugi::xml_node interrupted = properties.append_child("property");
+      interrupted.append_attribute("name") = "interrupted";
+      interrupted.append_attribute("value") = "true";
+    }
+  }
+  for (const StreamOutcome &stream : suite.streams) {
+    AddCase(node, suite, stream);
+  }
+}
+
+class JunitWriter : public ReportWriter {
+ public:
+  bool Write(const std::vector<SuiteReport> &suites, FILE *out, std::string *) override {
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = document.append_child("testsuites");
+    root.append_attribute("name") = "framesig";
+    Totals all;
+    for (const SuiteReport &suite : suites) {
+      const Totals totals = suite.Count();
+      all.streams += totals.streams;
+      all.failed += totals.failed;
+      all.errors += totals.errors + totals.timeouts;
+    }
+    root.append_attribute("tests") = static_cast<unsigned long long>(all.streams);
+    root.append_attribute("failures") = static_cast<unsigned long long>(all.failed);
+    root.append_attribute("errors") = static_cast<unsigned long long>(all.errors);
+    for (const SuiteReport &suite : suites) {
+      AddSuite(root, suite);
+    }
+    FileWriter writer(out);
+    document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeJunitWriter() {
+  return std::unique_ptr<ReportWriter>(new JunitWriter);
+}
+
+}  // namespace framesig_suite

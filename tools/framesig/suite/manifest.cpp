@@ -1,0 +1,554 @@
+// Every key of the manifest is checked here, with the JSON path of the value
+// in every message, so that a suite never starts half-understood.
+#include "manifest.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <string.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "decoders.h"
+
+namespace framesig_suite {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Settings a stream takes from its own entry or from "defaults".
+struct Settings {
+  std::optional<std::string> decoder, kind, size, format, crop, skip;
+  std::optional<uint64_t> stride, planeHeight, payloadSize, frames;
+  std::optional<bool> search, skipDuplicates;
+  std::optional<double> timeout;
+};
+
+constexpr const char *kFormats[] = {"nv12", "nv21", "i420", "yv12"};
+constexpr const char kCrcExtension[] = ".yuvs";
+constexpr const char kMisrExtension[] = ".misr";
+
+std::string Member(const std::string &path, const std::string &key) {
+  bool plain = !key.empty() && !isdigit(static_cast<unsigned char>(key[0]));
+  for (char c : key) {
+    plain = plain && (isalnum(static_cast<unsigned char>(c)) || c == '_');
+  }
+  return plain ? path + "." + key : path + "[" + Json(key).dump() + "]";
+}
+
+std::string Element(const std::string &path, size_t index) {
+  return path + "[" + std::to_string(index) + "]";
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// "WxH" with both numbers positive.
+bool ParseSize(const std::string &text, uint32_t *width, uint32_t *height) {
+  unsigned long w = 0, h = 0;
+  char x = 0;
+  int used = 0;
+  if (text.empty() || !isdigit(static_cast<unsigned char>(text[0])) ||
+      sscanf(text.c_str(), "%lu%c%lu%n", &w, &x, &h, &used) != 3 || x != 'x' ||
+      used != static_cast<int>(text.size()) || w == 0 || h == 0 || w > UINT32_MAX ||
+      h > UINT32_MAX) {
+    return false;
+  }
+  *width = static_cast<uint32_t>(w);
+  *height = static_cast<uint32_t>(h);
+  return true;
+}
+
+// "X,Y,W,H" of decimal numbers.
+bool IsCrop(const std::string &text) {
+  int numbers = 0;
+  bool digit = false;
+  for (char c : text) {
+    if (isdigit(static_cast<unsigned char>(c))) {
+      digit = true;
+    } else if (c == ',' && digit && numbers < 3) {
+      ++numbers;
+      digit = false;
+    } else {
+      return false;
+    }
+  }
+  return digit && numbers == 3;
+}
+
+bool IsRange(const std::string &text, uint64_t *first, uint64_t *last) {
+  unsigned long long a = 0, b = 0;
+  int used = 0;
+  if (text.empty() || !isdigit(static_cast<unsigned char>(text[0])) ||
+      sscanf(text.c_str(), "%llu-%llu%n", &a, &b, &used) != 2 ||
+      used != static_cast<int>(text.size())) {
+    return false;
+  }
+  *first = a;
+  *last = b;
+  return true;
+}
+
+std::string Directory(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return std::string();
+  }
+  return path.substr(0, slash + 1);
+}
+
+class ManifestReader {
+ public:
+  ManifestReader(const std::string &path, Manifest *manifest, std::string *error)
+      : path_(path), dir_(Directory(path)), manifest_(manifest), error_(error) {}
+
+  bool Read() {
+    Json root;
+    if (!Parse(&root)) {
+      return false;
+    }
+    if (!root.is_object()) {
+      return Fail("$", "expected an object holding \"suite\" and \"streams\"");
+    }
+    if (!Keys(root, "$", {"$schema", "suite", "defaults", "decoders", "streams"})) {
+      return false;
+    }
+    if (!root.contains("suite")) {
+      return Fail("$", "\"suite\" (the suite's name) is missing");
+    }
+    if (!NonEmptyString(root["suite"], "$.suite", &manifest_->suite)) {
+      return false;
+    }
+    if (root.contains("$schema") && !root["$schema"].is_string()) {
+      return Fail("$.$schema", "expected a string");
+    }
+    for (DecoderSpec &decoder : BuiltInDecoders()) {
+      manifest_->decoders[decoder.name] = decoder;
+    }
+    if (root.contains("decoders") && !ReadDecoders(root["decoders"])) {
+      return false;
+    }
+    if (root.contains("defaults")) {
+      if (!ReadSettings(root["defaults"], "$.defaults", kDefaultKeys, &defaults_)) {
+        return false;
+      }
+    }
+    if (!root.contains("streams")) {
+      return Fail("$", "\"streams\" (the list of streams) is missing");
+    }
+    return ReadStreams(root["streams"]);
+  }
+
+ private:
+  static const std::vector<std::string> kDefaultKeys;
+  static const std::vector<std::string> kStreamKeys;
+
+  bool Fail(const std::string &where, const std::string &reason) {
+    *error_ = path_ + ": " + where + ": " + reason;
+    return false;
+  }
+
+  bool Parse(Json *root) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+      *error_ = "cannot read the manifest " + path_ + ": " + strerror(errno);
+      return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+      *root = Json::parse(text.str());
+    } catch (const Json::parse_error &e) {
+      // nlohmann's message starts with its exception's id; the position and
+      // the reason follow "parse error".
+      std::string what = e.what();
+      const size_t at = what.find("parse error");
+      *error_ = path_ + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at));
+      return false;
+    }
+    return true;
+  }
+
+  bool Keys(const Json &object, const std::string &where, const std::vector<std::string> &known) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      bool found = false;
+      for (const std::string &key : known) {
+        found = found || key == it.key();
+      }
+      if (!found) {
+        std::string list;
+        for (const std::string &key : known) {
+          list += (list.empty() ? "" : ", ") + key;
+        }
+        return Fail(Member(where, it.key()), "unknown key (known here: " + list + ")");
+      }
+    }
+    return true;
+  }
+
+  bool NonEmptyString(const Json &value, const std::string &where, std::string *out) {
+    if (!value.is_string() || value.get<std::string>().empty()) {
+      return Fail(where, "expected a non-empty string");
+    }
+    *out = value.get<std::string>();
+    return true;
+  }
+
+  bool Whole(const Json &value, const std::string &where, uint64_t minimum, uint64_t *out) {
+    if (!value.is_number_integer() ||
+        (value.is_number_unsigned() ? false : value.get<int64_t>() < 0)) {
+      return Fail(where, "expected a whole number of at least " + std::to_string(minimum));
+    }
+    *out = value.get<uint64_t>();
+    if (*out < minimum) {
+      return Fail(where, "expected a whole number of at least " + std::to_string(minimum));
+    }
+    return true;
+  }
+
+  bool ReadDecoders(const Json &decoders) {
+    if (!decoders.is_object()) {
+      return Fail("$.decoders", "expected an object of decoders by name");
+    }
+    for (auto it = decoders.begin(); it != decoders.end(); ++it) {
+      const std::string where = Member("$.decoders", it.key());
+      const Json &entry = it.value();
+      if (!entry.is_object()) {
+        return Fail(where, "expected an object with \"command\"");
+      }
+      if (!Keys(entry, where, {"command"})) {
+        return false;
+      }
+      if (!entry.contains("command")) {
+        return Fail(where, "\"command\" is missing");
+      }
+      DecoderSpec decoder;
+      decoder.name = it.key();
+      if (!ReadCommand(entry["command"], where + ".command", &decoder.words)) {
+        return false;
+      }
+      manifest_->decoders[decoder.name] = decoder;
+    }
+    return true;
+  }
+
+  bool ReadCommand(const Json &command, const std::string &where, std::vector<std::string> *words) {
+    if (command.is_string()) {
+      *words = SplitWords(command.get<std::string>());
+    } else if (command.is_array()) {
+      for (size_t i = 0; i < command.size(); ++i) {
+        if (!command[i].is_string()) {
+          return Fail(Element(where, i), "expected a string");
+        }
+        words->push_back(command[i].get<std::string>());
+      }
+    } else {
+      return Fail(where, "expected a command line (a string) or its words (an array of strings)");
+    }
+    if (words->empty() || (*words)[0].empty()) {
+      return Fail(where, "the command is empty");
+    }
+    std::string reason;
+    if (!CheckPlaceholders(*words, &reason)) {
+      return Fail(where, reason);
+    }
+    return true;
+  }
+
+  bool ReadSkip(const Json &skip, const std::string &where, std::string *out) {
+    if (!skip.is_array()) {
+      return Fail(where, "expected an array of frame numbers and \"first-last\" ranges");
+    }
+    for (size_t i = 0; i < skip.size(); ++i) {
+      std::string item;
+      uint64_t first = 0, last = 0;
+      if (skip[i].is_number_unsigned()) {
+        item = std::to_string(skip[i].get<uint64_t>());
+      } else if (skip[i].is_string() && IsRange(skip[i].get<std::string>(), &first, &last) &&
+                 first <= last) {
+        item = skip[i].get<std::string>();
+      } else {
+        return Fail(Element(where, i),
+                    "expected a 0-based frame number or a range \"first-last\" with first <= last");
+      }
+      *out += (out->empty() ? "" : ",") + item;
+    }
+    return true;
+  }
+
+  bool ReadSettings(const Json &object, const std::string &where,
+                    const std::vector<std::string> &keys, Settings *settings) {
+    if (!object.is_object()) {
+      return Fail(where, "expected an object");
+    }
+    if (!Keys(object, where, keys)) {
+      return false;
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      if (!ReadSetting(it.key(), it.value(), Member(where, it.key()), settings)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool ReadSetting(const std::string &key, const Json &value, const std::string &where,
+                   Settings *s) {
+    std::string text;
+    uint64_t number = 0;
+    if (key == "decoder" || key == "kind" || key == "size" || key == "format" || key == "crop") {
+      if (!NonEmptyString(value, where, &text)) {
+        return false;
+      }
+      return StringSetting(key, text, where, s);
+    }
+    if (key == "stride" || key == "planeHeight" || key == "payloadSize" || key == "frames") {
+      if (!Whole(value, where, 1, &number)) {
+        return false;
+      }
+      (key == "stride"        ? s->stride
+       : key == "planeHeight" ? s->planeHeight
+       : key == "payloadSize" ? s->payloadSize
+                              : s->frames) = number;
+      return true;
+    }
+    if (key == "search" || key == "skipDuplicates") {
+      if (!value.is_boolean()) {
+        return Fail(where, "expected true or false");
+      }
+      (key == "search" ? s->search : s->skipDuplicates) = value.get<bool>();
+      return true;
+    }
+    if (key == "skip") {
+      std::string list;
+      if (!ReadSkip(value, where, &list)) {
+        return false;
+      }
+      s->skip = list;
+      return true;
+    }
+    if (key == "timeout") {
+      if (!value.is_number() || value.get<double>() <= 0) {
+        return Fail(where, "expected a number of seconds above 0");
+      }
+      s->timeout = value.get<double>();
+      return true;
+    }
+    return true;  // the other keys of a stream are read by ReadStream
+  }
+
+  bool StringSetting(const std::string &key, const std::string &text, const std::string &where,
+                     Settings *s) {
+    uint32_t width = 0, height = 0;
+    if (key == "decoder") {
+      s->decoder = text;
+    } else if (key == "kind") {
+      if (text != "crc" && text != "misr") {
+        return Fail(where, "expected \"crc\" or \"misr\"");
+      }
+      s->kind = text;
+    } else if (key == "size") {
+      if (!ParseSize(text, &width, &height)) {
+        return Fail(where, "expected the picture size as \"WIDTHxHEIGHT\", e.g. \"176x144\"");
+      }
+      s->size = text;
+    } else if (key == "format") {
+      bool known = false;
+      for (const char *format : kFormats) {
+        known = known || text == format;
+      }
+      if (!known) {
+        return Fail(where, "expected one of nv12, nv21, i420, yv12");
+      }
+      s->format = text;
+    } else {
+      if (!IsCrop(text)) {
+        return Fail(where, "expected the crop as \"X,Y,WIDTH,HEIGHT\"");
+      }
+      s->crop = text;
+    }
+    return true;
+  }
+
+  bool ReadStreams(const Json &streams) {
+    if (!streams.is_array() || streams.empty()) {
+      return Fail("$.streams", "expected a non-empty array of streams");
+    }
+    std::map<std::string, size_t> names;
+    for (size_t i = 0; i < streams.size(); ++i) {
+      StreamSpec stream;
+      stream.index = i;
+      if (!ReadStream(streams[i], Element("$.streams", i), &stream)) {
+        return false;
+      }
+      const auto seen = names.emplace(stream.name, i);
+      if (!seen.second) {
+        return Fail(Element("$.streams", i) + ".name",
+                    Json(stream.name).dump() + " is also the name of " +
+                        Element("$.streams", seen.first->second));
+      }
+      manifest_->streams.push_back(stream);
+    }
+    return true;
+  }
+
+  std::string Resolve(const std::string &path) const {
+    return path.empty() || path[0] == '/' ? path : dir_ + path;
+  }
+
+  bool ReadStream(const Json &entry, const std::string &where, StreamSpec *stream) {
+    Settings own;
+    if (!ReadSettings(entry, where, kStreamKeys, &own)) {
+      return false;
+    }
+    if (!entry.contains("name")) {
+      return Fail(where, "\"name\" is missing");
+    }
+    if (!NonEmptyString(entry["name"], where + ".name", &stream->name)) {
+      return false;
+    }
+    for (const char *key : {"input", "bitstream", "reference"}) {
+      if (entry.contains(key) && !NonEmptyString(entry[key], Member(where, key), &stream->input)) {
+        return false;
+      }
+    }
+    stream->input = entry.contains("input") ? Resolve(entry["input"].get<std::string>()) : "";
+    stream->bitstream =
+        entry.contains("bitstream") ? Resolve(entry["bitstream"].get<std::string>()) : "";
+    if (stream->input.empty() == stream->bitstream.empty()) {
+      return Fail(where, stream->input.empty()
+                             ? "needs \"input\" (a raw file) or \"bitstream\" (with a decoder)"
+                             : "has both \"input\" and \"bitstream\"; give one");
+    }
+    if (!entry.contains("reference")) {
+      return Fail(where, "\"reference\" is missing");
+    }
+    stream->reference = Resolve(entry["reference"].get<std::string>());
+    return ResolveKind(entry, where, own, stream) && ApplyLayout(where, own, stream) &&
+           ApplyDecoder(where, own, stream) && ApplyChecks(own, stream);
+  }
+
+  bool ResolveKind(const Json &entry, const std::string &where, const Settings &own,
+                   StreamSpec *stream) {
+    const std::string &ref = entry["reference"].get<std::string>();
+    const std::string byExtension = EndsWith(ref, kCrcExtension)    ? "crc"
+                                    : EndsWith(ref, kMisrExtension) ? "misr"
+                                                                    : "";
+    if (own.kind && !byExtension.empty() && *own.kind != byExtension) {
+      return Fail(where + ".kind", "\"" + *own.kind + "\" contradicts the reference's extension");
+    }
+    stream->kind = !byExtension.empty() ? byExtension
+                   : own.kind           ? *own.kind
+                   : defaults_.kind     ? *defaults_.kind
+                                        : "";
+    if (stream->kind.empty()) {
+      return Fail(where + ".reference", "ends in neither " + std::string(kCrcExtension) + " nor " +
+                                            kMisrExtension + ": give \"kind\"");
+    }
+    return true;
+  }
+
+  bool ApplyLayout(const std::string &where, const Settings &own, StreamSpec *stream) {
+    if (stream->kind == "misr") {
+      for (const auto &[key, given] :
+           std::vector<std::pair<const char *, bool>>{{"size", own.size.has_value()},
+                                                      {"format", own.format.has_value()},
+                                                      {"stride", own.stride.has_value()},
+                                                      {"planeHeight", own.planeHeight.has_value()},
+                                                      {"crop", own.crop.has_value()}}) {
+        if (given) {
+          return Fail(Member(where, key), "describes raw YUV input; this is a MISR stream");
+        }
+      }
+      const auto payload = own.payloadSize ? own.payloadSize : defaults_.payloadSize;
+      stream->payloadSize = payload ? std::to_string(*payload) : "";
+      return true;
+    }
+    if (own.payloadSize) {
+      return Fail(where + ".payloadSize", "describes MISR input; this is a CRC stream");
+    }
+    const auto size = own.size ? own.size : defaults_.size;
+    if (!size) {
+      return Fail(where, "a CRC stream needs \"size\" (here or in \"defaults\")");
+    }
+    stream->size = *size;
+    ParseSize(stream->size, &stream->width, &stream->height);
+    stream->format = own.format ? *own.format : defaults_.format ? *defaults_.format : "nv12";
+    const auto stride = own.stride ? own.stride : defaults_.stride;
+    const auto planeHeight = own.planeHeight ? own.planeHeight : defaults_.planeHeight;
+    stream->stride = stride ? std::to_string(*stride) : "";
+    stream->planeHeight = planeHeight ? std::to_string(*planeHeight) : "";
+    stream->crop = own.crop ? *own.crop : defaults_.crop ? *defaults_.crop : "";
+    return true;
+  }
+
+  bool ApplyDecoder(const std::string &where, const Settings &own, StreamSpec *stream) {
+    if (!stream->input.empty()) {
+      if (own.decoder) {
+        return Fail(where + ".decoder", "a raw \"input\" is read as it is and takes no decoder");
+      }
+      return true;
+    }
+    // A decoder from "defaults" that does not suit this stream is this
+    // stream's problem.
+    const std::string from = own.decoder ? where + ".decoder" : where;
+    if (!own.decoder && !defaults_.decoder) {
+      return Fail(where, "a \"bitstream\" needs a \"decoder\" (here or in \"defaults\")");
+    }
+    stream->decoder = own.decoder ? *own.decoder : *defaults_.decoder;
+    const auto found = manifest_->decoders.find(stream->decoder);
+    if (found == manifest_->decoders.end()) {
+      return Fail(own.decoder ? from : "$.defaults.decoder",
+                  "no decoder named " + Json(stream->decoder).dump() +
+                      " (\"decoders\" names them; built in: ffmpeg, gstreamer)");
+    }
+    std::vector<std::string> argv;
+    std::string reason;
+    if (!DecoderArgv(found->second, *stream, &argv, &reason)) {
+      return Fail(from, reason);
+    }
+    return true;
+  }
+
+  bool ApplyChecks(const Settings &own, StreamSpec *stream) {
+    stream->search = own.search ? *own.search : defaults_.search.value_or(false);
+    stream->skipDuplicates =
+        own.skipDuplicates ? *own.skipDuplicates : defaults_.skipDuplicates.value_or(false);
+    stream->skip = own.skip ? *own.skip : defaults_.skip.value_or("");
+    const auto frames = own.frames ? own.frames : defaults_.frames;
+    stream->frames = frames ? std::to_string(*frames) : "";
+    stream->timeout = own.timeout ? *own.timeout : defaults_.timeout.value_or(0);
+    return true;
+  }
+
+  const std::string path_;
+  const std::string dir_;
+  Manifest *manifest_;
+  std::string *error_;
+  Settings defaults_;
+};
+
+const std::vector<std::string> ManifestReader::kDefaultKeys = {
+    "decoder",     "kind",   "size",           "format", "stride", "planeHeight", "crop",
+    "payloadSize", "search", "skipDuplicates", "skip",   "frames", "timeout"};
+const std::vector<std::string> ManifestReader::kStreamKeys = {
+    "name",   "input",          "bitstream", "decoder",     "reference", "kind",
+    "size",   "format",         "stride",    "planeHeight", "crop",      "payloadSize",
+    "search", "skipDuplicates", "skip",      "frames",      "timeout"};
+
+}  // namespace
+
+bool LoadManifest(const std::string &path, Manifest *manifest, std::string *error) {
+  *manifest = Manifest();
+  manifest->path = path;
+  ManifestReader reader(path, manifest, error);
+  return reader.Read();
+}
+
+}  // namespace framesig_suite

@@ -1,0 +1,94 @@
+#include "report_formats.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "../report.h"
+
+namespace framesig_suite {
+
+namespace {
+
+constexpr const char kStdout[] = "-";
+constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+std::string Plural(uint64_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+bool WriteOne(const std::vector<SuiteReport> &suites, ReportWriter *writer, const std::string &path,
+              const char *format, std::string *error) {
+  const std::string failure = "cannot write the " + std::string(format) + " report " + path + ": ";
+  FILE *out = path == kStdout ? stdout : fopen(path.c_str(), "w");
+  if (out == nullptr) {
+    *error = failure + strerror(errno);
+    return false;
+  }
+  if (!writer->Write(suites, out, error)) {
+    if (out != stdout) {
+      fclose(out);
+    }
+    return false;
+  }
+  const bool flushed = fflush(out) == 0 && ferror(out) == 0;
+  const int reason = errno;
+  const bool closed = out == stdout || fclose(out) == 0;
+  if (!flushed || !closed) {
+    *error = failure + strerror(flushed ? errno : reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<ReportFormat> &ReportFormats() {
+  static const std::vector<ReportFormat> formats = {
+      {"json", "the suite report JSON (with every stream's check report)", MakeJsonWriter},
+      {"junit", "JUnit XML (a testsuite per manifest, a testcase per stream)", MakeJunitWriter},
+      {"markdown", "the summary in Markdown", MakeMarkdownWriter},
+  };
+  return formats;
+}
+
+bool WriteReports(const std::vector<SuiteReport> &suites,
+                  const std::vector<ReportRequest> &requests, std::string *error) {
+  bool textToStdout = true;
+  for (const ReportRequest &request : requests) {
+    textToStdout = textToStdout && request.path != kStdout;
+  }
+  for (const ReportRequest &request : requests) {
+    if (!WriteOne(suites, request.format->make().get(), request.path, request.format->option,
+                  error)) {
+      return false;
+    }
+  }
+  if (textToStdout) {
+    return WriteOne(suites, MakeTextWriter().get(), kStdout, "text", error);
+  }
+  return true;
+}
+
+std::string TotalsLine(const Totals &totals) {
+  std::string line = Plural(totals.streams, "stream", "streams") + ": " +
+                     std::to_string(totals.passed) + " passed, " + std::to_string(totals.failed) +
+                     " failed, " + Plural(totals.errors, "error", "errors") + ", " +
+                     Plural(totals.timeouts, "timeout", "timeouts");
+  return line;
+}
+
+std::string CleanText(const std::string &text) {
+  const std::string valid = framesig_cli::ValidUtf8(text);
+  std::string out;
+  for (char c : valid) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7F) {
+      out += kReplacement;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace framesig_suite

@@ -1,0 +1,65 @@
+// The suite's report back ends. Each format is one entry of
+// ReportFormats(): the suite and merge commands offer an option per entry
+// and write every report asked for through the same interface, so a new
+// format is a new entry and a file of its own.
+#ifndef FRAMESIG_TOOLS_SUITE_REPORT_FORMATS_H
+#define FRAMESIG_TOOLS_SUITE_REPORT_FORMATS_H
+
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite_report.h"
+
+namespace framesig_suite {
+
+class ReportWriter {
+ public:
+  virtual ~ReportWriter() = default;
+  // Writes the reports of one or more suites (a merge may hold several
+  // manifests). Returns false with the reason when the format cannot hold
+  // what it is given.
+  virtual bool Write(const std::vector<SuiteReport> &suites, FILE *out, std::string *error) = 0;
+};
+
+struct ReportFormat {
+  const char *option;  // "json" for --json FILE
+  const char *help;
+  std::unique_ptr<ReportWriter> (*make)();
+};
+
+// json, junit, markdown.
+const std::vector<ReportFormat> &ReportFormats();
+
+std::unique_ptr<ReportWriter> MakeJsonWriter();
+std::unique_ptr<ReportWriter> MakeJunitWriter();
+std::unique_ptr<ReportWriter> MakeMarkdownWriter();
+// The text summary: totals, the table and the reasons of the streams that
+// did not pass.
+std::unique_ptr<ReportWriter> MakeTextWriter();
+
+// A requested report: its format and the file it goes to ("-": standard
+// output).
+struct ReportRequest {
+  const ReportFormat *format = nullptr;
+  std::string path;
+};
+
+// Writes every requested report and, unless one of them goes to standard
+// output, the text summary there. Returns false with the reason of the first
+// report that could not be written.
+bool WriteReports(const std::vector<SuiteReport> &suites,
+                  const std::vector<ReportRequest> &requests, std::string *error);
+
+// "10 streams: 7 passed, 1 failed, 1 error, 1 timeout".
+std::string TotalsLine(const Totals &totals);
+
+// text with every byte sequence that is not UTF-8 and every control
+// character other than tab and line feed replaced, fit for JSON and XML.
+std::string CleanText(const std::string &text);
+
+}  // namespace framesig_suite
+
+#endif  // FRAMESIG_TOOLS_SUITE_REPORT_FORMATS_H

@@ -1,0 +1,295 @@
+#include "runner.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "progress.h"
+#include "stream_job.h"
+
+namespace framesig_suite {
+
+namespace {
+
+constexpr double kNanosecond = 1e-9;
+constexpr double kProgressSeconds = 0.25;
+constexpr int kMillisecondsPerSecond = 1000;
+
+double Now() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * kNanosecond;
+}
+
+// The signal handlers only write a byte to this pipe, which wakes the loop.
+int gWakeUp[2] = {-1, -1};
+volatile sig_atomic_t gInterrupted = 0;
+
+void OnChild(int) {
+  const int saved = errno;
+  const char byte = 'c';
+  (void)!write(gWakeUp[1], &byte, 1);
+  errno = saved;
+}
+
+void OnInterrupt(int sig) {
+  gInterrupted = sig;
+  OnChild(0);
+}
+
+// Installs the handlers for the run and puts the old ones back after it.
+class SignalScope {
+ public:
+  bool Install(std::string *error) {
+    if (pipe2(gWakeUp, O_CLOEXEC | O_NONBLOCK) != 0) {
+      *error = std::string("cannot make a pipe: ") + strerror(errno);
+      return false;
+    }
+    gInterrupted = 0;
+    Set(SIGCHLD, OnChild, &oldChild_);
+    Set(SIGINT, OnInterrupt, &oldInt_);
+    Set(SIGTERM, OnInterrupt, &oldTerm_);
+    Set(SIGPIPE, SIG_IGN, &oldPipe_);
+    return true;
+  }
+  ~SignalScope() {
+    if (gWakeUp[0] < 0) {
+      return;
+    }
+    sigaction(SIGCHLD, &oldChild_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGPIPE, &oldPipe_, nullptr);
+    close(gWakeUp[0]);
+    close(gWakeUp[1]);
+    gWakeUp[0] = gWakeUp[1] = -1;
+  }
+
+ private:
+  static void Set(int sig, void (*handler)(int), struct sigaction *old) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART | (sig == SIGCHLD ? SA_NOCLDSTOP : 0);
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, old);
+  }
+
+  struct sigaction oldChild_ = {}, oldInt_ = {}, oldTerm_ = {}, oldPipe_ = {};
+};
+
+// A directory for the check reports, removed with them.
+class TempDir {
+ public:
+  bool Make(std::string *error) {
+    const char *base = getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/framesig-suite-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+      *error = "cannot make a temporary directory " + pattern + ": " + strerror(errno);
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+  ~TempDir() {
+    if (!path_.empty()) {
+      rmdir(path_.c_str());
+    }
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class Scheduler {
+ public:
+  Scheduler(const RunSettings &settings, std::vector<const StreamSpec *> streams,
+            const JobSettings &jobSettings)
+      : settings_(settings),
+        streams_(std::move(streams)),
+        jobSettings_(jobSettings),
+        outcomes_(streams_.size()),
+        finished_(streams_.size(), false) {}
+
+  // Returns whether the run was interrupted.
+  bool Run() {
+    progress_.Start(streams_.size(), Now());
+    while (!gInterrupted && (next_ < streams_.size() || !running_.empty())) {
+      StartJobs();
+      Wait();
+      Collect();
+      progress_.Update(done_, failed_, running_.size(), Now());
+    }
+    progress_.Hide();
+    if (gInterrupted) {
+      running_.clear();  // each job kills its process group as it goes
+      return true;
+    }
+    return false;
+  }
+
+  void Outcomes(SuiteReport *report) const {
+    for (size_t i = 0; i < streams_.size(); ++i) {
+      if (finished_[i]) {
+        report->streams.push_back(outcomes_[i]);
+      }
+    }
+  }
+
+ private:
+  struct Running {
+    size_t slot;
+    std::unique_ptr<StreamJob> job;
+  };
+
+  void StartJobs() {
+    while (running_.size() < settings_.jobs && next_ < streams_.size() && !gInterrupted) {
+      const size_t slot = next_++;
+      std::unique_ptr<StreamJob> job(new StreamJob(*streams_[slot], jobSettings_));
+      if (job->Start(Now())) {
+        running_.push_back({slot, std::move(job)});
+      } else {
+        Done(slot, job.get());
+      }
+    }
+  }
+
+  void Wait() {
+    std::vector<pollfd> fds = {{gWakeUp[0], POLLIN, 0}};
+    double until = Now() + kProgressSeconds;
+    for (const Running &r : running_) {
+      for (int fd : r.job->OpenPipes()) {
+        fds.push_back({fd, POLLIN, 0});
+      }
+      until = std::min(until, r.job->deadline());
+    }
+    const int wait = std::max(0, static_cast<int>((until - Now()) * kMillisecondsPerSecond) + 1);
+    if (poll(fds.data(), fds.size(), wait) <= 0) {
+      return;
+    }
+    char bytes[64];
+    while (read(gWakeUp[0], bytes, sizeof bytes) > 0) {
+    }
+    for (size_t f = 1; f < fds.size(); ++f) {
+      if (fds[f].revents != 0) {
+        for (Running &r : running_) {
+          r.job->Drain(fds[f].fd);
+        }
+      }
+    }
+  }
+
+  void Collect() {
+    int status = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+      for (Running &r : running_) {
+        if (r.job->Reaped(pid, status)) {
+          break;
+        }
+      }
+    }
+    const double now = Now();
+    for (size_t i = 0; i < running_.size();) {
+      StreamJob *job = running_[i].job.get();
+      if (job->Running() && now >= job->deadline()) {
+        job->Kill(true);
+      }
+      // A stream is over when its processes are; a pipe still open then
+      // belongs to something they left behind, and is not waited for.
+      if (!job->Running()) {
+        for (int fd : job->OpenPipes()) {
+          job->Drain(fd);
+        }
+        Done(running_[i].slot, job);
+        running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+  }
+
+  void Done(size_t slot, StreamJob *job) {
+    outcomes_[slot] = job->Finish(Now());
+    finished_[slot] = true;
+    ++done_;
+    if (outcomes_[slot].result != Result::kPass) {
+      ++failed_;
+    }
+    if (!settings_.quiet) {
+      progress_.Hide();
+      const StreamOutcome &o = outcomes_[slot];
+      const std::string firstLine = o.reason.substr(0, o.reason.find('\n'));
+      printf("%-7s %s (%llu frames, %.2f s)%s%s\n", ResultName(o.result), o.name.c_str(),
+             static_cast<unsigned long long>(o.frames), o.seconds, firstLine.empty() ? "" : ": ",
+             firstLine.c_str());
+      fflush(stdout);
+    }
+  }
+
+  const RunSettings &settings_;
+  const std::vector<const StreamSpec *> streams_;
+  const JobSettings &jobSettings_;
+  std::vector<StreamOutcome> outcomes_;
+  std::vector<bool> finished_;
+  std::vector<Running> running_;
+  size_t next_ = 0;
+  size_t done_ = 0;
+  size_t failed_ = 0;
+  SuiteProgress progress_;
+};
+
+}  // namespace
+
+std::vector<const StreamSpec *> SelectStreams(const Manifest &manifest,
+                                              const RunSettings &settings) {
+  std::vector<const StreamSpec *> selected;
+  for (const StreamSpec &stream : manifest.streams) {
+    bool wanted = settings.filters.empty();
+    for (const std::string &glob : settings.filters) {
+      wanted = wanted || fnmatch(glob.c_str(), stream.name.c_str(), 0) == 0;
+    }
+    if (wanted && InShard(settings.shard, stream.name)) {
+      selected.push_back(&stream);
+    }
+  }
+  return selected;
+}
+
+bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport *report,
+              std::string *error) {
+  report->suite = manifest.suite;
+  report->manifest = manifest.path;
+  report->shard = settings.shard;
+  TempDir temp;
+  SignalScope signals;
+  if (!temp.Make(error) || !signals.Install(error)) {
+    return false;
+  }
+  JobSettings jobSettings;
+  jobSettings.manifest = &manifest;
+  jobSettings.tempDir = temp.path();
+  jobSettings.record = settings.record;
+  jobSettings.force = settings.force;
+  jobSettings.defaultTimeout = settings.defaultTimeout;
+  jobSettings.entry = settings.entry;
+  Scheduler scheduler(settings, SelectStreams(manifest, settings), jobSettings);
+  report->interrupted = scheduler.Run();
+  report->signal = gInterrupted;
+  scheduler.Outcomes(report);
+  return true;
+}
+
+}  // namespace framesig_suite

@@ -1,0 +1,40 @@
+// Runs the selected streams of a manifest, up to N at a time, each in
+// processes of its own: one stream's crash, hang or failure never touches
+// another. Ctrl-C (or SIGTERM) stops every child and ends the run with the
+// streams that finished.
+#ifndef FRAMESIG_TOOLS_SUITE_RUNNER_H
+#define FRAMESIG_TOOLS_SUITE_RUNNER_H
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "manifest.h"
+#include "shard.h"
+#include "suite_report.h"
+
+namespace framesig_suite {
+
+struct RunSettings {
+  size_t jobs = 1;
+  double defaultTimeout = 0;  // for streams the manifest gives none
+  bool record = false;
+  bool force = false;
+  bool quiet = false;                // no line per finished stream
+  std::vector<std::string> filters;  // fnmatch globs; empty: every stream
+  Shard shard;
+  CommandEntry entry;
+};
+
+// The streams of the manifest the filters and the shard select, in order.
+std::vector<const StreamSpec *> SelectStreams(const Manifest &manifest,
+                                              const RunSettings &settings);
+
+// Runs them; *report holds the outcomes in manifest order. Returns false
+// with the reason when the run could not start at all.
+bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport *report,
+              std::string *error);
+
+}  // namespace framesig_suite
+
+#endif  // FRAMESIG_TOOLS_SUITE_RUNNER_H

@@ -1,0 +1,371 @@
+#include "stream_job.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "decoders.h"
+#include "golden.h"
+
+namespace framesig_suite {
+
+namespace {
+
+// Enough of a program's standard error for its last lines.
+constexpr size_t kErrKeptBytes = 16384;
+constexpr size_t kErrLinesShown = 8;
+constexpr size_t kReadChunk = 4096;
+// Where `framesig record -o FILE` keeps its frames until the run succeeds.
+constexpr const char kRecordPartialSuffix[] = ".partial";
+
+// Keeps the last n lines of text.
+std::string LastLines(const std::string &text, size_t n) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == '\n') {
+    --end;
+  }
+  size_t start = end;
+  for (size_t lines = 0; start > 0 && lines < n;) {
+    --start;
+    if (text[start] == '\n') {
+      ++lines;
+      if (lines == n) {
+        ++start;
+        break;
+      }
+    }
+  }
+  return text.substr(start, end - start);
+}
+
+OrderedJson ReadReport(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return OrderedJson();
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  OrderedJson report = OrderedJson::parse(text.str(), nullptr, false);
+  return report.is_discarded() || !report.is_object() ? OrderedJson() : report;
+}
+
+// The check says its input (the decoder's output) ended in a partial frame
+// or held none: the decoder's fault even when it exited 0.
+bool InputFault(const std::string &checkError) {
+  return checkError.find("partial frame") != std::string::npos ||
+         checkError.find("holds no frames") != std::string::npos;
+}
+
+OrderedJson SummaryOf(const OrderedJson &report) {
+  const OrderedJson summary =
+      report.is_object() ? report.value("summary", OrderedJson()) : OrderedJson();
+  return summary.is_object() ? summary : OrderedJson::object();
+}
+
+uint64_t FramesOf(const OrderedJson &report) {
+  const OrderedJson frames = SummaryOf(report).value("frames", OrderedJson());
+  return frames.is_number_unsigned() ? frames.get<uint64_t>() : 0;
+}
+
+std::string ErrorOf(const OrderedJson &report) {
+  const OrderedJson error =
+      report.is_object() ? report.value("error", OrderedJson()) : OrderedJson();
+  return error.is_string() ? error.get<std::string>() : std::string();
+}
+
+}  // namespace
+
+StreamJob::~StreamJob() {
+  Kill(false);
+  ClosePipe(&decoder_);
+  ClosePipe(&check_);
+  if (!reportPath_.empty()) {
+    unlink(reportPath_.c_str());
+  }
+  if (!partialPath_.empty()) {
+    // The record keeps what it had recorded in a file of its own when it
+    // fails; of a stream that failed nothing is kept.
+    unlink(partialPath_.c_str());
+    unlink((partialPath_ + kRecordPartialSuffix).c_str());
+  }
+}
+
+bool StreamJob::Fail(const std::string &reason) {
+  failure_ = reason;
+  return false;
+}
+
+bool StreamJob::Start(double now) {
+  started_ = now;
+  timeout_ = stream_.timeout > 0 ? stream_.timeout : settings_.defaultTimeout;
+  deadline_ = now + timeout_;
+  reportPath_ = settings_.tempDir + "/" + std::to_string(stream_.index) + ".json";
+  const bool missing = !Exists(stream_.reference);
+  recording_ = settings_.record && (missing || settings_.force);
+  if (missing && !recording_) {
+    return Fail("reference missing: " + stream_.reference + " (--record makes it)");
+  }
+  if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
+    return Fail("bitstream missing: " + stream_.bitstream);
+  }
+  if (recording_) {
+    partialPath_ = PartialPath(stream_.reference, stream_.index);
+  }
+  std::string error;
+  if (!StartProcesses(&error)) {
+    Kill(false);
+    return Fail(error);
+  }
+  return true;
+}
+
+std::vector<std::string> StreamJob::CommandArgs() const {
+  std::vector<std::string> args;
+  if (recording_) {
+    args = {"record", "-o", partialPath_};
+  } else {
+    args = {"check", "--ref", stream_.reference};
+  }
+  args.insert(args.end(), {"--kind", stream_.kind, "--quiet", "--json", reportPath_});
+  const std::pair<const char *, const std::string *> options[] = {
+      {"--size", &stream_.size},     {"--format", &stream_.format},
+      {"--stride", &stream_.stride}, {"--plane-height", &stream_.planeHeight},
+      {"--crop", &stream_.crop},     {"--payload-size", &stream_.payloadSize},
+      {"--frames", &stream_.frames}};
+  for (const auto &[option, value] : options) {
+    if (!value->empty()) {
+      args.insert(args.end(), {option, *value});
+    }
+  }
+  if (!recording_) {
+    if (stream_.search) {
+      args.push_back("--search");
+    }
+    if (stream_.skipDuplicates) {
+      args.push_back("--skip-duplicates");
+    }
+    if (!stream_.skip.empty()) {
+      args.insert(args.end(), {"--skip", stream_.skip});
+    }
+  }
+  args.push_back(stream_.input.empty() ? "-" : stream_.input);
+  return args;
+}
+
+bool StreamJob::StartProcesses(std::string *error) {
+  int checkErr[2];
+  if (!MakePipe(checkErr, error)) {
+    return false;
+  }
+  check_.errPipe = checkErr[0];
+  int frames[2] = {-1, -1};
+  if (!stream_.bitstream.empty()) {
+    std::vector<std::string> argv;
+    int decoderErr[2];
+    if (!DecoderArgv(settings_.manifest->decoders.at(stream_.decoder), stream_, &argv, error) ||
+        !MakePipe(decoderErr, error)) {
+      close(checkErr[1]);
+      return false;
+    }
+    decoder_.errPipe = decoderErr[0];
+    if (!MakePipe(frames, error)) {
+      close(checkErr[1]);
+      close(decoderErr[1]);
+      return false;
+    }
+    const bool spawned = SpawnDecoder(argv, frames[1], decoderErr[1], &decoder_.pid, error);
+    // No write end stays open here: the check must see the end of the
+    // frames when the decoder exits.
+    close(frames[1]);
+    close(decoderErr[1]);
+    if (!spawned) {
+      close(frames[0]);
+      close(checkErr[1]);
+      return false;
+    }
+    decoder_.started = true;
+    group_ = decoder_.pid;
+  }
+  const bool forked = ForkCommand(settings_.entry, CommandArgs(), frames[0], checkErr[1], group_,
+                                  &check_.pid, error);
+  close(checkErr[1]);
+  if (frames[0] >= 0) {
+    close(frames[0]);
+  }
+  if (!forked) {
+    return false;
+  }
+  check_.started = true;
+  if (group_ == 0) {
+    group_ = check_.pid;
+  }
+  return true;
+}
+
+std::vector<int> StreamJob::OpenPipes() const {
+  std::vector<int> fds;
+  for (const Child *child : {&decoder_, &check_}) {
+    if (child->errPipe >= 0) {
+      fds.push_back(child->errPipe);
+    }
+  }
+  return fds;
+}
+
+void StreamJob::Drain(int fd) {
+  for (Child *child : {&decoder_, &check_}) {
+    if (child->errPipe != fd) {
+      continue;
+    }
+    char chunk[kReadChunk];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got > 0) {
+      child->err.append(chunk, static_cast<size_t>(got));
+      if (child->err.size() > 2 * kErrKeptBytes) {
+        child->err.erase(0, child->err.size() - kErrKeptBytes);
+      }
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ClosePipe(child);
+    }
+  }
+}
+
+void StreamJob::ClosePipe(Child *child) {
+  if (child->errPipe >= 0) {
+    close(child->errPipe);
+    child->errPipe = -1;
+  }
+}
+
+bool StreamJob::Reaped(pid_t pid, int status) {
+  for (Child *child : {&decoder_, &check_}) {
+    if (child->pid == pid) {
+      child->pid = -1;
+      child->status = status;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StreamJob::Kill(bool timedOut) {
+  timedOut_ = timedOut_ || timedOut;
+  if (group_ > 0 && Running()) {
+    kill(-group_, SIGKILL);
+  }
+  for (Child *child : {&decoder_, &check_}) {
+    if (child->pid > 0 && !timedOut) {
+      // Not waiting for the loop: an interrupted suite ends now.
+      int status = 0;
+      while (waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      child->pid = -1;
+      child->status = status;
+    }
+  }
+}
+
+std::string StreamJob::DecoderFailure(const OrderedJson &report) const {
+  if (!decoder_.started) {
+    return std::string();
+  }
+  const int status = decoder_.status;
+  const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Killed by SIGPIPE: the check stopped reading, and says why itself.
+  const bool cutOff = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+  const std::string checkError = ErrorOf(report);
+  if (cutOff || (clean && !InputFault(checkError))) {
+    return std::string();
+  }
+  std::string reason = "decoder failed (" + DescribeStatus(status) + ")";
+  if (InputFault(checkError)) {
+    reason += ": " + checkError;
+  }
+  const std::string tail = LastLines(decoder_.err, kErrLinesShown);
+  return tail.empty() ? reason : reason + "\n" + tail;
+}
+
+StreamOutcome StreamJob::Decide(const OrderedJson &report) {
+  StreamOutcome outcome;
+  outcome.result = Result::kError;
+  if (timedOut_) {
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%g", timeout_);
+    outcome.result = Result::kTimeout;
+    outcome.reason = std::string("timed out after ") + seconds + " s";
+    return outcome;
+  }
+  const int status = check_.status;
+  if (!WIFEXITED(status)) {
+    outcome.reason = "the check stopped (" + DescribeStatus(status) + ")";
+    return outcome;
+  }
+  const int code = WEXITSTATUS(status);
+  const bool ranToEnd = code == 0 || code == 1;
+  // A check limited to N frames stops reading once it has them; the
+  // decoder's complaint about the closed pipe then says nothing.
+  const bool limited =
+      ranToEnd && !stream_.frames.empty() && FramesOf(report) == std::stoull(stream_.frames);
+  const std::string decoderFailure = limited ? std::string() : DecoderFailure(report);
+  if (!decoderFailure.empty()) {
+    outcome.reason = decoderFailure;
+    return outcome;
+  }
+  if (code == 0) {
+    outcome.result = Result::kPass;
+    return outcome;
+  }
+  if (code == 1) {
+    outcome.result = Result::kFail;
+    const OrderedJson result =
+        report.is_object() ? report.value("result", OrderedJson()) : OrderedJson();
+    outcome.reason = result.is_string() ? result.get<std::string>() : "frames failed";
+    return outcome;
+  }
+  std::string reason = ErrorOf(report);
+  if (reason.empty()) {
+    reason = LastLines(check_.err, kErrLinesShown);
+  }
+  outcome.reason = reason.empty() ? "the check failed (" + DescribeStatus(status) + ")" : reason;
+  return outcome;
+}
+
+StreamOutcome StreamJob::Finish(double now) {
+  ClosePipe(&decoder_);
+  ClosePipe(&check_);
+  StreamOutcome outcome;
+  if (!failure_.empty()) {
+    outcome.reason = failure_;
+  } else {
+    OrderedJson report = ReadReport(reportPath_);
+    outcome = Decide(report);
+    if (recording_ && report.is_object()) {
+      report["reference"] = stream_.reference;
+    }
+    if (recording_ && outcome.result == Result::kPass) {
+      std::string error;
+      if (InstallGolden(partialPath_, stream_.reference, settings_.force, &error)) {
+        outcome.reason = "recorded " + stream_.reference;
+      } else {
+        outcome.result = Result::kError;
+        outcome.reason = error;
+      }
+    }
+    if (report.is_object()) {
+      outcome.frames = FramesOf(report);
+      outcome.firstDivergence = report.value("firstDivergence", OrderedJson());
+      outcome.causes = SummaryOf(report).value("causes", OrderedJson());
+    }
+    outcome.report = report;
+  }
+  outcome.name = stream_.name;
+  outcome.seconds = now - started_;
+  return outcome;
+}
+
+}  // namespace framesig_suite

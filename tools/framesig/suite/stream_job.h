@@ -1,0 +1,87 @@
+// One stream of a running suite: its decoder and its check (or record), what
+// they write on standard error, and the outcome they add up to.
+#ifndef FRAMESIG_TOOLS_SUITE_STREAM_JOB_H
+#define FRAMESIG_TOOLS_SUITE_STREAM_JOB_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "manifest.h"
+#include "suite_report.h"
+
+namespace framesig_suite {
+
+struct JobSettings {
+  const Manifest *manifest = nullptr;
+  std::string tempDir;  // where the check reports go
+  bool record = false;  // make missing references
+  bool force = false;   // with record: make every reference again
+  double defaultTimeout = 0;
+  CommandEntry entry;
+};
+
+class StreamJob {
+ public:
+  StreamJob(const StreamSpec &stream, const JobSettings &settings)
+      : stream_(stream), settings_(settings) {}
+  ~StreamJob();
+  StreamJob(const StreamJob &) = delete;
+  StreamJob &operator=(const StreamJob &) = delete;
+
+  // Starts the processes. Returns false when the stream is over at once
+  // (a missing reference, a decoder that cannot start); Finish() then tells.
+  bool Start(double now);
+
+  // The standard error pipes still open.
+  std::vector<int> OpenPipes() const;
+  // Reads what is waiting on pipe fd.
+  void Drain(int fd);
+
+  // Takes the exit status of pid; false when pid is not one of this job's.
+  bool Reaped(pid_t pid, int status);
+  bool Running() const { return decoder_.pid > 0 || check_.pid > 0; }
+
+  double deadline() const { return deadline_; }
+  // Kills the whole process group; timedOut says whether for the timeout.
+  void Kill(bool timedOut);
+
+  // The outcome, once nothing runs any longer.
+  StreamOutcome Finish(double now);
+
+ private:
+  struct Child {
+    pid_t pid = -1;  // -1 once reaped or never started
+    bool started = false;
+    int status = 0;
+    int errPipe = -1;
+    std::string err;  // the end of what it wrote on standard error
+  };
+
+  bool StartProcesses(std::string *error);
+  std::vector<std::string> CommandArgs() const;
+  bool Fail(const std::string &reason);
+  StreamOutcome Decide(const OrderedJson &report);
+  std::string DecoderFailure(const OrderedJson &report) const;
+  void ClosePipe(Child *child);
+
+  const StreamSpec &stream_;
+  const JobSettings &settings_;
+  Child decoder_;
+  Child check_;
+  pid_t group_ = 0;
+  bool recording_ = false;
+  bool timedOut_ = false;
+  double started_ = 0;
+  double deadline_ = 0;
+  double timeout_ = 0;
+  std::string reportPath_;
+  std::string partialPath_;
+  std::string failure_;  // set when the stream ended before it ran
+};
+
+}  // namespace framesig_suite
+
+#endif  // FRAMESIG_TOOLS_SUITE_STREAM_JOB_H

@@ -1,0 +1,233 @@
+#include "suite_command.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "../cli.h"
+#include "../interrupt.h"
+#include "manifest.h"
+#include "merge.h"
+#include "report_formats.h"
+#include "runner.h"
+#include "shard.h"
+
+namespace framesig_suite {
+
+namespace {
+
+constexpr double kDefaultTimeoutSeconds = 300;
+
+struct SuiteArgs {
+  std::string manifest;
+  size_t jobs = 0;
+  double timeout = kDefaultTimeoutSeconds;
+  std::vector<std::string> filters;
+  bool record = false;
+  bool force = false;
+  size_t failThreshold = 0;
+  std::string shard;
+  uint64_t shards = 0;
+  bool quiet = false;
+  ReportOptions reports;
+};
+
+size_t Cores() {
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores > 0 ? static_cast<size_t>(cores) : 1;
+}
+
+int Complain(const std::string &message) {
+  fprintf(stderr, "%s: %s\n", framesig_cli::kProgramName, message.c_str());
+  return framesig_cli::kExitError;
+}
+
+std::vector<ReportRequest> Requests(const ReportOptions &options) {
+  std::vector<ReportRequest> requests;
+  for (size_t f = 0; f < ReportFormats().size(); ++f) {
+    if (!options.paths[f].empty()) {
+      requests.push_back({&ReportFormats()[f], options.paths[f]});
+    }
+  }
+  return requests;
+}
+
+int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
+  if (args.force && !args.record) {
+    return Complain("--force goes with --record: it lets a record replace existing references");
+  }
+  RunSettings settings;
+  std::string error;
+  if (!ChooseShard(args.shard, args.shards, &settings.shard, &error)) {
+    return Complain(error);
+  }
+  Manifest manifest;
+  if (!LoadManifest(args.manifest, &manifest, &error)) {
+    return Complain(error);
+  }
+  settings.jobs = args.jobs != 0 ? args.jobs : Cores();
+  settings.defaultTimeout = args.timeout;
+  settings.record = args.record;
+  settings.force = args.force;
+  settings.quiet = args.quiet;
+  settings.filters = args.filters;
+  settings.entry = entry;
+  if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
+      !settings.shard.active) {
+    return Complain("no stream of " + args.manifest + " matches --filter");
+  }
+  SuiteReport report;
+  if (!RunSuite(manifest, settings, &report, &error)) {
+    return Complain(error);
+  }
+  if (!WriteReports({report}, Requests(args.reports), &error)) {
+    return Complain(error);
+  }
+  if (report.interrupted) {
+    Complain("interrupted by " + std::string(framesig_cli::SignalName(report.signal)) +
+             ": the reports hold the " + std::to_string(report.streams.size()) +
+             " streams that finished");
+    return framesig_cli::InterruptedExitStatus(report.signal);
+  }
+  return report.Count().NotPassed() > args.failThreshold ? framesig_cli::kExitFailed
+                                                         : framesig_cli::kExitPassed;
+}
+
+struct MergeArgs {
+  std::vector<std::string> reports;
+  std::string manifest;
+  size_t failThreshold = 0;
+  ReportOptions outputs;
+};
+
+int RunMergeCommand(const MergeArgs &args) {
+  std::vector<MergeInput> inputs(args.reports.size());
+  std::string error;
+  for (size_t i = 0; i < args.reports.size(); ++i) {
+    inputs[i].path = args.reports[i];
+    if (!ReadSuiteReport(args.reports[i], &inputs[i].report, &error)) {
+      return Complain(error);
+    }
+  }
+  std::vector<SuiteReport> merged;
+  std::string warning;
+  if (!MergeReports(inputs, args.manifest, &merged, &warning, &error)) {
+    return Complain(error);
+  }
+  if (!warning.empty()) {
+    fprintf(stderr, "%s: %s", framesig_cli::kProgramName, warning.c_str());
+  }
+  if (!WriteReports(merged, Requests(args.outputs), &error)) {
+    return Complain(error);
+  }
+  Totals totals;
+  bool interrupted = false;
+  for (const SuiteReport &report : merged) {
+    totals.failed += report.Count().NotPassed();
+    interrupted = interrupted || report.interrupted;
+  }
+  if (interrupted) {
+    return Complain("an interrupted run is among the reports: its unfinished streams are missing");
+  }
+  return totals.failed > args.failThreshold ? framesig_cli::kExitFailed : framesig_cli::kExitPassed;
+}
+
+}  // namespace
+
+void AddReportOptions(CLI::App *command, ReportOptions *options) {
+  options->paths.assign(ReportFormats().size(), std::string());
+  for (size_t f = 0; f < ReportFormats().size(); ++f) {
+    const ReportFormat &format = ReportFormats()[f];
+    command
+        ->add_option(std::string("--") + format.option, options->paths[f],
+                     std::string("write ") + format.help + " to FILE ('-': standard output)")
+        ->type_name("FILE");
+  }
+}
+
+void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
+  auto args = std::make_shared<SuiteArgs>();
+  framesig_cli::CommandDefinition definition;
+  definition.name = "suite";
+  definition.usage = "suite MANIFEST [OPTIONS]";
+  definition.summary = "run a suite's streams through their decoders and check each";
+  definition.check = [args](const CLI::App &, std::string *error) {
+    if (args->manifest.empty()) {
+      *error = "suite needs a MANIFEST";
+    }
+    return !args->manifest.empty();
+  };
+  definition.run = [args, entry]() { return RunSuiteCommand(*args, entry); };
+  CLI::App *suite = cli->Add(definition);
+  suite->add_option("manifest", args->manifest, "the suite manifest (JSON)")->type_name("MANIFEST");
+  suite->add_option("-j,--jobs", args->jobs, "streams run at a time (default: the cores)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  suite
+      ->add_option("--timeout", args->timeout,
+                   "seconds a stream may take when the manifest gives it no timeout")
+      ->check(CLI::PositiveNumber)
+      ->type_name("SECONDS")
+      ->capture_default_str();
+  suite
+      ->add_option("--filter", args->filters,
+                   "run only the streams whose name matches GLOB (repeatable)")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("GLOB");
+  suite->add_flag("--record", args->record, "record the references that are missing")
+      ->disable_flag_override();
+  suite->add_flag("--force", args->force, "with --record: record every reference again")
+      ->disable_flag_override();
+  suite
+      ->add_option("--fail-threshold", args->failThreshold,
+                   "exit 1 only when more than N streams fail")
+      ->type_name("N");
+  suite->add_option("--shard", args->shard, "run the K-th of N shards of the streams")
+      ->type_name("K/N");
+  suite
+      ->add_option("--shards", args->shards,
+                   "N shards; this one is JOB_COMPLETION_INDEX (Kubernetes Indexed Jobs)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("N");
+  suite->add_flag("-q,--quiet", args->quiet, "no line per finished stream, only the summary")
+      ->disable_flag_override();
+  AddReportOptions(suite, &args->reports);
+}
+
+void RegisterReportCommand(framesig_cli::CommandLine *cli) {
+  framesig_cli::CommandDefinition group;
+  group.name = "report";
+  group.usage = "report merge REPORT... [OPTIONS]";
+  group.summary = "merge the suite reports of shards into one";
+  CLI::App *report = cli->Add(group);
+  auto args = std::make_shared<MergeArgs>();
+  framesig_cli::CommandDefinition definition;
+  definition.name = "merge";
+  definition.usage = "report merge REPORT... [OPTIONS]";
+  definition.summary = "merge the suite reports of shards into one";
+  definition.check = [args](const CLI::App &, std::string *error) {
+    if (args->reports.empty()) {
+      *error = "report merge needs the REPORT files to merge";
+    }
+    return !args->reports.empty();
+  };
+  definition.run = [args]() { return RunMergeCommand(*args); };
+  CLI::App *merge = cli->Add(definition, report);
+  merge->add_option("reports", args->reports, "suite report JSON files (suite --json)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("REPORT...");
+  merge
+      ->add_option("--manifest", args->manifest,
+                   "take the order of the streams from FILE (default: the manifest the reports "
+                   "name)")
+      ->type_name("FILE");
+  merge
+      ->add_option("--fail-threshold", args->failThreshold,
+                   "exit 1 only when more than N streams fail")
+      ->type_name("N");
+  AddReportOptions(merge, &args->outputs);
+}
+
+}  // namespace framesig_suite

@@ -1,0 +1,30 @@
+#include "table.h"
+
+namespace framesig_suite {
+
+TableRow TableHeader() {
+  return {"stream", "frames", "result", "first divergence", "causes"};
+}
+
+std::vector<TableRow> TableRows(const SuiteReport &suite) {
+  std::vector<TableRow> rows;
+  for (const StreamOutcome &stream : suite.streams) {
+    rows.push_back({stream.name, std::to_string(stream.frames), ResultName(stream.result),
+                    DivergenceText(stream.firstDivergence), CausesText(stream.causes)});
+  }
+  return rows;
+}
+
+std::string SuiteTitle(const SuiteReport &suite) {
+  std::string title = "suite " + suite.suite + " (" + suite.manifest + ")";
+  if (suite.shard.active) {
+    title +=
+        ", shard " + std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total);
+  }
+  if (suite.interrupted) {
+    title += ", interrupted";
+  }
+  return title;
+}
+
+}  // namespace framesig_suite

@@ -1,0 +1,26 @@
+// The summary table's rows, shared by the text and Markdown reports.
+#ifndef FRAMESIG_TOOLS_SUITE_TABLE_H
+#define FRAMESIG_TOOLS_SUITE_TABLE_H
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "suite_report.h"
+
+namespace framesig_suite {
+
+constexpr size_t kTableColumns = 5;
+using TableRow = std::array<std::string, kTableColumns>;
+
+// "stream", "frames", "result", "first divergence", "causes".
+TableRow TableHeader();
+// One row per stream, in the report's order.
+std::vector<TableRow> TableRows(const SuiteReport &suite);
+
+// "suite NAME (PATH), shard K/N, interrupted".
+std::string SuiteTitle(const SuiteReport &suite);
+
+}  // namespace framesig_suite
+
+#endif  // FRAMESIG_TOOLS_SUITE_TABLE_H
