@@ -30,9 +30,11 @@ enum class Scan {
 // A converted number: what strtoull (hexadecimal) or strtoll (decimal)
 // makes of its text, saturated the same way, and the number of characters
 // it took (sign, 0x and digits).
+// Filled only by a conversion that returns kNumber (no initialisers: the
+// readers keep arrays of them on the stack for every line).
 struct ScannedNumber {
-  uint64_t value = 0;
-  off_t length = 0;
+  uint64_t value;
+  off_t length;
 };
 
 // Nothing else may read or move the stream while a scanner lives.
@@ -130,7 +132,7 @@ class NumberScanner::Cursor {
   Cursor(const Cursor &) = delete;
   Cursor &operator=(const Cursor &) = delete;
 
-  int Get() {
+  __attribute__((always_inline)) int Get() {
     if (next_ < end_) {
       return *next_++;
     }
@@ -154,7 +156,10 @@ inline int NumberScanner::Next(Cursor &cursor) {
 }
 
 template <unsigned Radix>
-inline Scan NumberScanner::Parse(Cursor &cursor, int *pending, ScannedNumber *number) {
+// Inlined into its callers, so that the cursor stays in registers: through
+// a reference it would go to memory and back for every character.
+__attribute__((always_inline)) inline Scan NumberScanner::Parse(Cursor &cursor, int *pending,
+                                                                ScannedNumber *number) {
   int c = *pending;
   while (number_text::IsSpace(c)) {
     c = cursor.Get();

@@ -11,7 +11,7 @@ void WriteReferenceValue(FILE *file, uint32_t crc) {
 }
 
 bool ReferenceReader::Read(uint32_t *value) {
-  ScannedNumber number;
+  ScannedNumber number = {};
   if (scanner_.Hex(&number) != Scan::kNumber) {
     return false;
   }

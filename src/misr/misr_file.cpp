@@ -82,36 +82,28 @@ namespace {
 constexpr bool kHexColumns[kMisrLineColumns - 1] = {true,  true,  true,  true,  false, false,
                                                     false, false, false, false, false, false};
 
-// The word column `column` of a line lands in.
-uint32_t *ColumnWord(VideoMISRRecord &record, VideoMISRField &target, uint32_t buffer, int column) {
-  switch (column) {
-    case 0:
-      return &record.frameNum;
-    case 1:
-      return &target.dpbLuma[buffer];
-    case 2:
-      return &target.dpbChroma[buffer];
-    case 3:
-      return &target.opbLuma[buffer];
-    case 4:
-      return &target.opbChroma[buffer];
-    case 5:
-      return &record.width;
-    case 6:
-      return &record.height;
-    case 7:
-      return &record.cropWidth;
-    case 8:
-      return &record.cropHeight;
-    case 9:
-      return &record.cropX;
-    case 10:
-      return &record.cropY;
-    case 11:
-      return &record.bitDepthY;
-    default:
-      return &record.bitDepthC;
-  }
+uint32_t Word(const ScannedNumber &number) {
+  return static_cast<uint32_t>(number.value);
+}
+
+// Stores columns 2 to `taken` (others[0] onwards) in the record: straight
+// stores, each under a test that fails only past the last column taken.
+void StoreColumns(VideoMISRRecord &record, VideoMISRField &target, uint32_t buffer,
+                  const ScannedNumber *others, int taken) {
+  // clang-format off
+  if (taken > 1) target.dpbLuma[buffer] = Word(others[0]);
+  if (taken > 2) target.dpbChroma[buffer] = Word(others[1]);
+  if (taken > 3) target.opbLuma[buffer] = Word(others[2]);
+  if (taken > 4) target.opbChroma[buffer] = Word(others[3]);
+  if (taken > 5) record.width = Word(others[4]);
+  if (taken > 6) record.height = Word(others[5]);
+  if (taken > 7) record.cropWidth = Word(others[6]);
+  if (taken > 8) record.cropHeight = Word(others[7]);
+  if (taken > 9) record.cropX = Word(others[8]);
+  if (taken > 10) record.cropY = Word(others[9]);
+  if (taken > 11) record.bitDepthY = Word(others[10]);
+  if (taken > 12) record.bitDepthC = Word(others[11]);
+  // clang-format on
 }
 
 }  // namespace
@@ -125,7 +117,7 @@ int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffe
   if (buffer >= VIDEO_MISR_MAX_BUFFERS || field > kSecondField) {
     return 0;
   }
-  ScannedNumber number;
+  ScannedNumber number = {};
   const Scan first = scanner_.Decimal(&number);
   if (first != Scan::kNumber) {
     return first == Scan::kEnd ? EOF : 0;
@@ -140,10 +132,11 @@ int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffe
   record.frameNum = static_cast<uint32_t>(number.value);
   ScannedNumber others[kMisrLineColumns - 1];
   const int converted = 1 + scanner_.SkippedNumbers(kHexColumns, kMisrLineColumns - 1, others);
-  int taken = 1;  // columns stored: up to the first that does not fit
-  for (; taken < converted && FitsColumn(taken, others[taken - 1].value); ++taken) {
-    *ColumnWord(record, target, buffer, taken) = static_cast<uint32_t>(others[taken - 1].value);
+  int taken = 1;  // columns up to the first that does not fit
+  while (taken < converted && FitsColumn(taken, others[taken - 1].value)) {
+    ++taken;
   }
+  StoreColumns(record, target, buffer, others, taken);
   return taken;
 }
 
