@@ -144,7 +144,21 @@ void MisrHeldReader(TwoStreams &streams) {
   streams.RequireSameState("MISR position after a held reader");
 }
 
+void WriteSeeds(const char *dir) {
+  using framesig_fuzz::WriteSeed;
+  WriteSeed(dir, "crc-values", "AC338620\n0000abcd\r\n0x1F -1 +7 0x 100000000\nzz\n");
+  WriteSeed(dir, "misr-lines",
+            std::string(VIDEO_CRC_MISR_HEADER) +
+                "12, 0000005b, 0000001c, 0000006b, 0000002c, 352, 288, 352, 288, 0, 0, 8, 8\r\n"
+                "13, 1ffffffff, 1c, 6b, 2c, -1, 4294967296, 0, 0, 0, 0, 10, 3\n"
+                "99999999999, 5b\n-1, -FFFFFFFFFFFFFFFF, 1c");
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static framesig_fuzz::ReferenceFile reference(".ref");

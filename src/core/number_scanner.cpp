@@ -17,7 +17,7 @@ bool IsRegularFile(FILE *file) {
 }  // namespace
 
 NumberScanner::NumberScanner(FILE *file)
-    : file_(file), blocks_(false), blockStart_(-1), held_(kNothingHeld_), endSeen_(false) {
+    : file_(file), blocks_(false), blockStart_(-1), held_(kNothingHeld), endSeen_(false) {
   flockfile(file_);
   endSeen_ = feof(file_) != 0;
   // At the end already, every read finds nothing: no block is worth reading.
@@ -70,7 +70,7 @@ void NumberScanner::Settle() {
     // end-of-file indicator is already set, as formatted input leaves it.
     ungetc(held_, file_);
   }
-  held_ = kNothingHeld_;
+  held_ = kNothingHeld;
 }
 
 void NumberScanner::EndAtNumber(const ScannedNumber &number) {

@@ -29,9 +29,8 @@ enum class Scan {
 
 // A converted number: what strtoull (hexadecimal) or strtoll (decimal)
 // makes of its text, saturated the same way, and the number of characters
-// it took (sign, 0x and digits).
-// Filled only by a conversion that returns kNumber (no initialisers: the
-// readers keep arrays of them on the stack for every line).
+// it took (sign, 0x and digits). Filled only by a conversion that returns
+// kNumber; no initialisers, since a line's readers keep twelve of them.
 struct ScannedNumber {
   uint64_t value;
   off_t length;
@@ -57,14 +56,6 @@ class NumberScanner {
   // converted into numbers[].
   int SkippedNumbers(const bool *hex, int count, ScannedNumber *numbers);
 
-  // "%*c": consumes one character, whatever it is; false at the end.
-  bool SkipCharacter() {
-    const int c = Next();
-    endSeen_ = c == EOF;
-    held_ = c == EOF ? EOF : kNothingHeld_;
-    return c != EOF;
-  }
-
   // What feof would say between two formatted reads.
   bool AtEnd() const { return held_ < 0 && endSeen_; }
 
@@ -79,7 +70,7 @@ class NumberScanner {
  private:
   static constexpr size_t kBlockSize = 1024;
   // held_ when no character is held; EOF is -1.
-  static constexpr int kNothingHeld_ = -2;
+  static constexpr int kNothingHeld = -2;
   class Cursor;
 
   template <unsigned Radix>
@@ -95,17 +86,9 @@ class NumberScanner {
     held_ = c;
     endSeen_ = c == EOF;
   }
-  // The next character of the stream, past any held one.
-  int Get() { return used_ < filled_ ? block_[used_++] : Refill(); }
   // Reads the next block (the next character, one at a time) and returns
   // its first character, or EOF.
   int Refill();
-  // The held character, or else the next one.
-  int Next() {
-    const int held = held_;
-    held_ = kNothingHeld_;
-    return held != kNothingHeld_ ? held : Get();
-  }
   // Gives the stream back, at Position().
   void Settle();
 
@@ -151,8 +134,8 @@ class NumberScanner::Cursor {
 
 inline int NumberScanner::Next(Cursor &cursor) {
   const int held = held_;
-  held_ = kNothingHeld_;
-  return held != kNothingHeld_ ? held : cursor.Get();
+  held_ = kNothingHeld;
+  return held != kNothingHeld ? held : cursor.Get();
 }
 
 template <unsigned Radix>
@@ -237,7 +220,7 @@ inline int NumberScanner::SkippedNumbers(const bool *hex, int count, ScannedNumb
   }
   if (converted == count && c != EOF) {
     // The closing "%*c" takes c and reads nothing further.
-    held_ = kNothingHeld_;
+    held_ = kNothingHeld;
     endSeen_ = false;
     return converted;
   }
