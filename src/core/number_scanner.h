@@ -138,9 +138,9 @@ inline int NumberScanner::Next(Cursor &cursor) {
   return held != kNothingHeld ? held : cursor.Get();
 }
 
-template <unsigned Radix>
 // Inlined into its callers, so that the cursor stays in registers: through
 // a reference it would go to memory and back for every character.
+template <unsigned Radix>
 __attribute__((always_inline)) inline Scan NumberScanner::Parse(Cursor &cursor, int *pending,
                                                                 ScannedNumber *number) {
   int c = *pending;

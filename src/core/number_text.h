@@ -12,6 +12,7 @@ inline constexpr uint8_t kNotADigit = 0xFF;
 inline constexpr unsigned kDecimalRadix = 10;
 inline constexpr unsigned kHexRadix = 16;
 inline constexpr int kCharacters = 256;
+inline constexpr int kHexLetters = 6;  // a to f, worth 10 to 15
 
 // The C locale's classes, which are what formatted input uses for these
 // characters in every locale the library runs in.
@@ -28,9 +29,9 @@ constexpr CharacterClasses MakeClasses() {
   for (int c = '0'; c <= '9'; ++c) {
     classes.digit[c] = static_cast<uint8_t>(c - '0');
   }
-  for (int c = 0; c < 6; ++c) {
-    classes.digit['a' + c] = static_cast<uint8_t>(10 + c);
-    classes.digit['A' + c] = static_cast<uint8_t>(10 + c);
+  for (int c = 0; c < kHexLetters; ++c) {
+    classes.digit['a' + c] = static_cast<uint8_t>(kDecimalRadix + c);
+    classes.digit['A' + c] = static_cast<uint8_t>(kDecimalRadix + c);
   }
   classes.space[static_cast<unsigned char>(' ')] = true;
   classes.space[static_cast<unsigned char>('\t')] = true;
