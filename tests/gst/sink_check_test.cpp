@@ -57,6 +57,19 @@ class StreamEdit {
   bool pushingRepeat_ = false;
 };
 
+// A frame message's field equals the command's JSON value; a field the
+// message leaves out is null there.
+void ExpectField(const Message &frame, const char *field, const nlohmann::json &expected,
+                 size_t index) {
+  if (expected.is_null()) {
+    EXPECT_FALSE(frame.Has(field)) << field << " of frame " << index << ": " << frame.Text();
+  } else if (expected.is_string()) {
+    EXPECT_EQ(frame.String(field), expected.get<std::string>()) << field << " of frame " << index;
+  } else {
+    EXPECT_EQ(frame.Number(field), expected.get<int64_t>()) << field << " of frame " << index;
+  }
+}
+
 struct CheckCase {
   const char *name;
   std::set<int> recordRepeats;  // frames shown twice while recording the reference
@@ -112,7 +125,9 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
     const Message &frame = check.frames[i];
     EXPECT_EQ(frame.Uint64("frame"), i);
     EXPECT_EQ(frame.String("verdict"), frames[i]["verdict"].get<std::string>()) << i;
-    EXPECT_EQ(frame.String("cause"), frame.String("verdict")) << i;
+    ExpectField(frame, "cause", frames[i]["cause"], i);
+    ExpectField(frame, "ref-index", frames[i]["refIndex"], i);
+    ExpectField(frame, "displacement", frames[i]["displacement"], i);
     EXPECT_EQ(frame.Int("status"), frames[i]["status"].get<int>()) << i;
     EXPECT_EQ(frame.String("signature"),
               frames[i]["crc"].is_null() ? "" : frames[i]["crc"].get<std::string>())
@@ -123,6 +138,9 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
   EXPECT_EQ(results.failures, summary.Uint64("failures"));
   EXPECT_EQ(summary.Bool("passed"), c.passes) << summary.Text();
   EXPECT_EQ(summary.Bool("passed"), report["summary"]["passed"].get<bool>()) << summary.Text();
+  EXPECT_EQ(summary.Has("diagnosis") ? summary.String("diagnosis") : "",
+            report["summary"]["diagnosis"].get<std::string>());
+  EXPECT_EQ(Indices(summary, "dropped"), report["dropped"].get<std::vector<uint64_t>>());
   const nlohmann::json &notReached = report["summary"]["notReached"];
   EXPECT_EQ(summary.Uint64("not-reached"), notReached.is_null() ? 0 : notReached.get<uint64_t>());
 }
@@ -233,6 +251,35 @@ TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
     EXPECT_EQ(linesSeen[i], i);
   }
   EXPECT_EQ(Lines(ref).size(), 20u);
+}
+
+// gst-launch-1.0 killed in the middle of a recording leaves a reference of
+// whole lines, the first frames of the complete recording.
+TEST(SinkRecording, AKilledPipelineLeavesAValidPrefix) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc", "identity");
+  TempDir dir;
+  const std::string source =
+      "videotestsrc num-buffers=200 pattern=ball ! video/x-raw,width=64,height=48,format=NV12";
+  const std::string whole = dir.File("whole.yuvs");
+  ASSERT_EQ(Launch(source + " ! " + Sink("mode=record reference=" + ShellQuote(whole))).status, 0);
+  const std::vector<std::string> complete = Lines(whole);
+  ASSERT_EQ(complete.size(), 200u);
+
+  // At 10 ms a frame the whole run takes 2 s; the kill comes 0.1 s after the
+  // first recorded frame.
+  const std::string killed = dir.File("killed.yuvs");
+  const RunResult run =
+      RunShell("gst-launch-1.0 " + source + " ! identity sleep-time=10000 ! " +
+               Sink("mode=record reference=" + ShellQuote(killed)) +
+               " & pid=$!; for i in $(seq 100); do " + "[ -s " + ShellQuote(killed) +
+               " ] && break; sleep 0.05; done; sleep 0.1; kill -9 $pid; " + "wait $pid");
+  EXPECT_NE(run.status, 0);
+  const std::string text = ReadFile(killed);
+  const std::vector<std::string> prefix = Lines(killed);
+  ASSERT_FALSE(prefix.empty());
+  ASSERT_LT(prefix.size(), complete.size());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(prefix, std::vector<std::string>(complete.begin(), complete.begin() + prefix.size()));
 }
 
 }  // namespace

@@ -213,3 +213,20 @@ def test_wrong_calls_for_the_kind_and_closed_checkers(reference, tmp_path):
 def test_bad_log_masks_are_refused(mask, exception):
     with pytest.raises(exception):
         framesig.set_log_mask(mask)
+
+
+@pytest.mark.parametrize("kind, exception", [("misr", ValueError), ("sha1", ValueError),
+                                             (1, TypeError)])
+def test_a_refused_recording_leaves_the_existing_reference(reference, kind, exception):
+    before = reference.read_bytes()
+    with pytest.raises(exception):
+        framesig.Checker.record(reference, kind)
+    assert reference.read_bytes() == before
+
+
+def test_recording_onto_a_directory_raises_oserror(tmp_path):
+    (tmp_path / "taken.yuvs").mkdir()
+    with pytest.raises(IsADirectoryError):
+        framesig.Checker.record(tmp_path / "taken.yuvs")
+    with pytest.raises(OSError):
+        framesig.Checker.record(str(tmp_path) + "/")
