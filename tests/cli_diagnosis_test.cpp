@@ -149,6 +149,8 @@ TEST(CliDiagnosisTest, VariantSampleIsOneDropAndOneRepeat) {
       LinesStartingWith(check.run.out, "diagnosis: "),
       std::vector<std::string>{
           "diagnosis: reference frame 9 was never shown (dropped); frame 16 repeats frame 15"});
+  EXPECT_EQ(LinesStartingWith(check.run.out, "first divergence: "),
+            std::vector<std::string>{"first divergence: reference frame 9 (dropped)"});
   EXPECT_EQ(SummaryCount(check.run.out, "repeat"), 1) << check.run.out;
   EXPECT_EQ(SummaryCount(check.run.out, "dropped"), 1);
 }

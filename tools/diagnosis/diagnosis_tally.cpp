@@ -31,6 +31,7 @@ void DiagnosisTally::AddFrame(const FrameCause &cause) {
     first_.frame = cause.frame;
     first_.hasRefIndex = cause.hasRefIndex;
     first_.refIndex = cause.refIndex;
+    first_.cause = cause.cause;
   }
   AddFault(Run{cause.cause, cause.frame, cause.frame, cause.refIndex, cause.repeatOf,
                cause.displacement});
@@ -43,6 +44,7 @@ void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
     first_.found = true;
     first_.hasRefIndex = true;
     first_.refIndex = entry.refIndex;
+    first_.cause = Cause::kDropped;
   }
   AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0});
 }

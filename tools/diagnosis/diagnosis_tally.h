@@ -19,6 +19,7 @@ struct Divergence {
   uint64_t frame = 0;
   bool hasRefIndex = false;
   uint64_t refIndex = 0;
+  Cause cause = Cause::kMatch;  // the frame's, or kDropped
 };
 
 class DiagnosisTally {

@@ -162,10 +162,12 @@ class TextReport : public ReportSink {
       return;
     }
     if (diagnosis.first.found) {
+      const char *cause = framesig_diagnosis::CauseName(diagnosis.first.cause);
       if (diagnosis.first.hasFrame) {
-        fprintf(out_, "first divergence: frame %" PRIu64 "\n", diagnosis.first.frame);
+        fprintf(out_, "first divergence: frame %" PRIu64 " (%s)\n", diagnosis.first.frame, cause);
       } else {
-        fprintf(out_, "first divergence: reference frame %" PRIu64 "\n", diagnosis.first.refIndex);
+        fprintf(out_, "first divergence: reference frame %" PRIu64 " (%s)\n",
+                diagnosis.first.refIndex, cause);
       }
     }
     fprintf(out_, "diagnosis: %s\n",

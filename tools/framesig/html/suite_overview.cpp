@@ -1,5 +1,6 @@
 #include "suite_overview.h"
 
+#include <ctype.h>
 #include <stdint.h>
 
 #include <algorithm>
@@ -102,12 +103,22 @@ std::string Headline(const json &suite) {
   return html + "</p></header>";
 }
 
+// The result with its reason, which may already name it ("FAIL (...)").
+std::string ResultText(const SuiteStream &stream) {
+  if (stream.reason.empty()) {
+    return stream.result;
+  }
+  std::string upper = stream.result;
+  for (char &c : upper) {
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  }
+  return stream.reason.compare(0, upper.size(), upper) == 0 ? stream.reason
+                                                            : stream.result + ": " + stream.reason;
+}
+
 std::string Row(const SuiteStream &stream, const std::string &id) {
   const bool passed = stream.result == "pass";
-  std::string resultText = stream.result;
-  if (!stream.reason.empty()) {
-    resultText += ": " + stream.reason;
-  }
+  const std::string resultText = ResultText(stream);
   return "<tr data-stream=\"" + Escape(stream.name) + "\" data-result=\"" + Escape(stream.result) +
          "\"><td><a href=\"#" + id + "\">" + Escape(stream.name) + "</a></td><td>" +
          ResultBadge(passed, resultText) + "</td><td class=\"number\">" +
@@ -121,8 +132,7 @@ std::string Section(const SuiteStream &stream, const std::string &id) {
     return StreamSection(stream.model, id);
   }
   return "<section class=\"stream\" id=\"" + id + "\"><h2>" + Escape(stream.name) + "</h2><p>" +
-         ResultBadge(false, stream.result + (stream.reason.empty() ? "" : ": " + stream.reason)) +
-         "</p></section>";
+         ResultBadge(false, ResultText(stream)) + "</p></section>";
 }
 
 }  // namespace
