@@ -1,7 +1,5 @@
 #include "bus_messages.h"
 
-#include "frame_cause.h"
-
 namespace framesig_gst {
 
 namespace {
@@ -17,15 +15,68 @@ std::string FieldName(Verdict verdict) {
   return name;
 }
 
+void SetCause(GstStructure *s, const framesig_diagnosis::FrameCause &cause) {
+  if (!cause.hasCause) {
+    return;
+  }
+  using framesig_diagnosis::Cause;
+  gst_structure_set(s, "cause", G_TYPE_STRING, framesig_diagnosis::CauseName(cause.cause), nullptr);
+  // A repeat and an extra frame have no place in the reference.
+  if (cause.hasRefIndex && cause.cause != Cause::kRepeat && cause.cause != Cause::kExtra) {
+    gst_structure_set(s, "ref-index", G_TYPE_UINT64, static_cast<guint64>(cause.refIndex), nullptr);
+  }
+  if (cause.hasDisplacement) {
+    gst_structure_set(s, "displacement", G_TYPE_INT64, static_cast<gint64>(cause.displacement),
+                      nullptr);
+  }
+  if (cause.cause == Cause::kRepeat) {
+    gst_structure_set(s, "repeat-of", G_TYPE_UINT64, static_cast<guint64>(cause.repeatOf), nullptr);
+  }
+}
+
+void SetIndices(GstStructure *s, const char *field, const std::vector<uint64_t> &indices) {
+  GValue array = G_VALUE_INIT;
+  gst_value_array_init(&array, static_cast<guint>(indices.size()));
+  for (uint64_t index : indices) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_UINT64);
+    g_value_set_uint64(&value, index);
+    gst_value_array_append_and_take_value(&array, &value);
+  }
+  gst_structure_take_value(s, field, &array);
+}
+
+void SetDiagnosis(GstStructure *s, const DiagnosisEnd &diagnosis) {
+  if (!diagnosis.aligned && !diagnosis.searched) {
+    return;
+  }
+  gst_structure_set(s, "diagnosis", G_TYPE_STRING, diagnosis.paragraph.c_str(), nullptr);
+  SetIndices(s, "dropped", diagnosis.dropped);
+  if (diagnosis.searched) {
+    SetIndices(s, "repeated", diagnosis.repeated);
+    return;
+  }
+  for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
+    const std::string field =
+        std::string("cause-") +
+        framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c));
+    gst_structure_set(s, field.c_str(), G_TYPE_UINT64, static_cast<guint64>(diagnosis.causes[c]),
+                      nullptr);
+  }
+}
+
 }  // namespace
 
-GstStructure *FrameStructure(uint64_t frame, GstClockTime pts, const FrameOutcome &outcome) {
-  GstStructure *s = gst_structure_new(
-      kFrameMessage, "frame", G_TYPE_UINT64, static_cast<guint64>(frame), "pts", G_TYPE_UINT64,
-      static_cast<guint64>(pts), "signature", G_TYPE_STRING, outcome.signature.c_str(), "verdict",
-      G_TYPE_STRING, framesig_cli::VerdictName(outcome.verdict), "cause", G_TYPE_STRING,
-      FrameCause(outcome), "status", G_TYPE_INT, static_cast<gint>(outcome.status), "passed",
-      G_TYPE_BOOLEAN, outcome.Failed() ? FALSE : TRUE, nullptr);
+GstStructure *FrameStructure(const HeldFrame &frame) {
+  const FrameOutcome &outcome = frame.outcome;
+  GstStructure *s =
+      gst_structure_new(kFrameMessage, "frame", G_TYPE_UINT64, static_cast<guint64>(frame.frame),
+                        "pts", G_TYPE_UINT64, static_cast<guint64>(frame.pts), "signature",
+                        G_TYPE_STRING, outcome.signature.c_str(), "verdict", G_TYPE_STRING,
+                        framesig_cli::VerdictName(outcome.verdict), "status", G_TYPE_INT,
+                        static_cast<gint>(outcome.status), "passed", G_TYPE_BOOLEAN,
+                        outcome.Failed() ? FALSE : TRUE, nullptr);
+  SetCause(s, outcome.cause);
   if (!outcome.reason.empty()) {
     gst_structure_set(s, "reason", G_TYPE_STRING, outcome.reason.c_str(), nullptr);
   }
@@ -73,6 +124,7 @@ GstStructure *SummaryStructure(const StreamEnd &end) {
   }
   gst_structure_set(s, "passed", G_TYPE_BOOLEAN, end.Passed() ? TRUE : FALSE, "result",
                     G_TYPE_STRING, end.Result().c_str(), nullptr);
+  SetDiagnosis(s, end.diagnosis);
   return s;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gst/gst.h>
 
+#include "frame_diagnosis.h"
 #include "run_counts.h"
 #include "stream_check.h"
 
@@ -18,11 +19,12 @@ constexpr const char kFrameMessage[] = "framesig/frame";
 constexpr const char kSummaryMessage[] = "framesig/summary";
 
 // frame (guint64, 0-based), pts (guint64, GST_CLOCK_TIME_NONE when the
-// buffer has none), signature, verdict, cause (strings), status (gint: the
+// buffer has none), signature, verdict (strings), status (gint: the
 // library's status, -1 when the frame never reached the library), passed
-// (gboolean); reason when the element refused the frame, suspicious for a
-// MISR frame with a register reading all zeros or all ones.
-GstStructure *FrameStructure(uint64_t frame, GstClockTime pts, const FrameOutcome &outcome);
+// (gboolean); cause (string) with ref-index, displacement or repeat-of where
+// the alignment gives them; reason when the element refused the frame,
+// suspicious for a MISR frame with a register reading all zeros or all ones.
+GstStructure *FrameStructure(const HeldFrame &frame);
 
 // The end of a stream as the summary reports it.
 struct StreamEnd {
@@ -30,13 +32,17 @@ struct StreamEnd {
   bool unreachedKnown = false;  // a sequential check: entries left after the last frame
   uint64_t unreached = 0;
   bool misr = false;
+  DiagnosisEnd diagnosis;
   bool Passed() const;
   std::string Result() const;  // "PASS", or "FAIL (...)"
 };
 
 // frames, failures, copies, not-reached (guint64), one guint64 per verdict
 // named as the verdict with '-' for blanks ("reference-ended"), suspicious
-// (MISR), passed (gboolean) and result (string).
+// (MISR), passed (gboolean) and result (string); after a check, the
+// diagnosis: diagnosis (string), dropped (and for a search repeated: arrays
+// of guint64 reference indices) and, for a sequential check, one
+// cause-<name> count per cause.
 GstStructure *SummaryStructure(const StreamEnd &end);
 
 }  // namespace framesig_gst

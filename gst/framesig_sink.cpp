@@ -5,44 +5,14 @@
 #include "bus_messages.h"
 #include "frame_layout.h"
 #include "sink_enums.h"
+#include "sink_properties.h"
 #include "sink_run.h"
 
 GST_DEBUG_CATEGORY_STATIC(framesig_sink_debug);
 #define GST_CAT_DEFAULT framesig_sink_debug
 
-namespace {
-
-using framesig_gst::CheckSettings;
-using framesig_gst::FrameOutcome;
-using framesig_gst::OpenProblem;
-using framesig_gst::SinkRun;
-using framesig_gst::StreamEnd;
-
-enum Property {
-  kPropertyZero,
-  kPropertyMode,
-  kPropertyKind,
-  kPropertyReference,
-  kPropertySearch,
-  kPropertySkipDuplicates,
-  kPropertySkip,
-  kPropertyFailOnError,
-  kPropertyLogMask,
-  kPropertySync,
-  kPropertyFrames,
-  kPropertyFailures,
-  kPropertyCopies,
-  kPropertyLastSignature,
-};
-
-constexpr FramesigSinkMode kDefaultMode = FRAMESIG_SINK_MODE_CHECK;
-constexpr FramesigSinkKind kDefaultKind = FRAMESIG_SINK_KIND_CRC;
-// The library's own log is off unless asked for, as with the command.
-constexpr guint kDefaultLogMask = 0;
-// A checker is not a display: frames are signed as fast as they come.
-constexpr gboolean kDefaultSync = FALSE;
-
-}  // namespace
+// The GObject glue below is C-style; what it calls lives in framesig_gst.
+using namespace framesig_gst;
 
 struct _FramesigSink {
   GstVideoSink parent;
@@ -166,6 +136,14 @@ gboolean FailOnError(FramesigSink *self) {
   return fail;
 }
 
+void PostFrames(FramesigSink *self, const std::vector<framesig_gst::HeldFrame> &frames) {
+  for (const framesig_gst::HeldFrame &frame : frames) {
+    gst_element_post_message(
+        GST_ELEMENT(self),
+        gst_message_new_element(GST_OBJECT(self), framesig_gst::FrameStructure(frame)));
+  }
+}
+
 GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   FramesigSink *self = FRAMESIG_SINK(sink);
   if (self->run->ended()) {
@@ -179,18 +157,21 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   }
   const uint64_t frame = self->run->counts().frames;
   FrameOutcome outcome;
+  std::vector<framesig_gst::HeldFrame> ready;
   std::string error;
-  if (!self->run->Process(buffer, self->info, &outcome, &error)) {
+  if (!self->run->Process(buffer, self->info, &outcome, &ready, &error)) {
+    self->run->Abandon(&ready);
+    PostFrames(self, ready);
     GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.c_str()),
                       ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
     return GST_FLOW_ERROR;
   }
   PublishFrame(self, outcome);
-  gst_element_post_message(
-      GST_ELEMENT(self),
-      gst_message_new_element(
-          GST_OBJECT(self), framesig_gst::FrameStructure(frame, GST_BUFFER_PTS(buffer), outcome)));
   if (outcome.Failed() && FailOnError(self)) {
+    // The frames held for their causes go out before the error stops the
+    // pipeline.
+    self->run->Abandon(&ready);
+    PostFrames(self, ready);
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED,
                       ("frame %" G_GUINT64_FORMAT ": %s", static_cast<guint64>(frame),
@@ -198,11 +179,14 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
                       ("%s", outcome.reason.c_str()));
     return GST_FLOW_ERROR;
   }
+  PostFrames(self, ready);
   return GST_FLOW_OK;
 }
 
 void PostSummary(FramesigSink *self) {
-  const StreamEnd end = self->run->End();
+  std::vector<framesig_gst::HeldFrame> ready;
+  const StreamEnd end = self->run->End(&ready);
+  PostFrames(self, ready);
   gst_element_post_message(
       GST_ELEMENT(self),
       gst_message_new_element(GST_OBJECT(self), framesig_gst::SummaryStructure(end)));
@@ -326,83 +310,6 @@ void framesig_sink_finalize(GObject *object) {
   G_OBJECT_CLASS(framesig_sink_parent_class)->finalize(object);
 }
 
-constexpr GParamFlags kSetting =
-    static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY);
-constexpr GParamFlags kResult = static_cast<GParamFlags>(G_PARAM_READABLE | G_PARAM_STATIC_STRINGS);
-
-void InstallSettings(GObjectClass *object_class) {
-  g_object_class_install_property(
-      object_class, kPropertyMode,
-      g_param_spec_enum("mode", "Mode", "Record a new reference, or check against one",
-                        framesig_sink_mode_get_type(), kDefaultMode, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertyKind,
-      g_param_spec_enum("kind", "Kind",
-                        "Signature kind: the frame's sampled CRC, or the decoder's MISR "
-                        "signatures from FramesigMisrMeta",
-                        framesig_sink_kind_get_type(), kDefaultKind, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertyReference,
-      g_param_spec_string("reference", "Reference",
-                          "Path of the reference file (.yuvs for crc, .misr for misr); "
-                          "recording replaces it",
-                          nullptr, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertySearch,
-      g_param_spec_boolean("search", "Search",
-                           "Look every frame up anywhere in the reference instead of taking "
-                           "its entries in order",
-                           FALSE, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertySkipDuplicates,
-      g_param_spec_boolean("skip-duplicates", "Skip duplicates",
-                           "Pass over reference entries that repeat the previous frame's "
-                           "signature",
-                           FALSE, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertySkip,
-      g_param_spec_string("skip", "Skip",
-                          "Frames not to compare: 0-based frame numbers and inclusive ranges, "
-                          "e.g. 0,5,10-12",
-                          nullptr, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertyFailOnError,
-      g_param_spec_boolean("fail-on-error", "Fail on error",
-                           "Post an error on the first failed frame (or, at the end of the "
-                           "stream, on a failed run), stopping the pipeline",
-                           FALSE, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertyLogMask,
-      g_param_spec_uint("log-mask", "Log mask",
-                        "The library's log mask (1 info, 4 debug, 8 MISR dump); process-wide", 0,
-                        G_MAXUINT, kDefaultLogMask, kSetting));
-  g_object_class_install_property(
-      object_class, kPropertySync,
-      g_param_spec_boolean("sync", "Sync", "Sync on the clock", kDefaultSync,
-                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
-}
-
-void InstallResults(GObjectClass *object_class) {
-  g_object_class_install_property(
-      object_class, kPropertyFrames,
-      g_param_spec_uint64("frames", "Frames", "Frames handled since the element started", 0,
-                          G_MAXUINT64, 0, kResult));
-  g_object_class_install_property(
-      object_class, kPropertyFailures,
-      g_param_spec_uint64("failures", "Failures", "Frames that failed since the element started", 0,
-                          G_MAXUINT64, 0, kResult));
-  g_object_class_install_property(
-      object_class, kPropertyCopies,
-      g_param_spec_uint64("copies", "Copies",
-                          "Frames copied into a tight layout before signing, because their "
-                          "chroma plane is not a whole number of strides after the luma plane",
-                          0, G_MAXUINT64, 0, kResult));
-  g_object_class_install_property(
-      object_class, kPropertyLastSignature,
-      g_param_spec_string("last-signature", "Last signature",
-                          "The last frame's signature (empty when it has none)", nullptr, kResult));
-}
-
 }  // namespace
 
 static void framesig_sink_class_init(FramesigSinkClass *klass) {
@@ -414,8 +321,7 @@ static void framesig_sink_class_init(FramesigSinkClass *klass) {
   object_class->set_property = framesig_sink_set_property;
   object_class->get_property = framesig_sink_get_property;
   object_class->finalize = framesig_sink_finalize;
-  InstallSettings(object_class);
-  InstallResults(object_class);
+  framesig_gst::InstallSinkProperties(object_class);
 
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_set_static_metadata(

@@ -48,21 +48,32 @@ Crop FrameCrop(GstBuffer *buffer, uint32_t width, uint32_t height) {
 
 OpenProblem SinkRun::Open(const CheckSettings &settings, std::string *error) {
   settings_ = settings;
-  return check_.Open(settings, error);
+  const OpenProblem problem = check_.Open(settings, error);
+  if (problem != OpenProblem::kNone) {
+    return problem;
+  }
+  return diagnosis_.Open(settings, error) ? OpenProblem::kNone : OpenProblem::kRead;
 }
 
 bool SinkRun::Process(GstBuffer *buffer, const GstVideoInfo &info, FrameOutcome *outcome,
-                      std::string *error) {
+                      std::vector<HeldFrame> *ready, std::string *error) {
+  const uint64_t frame = counts_.frames;
   bool ok = true;
-  if (check_.Skips(counts_.frames)) {
+  if (check_.Skips(frame)) {
     *outcome = check_.Skip();
   } else {
     *outcome = Sign(buffer, info, error, &ok);
   }
-  if (ok) {
-    counts_.Add(*outcome);
+  if (!ok) {
+    return false;
   }
-  return ok;
+  counts_.Add(*outcome);
+  diagnosis_.Frame(HeldFrame{frame, GST_BUFFER_PTS(buffer), *outcome}, ready);
+  return true;
+}
+
+void SinkRun::Abandon(std::vector<HeldFrame> *ready) {
+  diagnosis_.Finish(false, ready);
 }
 
 FrameOutcome SinkRun::Sign(GstBuffer *buffer, const GstVideoInfo &info, std::string *error,
@@ -116,11 +127,13 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
   return outcome;
 }
 
-StreamEnd SinkRun::End() {
+StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
+  diagnosis_.Finish(true, ready);
   StreamEnd end;
   end.misr = settings_.kind == VIDEO_CRC_MODE_MISR;
   end.unreachedKnown = check_.Unreached(&end.unreached);
   end.counts = counts_;
+  end.diagnosis = diagnosis_.End();
   check_.Close();
   ended_ = true;
   return end;

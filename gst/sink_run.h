@@ -10,6 +10,7 @@
 #include <gst/video/video.h>
 
 #include "bus_messages.h"
+#include "frame_diagnosis.h"
 #include "run_counts.h"
 #include "stream_check.h"
 #include "tight_frame.h"
@@ -20,17 +21,22 @@ class SinkRun {
  public:
   OpenProblem Open(const CheckSettings &settings, std::string *error);
 
-  // Checks (or records) the buffer as the next frame. Returns false, with
-  // *error, when the recording cannot be written.
+  // Checks (or records) the buffer as the next frame. The frames whose
+  // cause is now known go to *ready, in frame order, for their messages.
+  // Returns false, with *error, when the recording cannot be written.
   bool Process(GstBuffer *buffer, const GstVideoInfo &info, FrameOutcome *outcome,
-               std::string *error);
+               std::vector<HeldFrame> *ready, std::string *error);
 
   const RunCounts &counts() const { return counts_; }
   // The stream has ended (End): its reference is closed.
   bool ended() const { return ended_; }
 
-  // The summary at the end of the stream.
-  StreamEnd End();
+  // The run stops early (an error): every held frame goes to *ready, with
+  // the causes known so far.
+  void Abandon(std::vector<HeldFrame> *ready);
+
+  // The end of the stream: every held frame goes to *ready; the summary.
+  StreamEnd End(std::vector<HeldFrame> *ready);
 
  private:
   FrameOutcome Sign(GstBuffer *buffer, const GstVideoInfo &info, std::string *error, bool *ok);
@@ -40,6 +46,7 @@ class SinkRun {
 
   CheckSettings settings_;
   StreamCheck check_;
+  FrameDiagnosis diagnosis_;
   TightFrame tight_;
   RunCounts counts_;
   bool ended_ = false;

@@ -105,6 +105,10 @@ FrameOutcome StreamCheck::Skip() {
   FrameOutcome outcome;
   outcome.verdict = Verdict::kSkipped;
   outcome.status = VIDEO_CRC_OK;  // the skip entry point returns nothing
+  // A skipped CRC frame takes its entry, whatever it holds; a skipped MISR
+  // frame takes none.
+  outcome.identity.key = framesig_diagnosis::FrameKey::Wildcard();
+  outcome.identity.aligned = settings_.kind == VIDEO_CRC_MODE_CRC;
   return outcome;
 }
 
@@ -132,7 +136,11 @@ bool StreamCheck::CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, 
   const Verdict v = outcome->verdict;
   if (v == Verdict::kMatch || v == Verdict::kMismatch || v == Verdict::kReorder ||
       v == Verdict::kReferenceEnded) {
-    outcome->signature = CrcText(handle_.ops.getPrev(&handle_));
+    const uint32_t crc = handle_.ops.getPrev(&handle_);
+    outcome->signature = CrcText(crc);
+    outcome->identity.key = framesig_diagnosis::FrameKey::Of(crc);
+  } else if (v == Verdict::kDuplicate) {
+    outcome->identity.key = DuplicateCrc(frame, info, semiPlanar);
   }
   return true;
 }
@@ -148,6 +156,10 @@ bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *out
   // The check parses the block in place; it works on an aligned copy.
   VideoMISRPayload payload;
   memcpy(&payload, block, sizeof payload);
+  // The check may lower them (to compare one buffer only); the set in the
+  // reference has the payload's own counts.
+  const uint32_t firstBuffers = payload.record.fields[0].bufferCount;
+  const uint32_t secondBuffers = payload.record.fields[1].bufferCount;
   int32_t match = 0;
   errno = 0;
   outcome->status = handle_.ops.checkFrame(&handle_, reinterpret_cast<const uint8_t *>(&payload),
@@ -166,7 +178,39 @@ bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *out
   }
   outcome->signature = MisrText(framesig_cli::FirstBufferSignature(payload));
   outcome->suspicion = framesig_cli::SuspicionName(framesig_cli::FindSuspicion(payload));
+  FrameIdentity &identity = outcome->identity;
+  identity.hasShape = true;
+  identity.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
+  if (framesig_diagnosis::HasSet(identity.shape)) {
+    identity.key = framesig_diagnosis::FrameKey::Of(
+        framesig_diagnosis::MisrFrameKey(payload.record, identity.shape));
+  }
   return true;
+}
+
+// The CRC of a duplicate frame, which the checker does not keep: a search of
+// the reference by a second checker keeps it. A sequential check meets a
+// duplicate at most once, since the reference has ended after it.
+framesig_diagnosis::FrameKey StreamCheck::DuplicateCrc(const uint8_t *frame,
+                                                       const VideoCRCFrameInfo &info,
+                                                       int32_t semiPlanar) {
+  if (!probeBound_) {
+    framesig_cli::CheckerSettings search;
+    search.kind = VIDEO_CRC_MODE_CRC;
+    search.search = true;
+    search.logMask = settings_.logMask;  // the mask is process-wide: keep the element's
+    std::string error;
+    if (!framesig_cli::BindChecker(&probe_, settings_.reference, search, &error)) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    probeBound_ = true;
+  }
+  VideoCRCFrameInfo geometry = info;
+  int32_t match = 0;
+  if (probe_.ops.checkFrame(&probe_, frame, &geometry, semiPlanar, &match) != VIDEO_CRC_OK) {
+    return framesig_diagnosis::FrameKey::None();
+  }
+  return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
 }
 
 FrameOutcome StreamCheck::Refused(const std::string &reason) {
@@ -196,6 +240,10 @@ void StreamCheck::Close() {
   if (bound_) {
     handle_.ops.destroy(&handle_);
     bound_ = false;
+  }
+  if (probeBound_) {
+    probe_.ops.destroy(&probe_);
+    probeBound_ = false;
   }
 }
 

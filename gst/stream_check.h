@@ -8,9 +8,12 @@
 
 #include <string>
 
+#include "cause.h"
 #include "frame_set.h"
 #include "framesig.h"
+#include "misr_key.h"
 #include "recorded_crc.h"
+#include "signature.h"
 #include "verdict.h"
 
 namespace framesig_gst {
@@ -29,12 +32,23 @@ struct CheckSettings {
 // library.
 constexpr int32_t kNotHandedToLibrary = -1;
 
+// What the alignment with the reference knows of a frame besides its
+// verdict.
+struct FrameIdentity {
+  bool aligned = true;  // false: a frame the alignment never sees (a skipped MISR frame)
+  framesig_diagnosis::FrameKey key = framesig_diagnosis::FrameKey::None();
+  bool hasShape = false;  // MISR kind: how its set lies in the reference
+  framesig_diagnosis::MisrShape shape;
+};
+
 struct FrameOutcome {
   framesig_cli::Verdict verdict = framesig_cli::Verdict::kError;
   int32_t status = kNotHandedToLibrary;
   std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures
   std::string suspicion;  // MISR: "all zeros" or "all ones" when a register looks dead
   std::string reason;     // why a frame was refused before the library saw it
+  FrameIdentity identity;
+  framesig_diagnosis::FrameCause cause;  // filled by the diagnosis of a check
   bool Failed() const { return framesig_cli::VerdictFails(verdict); }
 };
 
@@ -73,10 +87,14 @@ class StreamCheck {
 
  private:
   bool WriteFailed(std::string *error) const;
+  framesig_diagnosis::FrameKey DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
+                                            int32_t semiPlanar);
 
   CheckSettings settings_;
   VideoCRCCheckerHandle handle_ = {};
   bool bound_ = false;
+  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
+  bool probeBound_ = false;
   framesig_cli::FrameSet skip_;
   framesig_cli::RecordedCrc recorded_;
 };

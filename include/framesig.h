@@ -324,51 +324,41 @@ FRAMESIG_API int32_t VideoCRCGetCRCFileInfo(VideoCRCCheckerHandle *handle, const
 /* CRC kind.                                                                */
 /* ------------------------------------------------------------------------ */
 
-/* Signs one decoded frame with its sampled CRC-32 and records or checks it.
- * Slot checkFrame of a CRC handle; info points to the frame's
- * VideoCRCFrameInfo.
+/* Signs one decoded frame (info: its VideoCRCFrameInfo) with the sampled
+ * CRC-32 of every seventh row and column of each plane region, three passes
+ * chained, and records or checks it. Slot checkFrame of a CRC handle.
  *
- * Layouts (semiPlanar):
- *   nonzero  two planes (NV12): luma from frame, interleaved U/V from
- *            frame + stride * planeHeight in rows of stride rounded up to
- *            even. cropX and cropY must be 0.
- *   zero     three-plane: cropWidth and cropHeight must be even. The Y pass
- *            covers the crop window; the U and V passes take half the
- *            stride, size and start from frame itself (not from chroma
- *            planes after the luma plane), so only luma-plane bytes are
- *            read. References recorded from three-plane frames depend on
- *            this; planeHeight is not used.
- * The CRC samples every seventh row and column of each region (CRC-32/POSIX
- * register, three passes chained).
+ * semiPlanar nonzero, NV12: luma at frame, interleaved U/V at frame + stride
+ *   * planeHeight in rows of stride rounded up to even; cropX and cropY must
+ *   be 0.
+ * semiPlanar zero, three-plane: cropWidth and cropHeight must be even; the U
+ *   and V passes read the luma plane with half its stride, size and start
+ *   (stored references depend on this), so only luma-plane bytes are signed
+ *   and planeHeight is not used.
  *
- * Geometry limits: a frame is refused with VIDEO_CRC_ERR_UNSUPPORTED, a
- * warning and nothing read, when its crop does not lie inside the plane it
- * describes (two-plane: cropWidth > stride or cropHeight > planeHeight;
- * three-plane: cropX + cropWidth > stride), when stride * planeHeight
- * (two-plane) exceeds 0xFFFFFFFF, when stride, cropWidth or cropHeight of a
- * two-plane frame is 0xFFFFFFFF, or when a region's first-sample offset or
- * the offset of its last sampled byte from that sample exceeds 0xFFFFFFFF.
- * Within these limits the check reads only bytes of the planes described.
+ * Refused with VIDEO_CRC_ERR_UNSUPPORTED, a warning and nothing read: a frame
+ * the layout rules exclude; a crop outside its plane (NV12: cropWidth >
+ * stride or cropHeight > planeHeight; three-plane: cropX + cropWidth >
+ * stride); an NV12 stride, cropWidth or cropHeight of 0xFFFFFFFF, or stride
+ * * planeHeight beyond it; a region whose first-sample offset, or its last
+ * sampled byte's offset from that sample, is beyond 0xFFFFFFFF. Otherwise
+ * only bytes of the planes described are read.
  *
- * Outcome, *match set on every path (1 only for a match or a recorded line):
- *   no file bound (no Configure, or skipCheck): the CRC is computed;
- *     VIDEO_CRC_OK, *match 0, nothing counted.
- *   generating: appends "%08X\n" and flushes it before returning;
- *     VIDEO_CRC_OK with *match 1, or VIDEO_CRC_ERR_BAD_PARAM with *match 0
- *     when the line cannot be written (frameCount still advances).
- *   checking, sequential: compares with the next reference entry (frameCount
- *     advances). Match: VIDEO_CRC_OK, *match 1. Mismatch: VIDEO_CRC_OK with
- *     *match 0 when the CRC is not found further on; VIDEO_CRC_ERR_REORDER
- *     when it is; VIDEO_CRC_ERR_DUPLICATE when it is and the previous CRC
- *     occurs twice or more in the reference (prevCrc then holds that count).
- *     No entry left: VIDEO_CRC_ERR_REF_END, *match 0. A classified mismatch
- *     reads the reference to its end: later sequential checks get REF_END.
- *   checking, search (checkMode nonzero): looks for the CRC from the start
- *     of the reference; VIDEO_CRC_OK, *match tells whether it was found.
- *   skipDuplicates == 1: reference entries repeating the previous frame's
- *     CRC are passed over before comparing.
- * prevCrc keeps the compared CRC; recording and refused frames leave it.
- * frameCount stops at 0xFFFFFFFF instead of wrapping. */
+ * *match is set on every path, to 1 only for a match or a recorded line:
+ *   no file bound: the CRC is only computed; VIDEO_CRC_OK, nothing counted.
+ *   recording: "%08X\n" is appended and flushed before the call returns
+ *     (frameCount advances); VIDEO_CRC_ERR_BAD_PARAM if it cannot be written.
+ *   sequential check (frameCount advances): VIDEO_CRC_OK for a match, and
+ *     for a CRC not found further on; VIDEO_CRC_ERR_REORDER when it is
+ *     further on; VIDEO_CRC_ERR_DUPLICATE when, besides, the previous CRC
+ *     occurs twice or more in the reference (prevCrc then holds that count);
+ *     VIDEO_CRC_ERR_REF_END with no entry left. A reorder or duplicate reads
+ *     the reference to its end, so later sequential checks get REF_END.
+ *   search check (checkMode nonzero): VIDEO_CRC_OK; *match tells whether the
+ *     CRC is anywhere in the reference.
+ * skipDuplicates == 1 passes over entries that repeat the previous frame's
+ * CRC before comparing. prevCrc keeps the compared CRC (recorded and refused
+ * frames leave it); frameCount stops at 0xFFFFFFFF. */
 FRAMESIG_API int32_t VideoCRCCheckerCheckCRCofYUVframe(VideoCRCCheckerHandle *handle,
                                                        const uint8_t *frame, void *info,
                                                        int32_t semiPlanar, int32_t *match);

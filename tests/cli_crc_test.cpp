@@ -241,10 +241,13 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
   const RunResult check =
       RunFramesig(Join(Join({"check", "--ref", ref}, layout.Args()), {dir.File("in.yuv")}));
   EXPECT_EQ(check.status, kExitFailed);
-  EXPECT_EQ(LinesStartingWith(check.out, "       "),
-            (std::vector<std::string>{"       0  " + Hex8(crcs[0]) + "  match",
-                                      "       1  " + Hex8(crcs[1]) + "  match",
-                                      "       2  --------  duplicate"}));
+  EXPECT_EQ(
+      LinesStartingWith(check.out, "       "),
+      (std::vector<std::string>{"       0  " + Hex8(crcs[0]) + "  match            match ref 0",
+                                "       1  " + Hex8(crcs[1]) + "  match            match ref 1",
+                                // The reference's second entry of frame 1 is not shown.
+                                "          " + Hex8(crcs[1]) + "                   dropped ref 2",
+                                "       2  --------  duplicate        match ref 3"}));
   EXPECT_NE(check.out.find("result: FAIL (1 of 3 frames failed)"), std::string::npos);
 
   const RunResult quiet = RunFramesig(
@@ -349,6 +352,31 @@ TEST(CliCrcTest, LibraryLogOnlyWhenAsked) {
   EXPECT_NE(debug.err.find("Searching in file for"), std::string::npos) << debug.err;
   const RunResult mask = RunFramesig(Join({"check", "--ref", ref, "--log-mask", "0x4"}, tail));
   EXPECT_EQ(mask.err.find("CRC Match Found!!"), std::string::npos) << mask.err;
+}
+
+// A duplicate sends the command to look its CRC up with a second checker;
+// the log the run asked for goes on for the frames after it.
+TEST(CliCrcTest, LogGoesOnAfterADuplicate) {
+  TempDir dir;
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 5, 61);
+  // The reference repeats frame 1; the input shows frames 0, 1, 2, 3, 4.
+  WriteFile(dir.File("ref.yuv"), Reordered(frames, layout, {0, 1, 1, 2}));
+  WriteFile(dir.File("in.yuv"), frames);
+  const std::string ref = dir.File("ref.yuvs");
+  ASSERT_EQ(
+      RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("ref.yuv")})).status,
+      kExitPassed);
+  const JsonRun check = RunWithJson(
+      dir, Join(Join({"check", "--ref", ref, "--verbose"}, layout.Args()), {dir.File("in.yuv")}));
+  ASSERT_EQ(check.verdicts[2], "duplicate");
+  // One geometry line per frame of the run, none from the look-up.
+  size_t lines = 0;
+  for (size_t at = check.run.err.find("CRCresCROP"); at != std::string::npos;
+       at = check.run.err.find("CRCresCROP", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 5u) << check.run.err;
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(CliMisrTest, SuspiciousSignaturesAreFlagged) {
   EXPECT_EQ(frames[2]["suspicious"].string, "all ones");
   EXPECT_EQ(LinesStartingWith(check.run.out, "       1"),
             std::vector<std::string>{"       1  dpb 00000000/00002100 opb 00002200/00002300  "
-                                     "match  (suspicious: all zeros)"});
+                                     "match            match ref 1  (suspicious: all zeros)"});
   EXPECT_EQ(SummaryCount(check.run.out, "suspicious"), 2) << check.run.out;
   XmlElement root;
   std::string error;

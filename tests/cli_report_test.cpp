@@ -140,7 +140,9 @@ TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {
   EXPECT_EQ(Attribute(reports.xml, "testsuite", "failures"), "1");
   const XmlElement *failure = reports.xml.Find("failure");
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(failure->attributes.at("message"), "FAIL (3 of 4 frames failed)");
+  // The message names the fault the diagnosis found; the body lists the
+  // library's verdicts.
+  EXPECT_EQ(failure->attributes.at("message"), "frame 1 mismatch ref 1");
   EXPECT_EQ(failure->text, "frame 1: mismatch\nframes 2-3: reference ended\n");
   // The text report agrees.
   EXPECT_NE(reports.run.out.find("result: FAIL (3 of 4 frames failed)"), std::string::npos);

@@ -3,7 +3,8 @@ in a line format that the C++ tests read without parsing JSON or XML.
 
     report_tree.py json|xml FILE
 
-Every string is printed as the hexadecimal digits of its UTF-8 bytes.
+Every string is printed as the hexadecimal digits of its UTF-8 bytes ("-"
+for an empty string).
 JSON: "n" null, "t"/"f" booleans, "d VALUE" numbers, "s HEX" strings,
 "a COUNT" arrays followed by their items, "o COUNT" objects followed by a
 "k HEX" line and the value of each member.
@@ -45,7 +46,7 @@ def print_json(value, out):
     elif isinstance(value, (int, float)):
         out.append("d " + repr(value))
     elif isinstance(value, str):
-        out.append("s " + hexed(value))
+        out.append("s " + (hexed(value) or "-"))
     elif isinstance(value, Members):
         out.append("o %d" % len(value))
         for key, item in value:

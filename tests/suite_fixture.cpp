@@ -196,6 +196,11 @@ bool SuiteFiles::Make(std::string *why) {
   }
   add(R"({"name": "raw_nv12", "input": "clean.nv12", "reference": "clean.yuvs"})",
       {"raw_nv12", "pass", ""});
+  // The check stops after its 8 frames; the decoder, with the clip 21 times
+  // over to write, fails on the closed pipe: that is no failure.
+  add(R"({"name": "first_frames_only", "bitstream": "h264.mp4", "reference": "h264.yuvs",
+      "decoder": "looped", "frames": 8})",
+      {"first_frames_only", "pass", ""});
   add(R"({"name": "fault_dropped_frame", "bitstream": "dropped.avi", "reference": "clean.yuvs"})",
       {"fault_dropped_frame", "fail", "FAIL"});
   add(R"({"name": "fault_changed_frame", "bitstream": "changed.avi", "reference": "clean.yuvs"})",
@@ -218,6 +223,10 @@ bool SuiteFiles::Make(std::string *why) {
   const std::string decoders =
       "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"ffmpeg\"},\n"
       "\"decoders\": {\n"
+      "  \"looped\": {\"command\": " +
+      Words({"ffmpeg", "-loglevel", "error", "-nostdin", "-stream_loop", "20", "-i", "{input}",
+             "-f", "rawvideo", "-pix_fmt", "{pix_fmt}", "-"}) +
+      "},\n"
       "  \"fails\": {\"command\": " +
       Words({kPython, fake, "fail", "{input}", std::to_string(2 * kNv12Frame64)}) +
       "},\n"

@@ -140,6 +140,37 @@ TEST_F(SuiteManifestTest, BadManifestsAreRefusedBeforeAnythingRuns) {
   EXPECT_TRUE(FileExists(marker));
 }
 
+TEST_F(SuiteManifestTest, ReportsNeverOverwriteTheirInputsOrEachOther) {
+  const std::string manifest =
+      files_->WriteManifest("outputs.json",
+                            "{\"name\": \"raw\", \"input\": \"clean.nv12\", \"reference\": "
+                            "\"clean.yuvs\", \"size\": \"64x64\"}");
+  const std::string before = ReadFile(manifest);
+  const std::string report = files_->File("outputs-report.json");
+  ASSERT_EQ(RunSuiteCommand({"suite", manifest, "--quiet", "--json", report}).status, kExitPassed);
+  const std::string reportBefore = ReadFile(report);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"suite", manifest, "--json", manifest}, "would overwrite the input " + manifest},
+      {{"suite", manifest, "--junit", files_->File("x.xml"), "--markdown", files_->File("x.xml")},
+       "is named as two reports"},
+      {{"suite", manifest, "--json", "-", "--junit", "-"},
+       "only one report can go to standard output"},
+      {{"report", "merge", report, "--json", report}, "would overwrite the input " + report},
+  };
+  for (const Case &c : cases) {
+    const RunResult run = RunSuiteCommand(c.args);
+    EXPECT_EQ(run.status, kExitError) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadFile(manifest), before);
+  EXPECT_EQ(ReadFile(report), reportBefore);
+  EXPECT_FALSE(FileExists(files_->File("x.xml")));
+}
+
 TEST_F(SuiteManifestTest, ShellMetacharactersReachTheDecoderLiterally) {
   const std::string argvFile = files_->File("argv.json");
   const std::string bitstream = "raw; touch pwned-by-name $(id) `id`.nv12";

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "suite_fixture.h"
@@ -248,6 +249,73 @@ TEST_F(SuiteRunTest, ShardComesFromTheCiVariables) {
       RunSuiteCommand({"suite", files_->manifest()}, {"CI_NODE_INDEX=0", "CI_NODE_TOTAL=3"});
   EXPECT_EQ(bad.status, kExitError);
   EXPECT_NE(bad.err.find("CI_NODE_INDEX"), std::string::npos) << bad.err;
+}
+
+TEST_F(SuiteRunTest, AReportOnStandardOutputHasItToItself) {
+  struct Case {
+    const char *option;
+    const char *parse;  // Python reading standard input
+  };
+  const Case cases[] = {
+      {"--json", "import json,sys; print(json.load(sys.stdin)['streams'][0]['result'])"},
+      {"--junit",
+       "import sys,xml.etree.ElementTree as E; print(E.parse(sys.stdin).getroot().get('tests'))"},
+  };
+  for (const Case &c : cases) {
+    const RunResult run =
+        RunShell(Framesig() + " suite " + ShellQuote(files_->manifest()) + " --filter raw_nv12 " +
+                 c.option + " - | " + kPython + " -c " + ShellQuote(c.parse));
+    EXPECT_EQ(run.status, 0) << c.option << run.err;
+    EXPECT_EQ(run.out, std::string(c.option) == "--json" ? "pass\n" : "1\n") << c.option;
+  }
+}
+
+TEST_F(SuiteRunTest, TablesShowTheDiagnosisWhereTheCheckReportsIt) {
+  // A report whose check reports carry the alignment's fields, as a check
+  // with frame alignment writes them, next to one without them.
+  const std::string report = files_->File("diagnosed.json");
+  WriteFile(report, R"({"tool": "framesig", "version": "1", "suite": "d", "manifest": "none.json",
+    "shard": null, "interrupted": false,
+    "totals": {"streams": 2, "passed": 1, "failed": 1, "errors": 0, "timeouts": 0},
+    "streams": [
+     {"name": "moved", "result": "fail", "reason": "FAIL", "frames": 9,
+      "firstDivergence": {"frame": 3, "refIndex": 4},
+      "causes": {"match": 7, "mismatch": 0, "repeat": 0, "moved": 1, "extra": 0, "dropped": 1},
+      "seconds": 0.5, "report": null},
+     {"name": "clean", "result": "pass", "reason": null, "frames": 9,
+      "firstDivergence": null, "causes": null, "seconds": 0.5, "report": null}]})");
+  const RunResult run = RunSuiteCommand({"report", "merge", report});
+  EXPECT_EQ(run.status, kExitFailed) << run.err;
+  EXPECT_NE(run.out.find("\nmoved        9  fail    frame 3 (ref 4)   moved 1, dropped 1\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nclean        9  pass    -                 -\n"), std::string::npos)
+      << run.out;
+  // The manifest it names is gone: the order stays that of the report.
+  EXPECT_NE(run.err.find("cannot take the order of the streams from the manifest"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST_F(SuiteRunTest, ProgressShowsOnATerminalOnly) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  EXPECT_EQ(Whole().err.find("ETA"), std::string::npos) << Whole().err;
+  if (!HaveProgram("script")) {
+    GTEST_SKIP() << "script (util-linux) is missing: no terminal to show the progress on";
+  }
+  size_t selected = 0;
+  for (const std::string &name : files_->Names()) {
+    selected += name[0] != 'd';
+  }
+  std::string command =
+      Framesig() + " suite " + ShellQuote(files_->manifest()) + " -j 2 --quiet --filter '[!d]*'";
+  const RunResult run = RunShell("script -qec " + ShellQuote(command) + " /dev/null");
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  // Streams done of the total, the failures so far, the streams running and
+  // the time left, redrawn in place.
+  const std::regex line("\r\033\\[K\\[[0-9]+/" + std::to_string(selected) +
+                        "\\] [0-9]+ failed, [0-9]+ running, ETA ([0-9]+:[0-9]{2}|--:--)");
+  EXPECT_TRUE(std::regex_search(run.out, line)) << run.out;
 }
 
 TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {

@@ -26,6 +26,7 @@ __all__ = [
     "Kind",
     "Layout",
     "LogMask",
+    "MISR_PAYLOAD_BYTES",
     "MisrSignature",
     "Outcome",
     "Signature",

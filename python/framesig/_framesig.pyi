@@ -1,5 +1,5 @@
 # The C extension over libframesig; the framesig package wraps it.
-from typing import Any, Dict, Optional, Tuple
+from typing import Any, Dict, List, Optional, Tuple
 
 KIND_CRC: int
 KIND_MISR: int
@@ -34,3 +34,7 @@ class Checker:
     def kind(self) -> int: ...
     @property
     def path(self) -> str: ...
+
+# Only where the extension is built with the frame alignment.
+def diagnose(reference: str, kinds: List[int], crcs: List[int], search: bool,
+             skip_duplicates: bool, whole_reference: bool) -> Dict[str, Any]: ...

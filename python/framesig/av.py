@@ -7,7 +7,7 @@ framesig`` works without it.
 from __future__ import annotations
 
 from dataclasses import dataclass
-from typing import Any, Collection, Iterator, List, Optional, Tuple
+from typing import Any, Collection, Dict, Iterator, List, Optional, Tuple
 
 try:
     import av as _av
@@ -15,9 +15,10 @@ try:
 except ImportError as error:  # pragma: no cover - depends on the machine
     raise ImportError(f"framesig.av needs PyAV and numpy (python3-av): {error}") from error
 
+from . import _framesig, crc
 from .checker import Checker, PathLike
 from .layout import Crop, Format, Layout
-from .verdict import Verdict
+from .verdict import Outcome, Verdict
 
 # The decoder output each format is converted to, and the planes in the
 # order the format lays them out (yv12 is i420 with the chroma planes swapped).
@@ -32,13 +33,47 @@ _DECODE_FORMATS = {
 
 
 @dataclass(frozen=True)
+class FrameCause:
+    """What explains one frame, from aligning the stream's CRCs with the
+    reference: ``cause`` is "match", "mismatch", "repeat", "moved" or
+    "extra" (None for a skipped frame, and in search mode); ``ref_index``
+    the aligned reference entry (None for repeat and extra);
+    ``displacement`` for a moved frame, ``ref_index`` minus the frame's
+    aligned position; ``repeat_of`` the earlier frame a repeat shows again."""
+
+    frame_index: int
+    cause: Optional[str]
+    ref_index: Optional[int]
+    displacement: Optional[int]
+    repeat_of: Optional[int]
+
+
+@dataclass(frozen=True)
+class Diagnosis:
+    """The causes of a checked file: one per frame, the reference entries no
+    frame shows (``dropped``), in search mode the entries more frames found
+    than the reference holds (``repeated``), the faults in plain words
+    (``text``, "" when nothing is wrong), the count per cause (None in
+    search mode) and where the stream first diverged: ``first_divergence``
+    is (frame, reference entry), either None where it does not apply, both
+    None when everything matched."""
+
+    causes: List[FrameCause]
+    dropped: List[int]
+    repeated: List[int]
+    text: str
+    counts: Optional[Dict[str, int]]
+    first_divergence: Tuple[Optional[int], Optional[int]]
+
+
+@dataclass(frozen=True)
 class FileResult:
     """Every frame's verdict of a decoded file.
 
     ``not_reached`` counts reference entries a sequential check never reached
-    (None when recording, searching or stopping after ``frames``). ``causes``
-    is the per-frame cause ("match", "mismatch", "repeat", "moved", "extra")
-    once framesig is built with its frame alignment; None until then.
+    (None when recording, searching or stopping after ``frames``).
+    ``diagnosis`` holds the causes of a check where framesig is built with
+    its frame alignment (None when recording, or without it).
     """
 
     media: str
@@ -46,7 +81,7 @@ class FileResult:
     layout: Layout
     verdicts: List[Verdict]
     not_reached: Optional[int]
-    causes: Optional[List[Optional[str]]] = None
+    diagnosis: Optional[Diagnosis] = None
 
     @property
     def passed(self) -> bool:
@@ -92,22 +127,41 @@ def _frames(media_path: str, format: str) -> Iterator[Tuple[Any, "_np.ndarray[An
             yield frame, _packed(frame, format, planes)
 
 
+# What the alignment knows of a frame: its CRC, a skipped frame, or none.
+_SIGNATURE, _SKIPPED, _NO_SIGNATURE = 0, 1, 2
+
+
+def _key(verdict: Verdict, data: Any, layout: Layout) -> Tuple[int, int]:
+    if verdict.outcome is Outcome.SKIPPED:
+        return _SKIPPED, 0
+    if isinstance(verdict.signature, int):
+        return _SIGNATURE, verdict.signature
+    if verdict.outcome is Outcome.DUPLICATE:
+        # The checker keeps the duplicate count, not the frame's CRC.
+        return _SIGNATURE, crc(data, layout)
+    return _NO_SIGNATURE, 0
+
+
 def _run(checker: Checker, media_path: str, format: str, crop: Optional[Crop],
-         frames: Optional[int], skip: Collection[int]) -> Tuple[Layout, List[Verdict]]:
+         frames: Optional[int], skip: Collection[int]) -> Tuple[Layout, List[Verdict],
+                                                                List[Tuple[int, int]]]:
     layout: Optional[Layout] = None
     verdicts: List[Verdict] = []
+    keys: List[Tuple[int, int]] = []
     for index, (frame, data) in enumerate(_frames(media_path, format)):
         if frames is not None and index >= frames:
             break
         if layout is None:
             layout = Layout(format, frame.width, frame.height, crop=crop)  # type: ignore[arg-type]
         if index in skip:
-            verdicts.append(checker.skip())
+            verdict = checker.skip()
         else:
-            verdicts.append(checker.check_frame(data, layout))
+            verdict = checker.check_frame(data, layout)
+        verdicts.append(verdict)
+        keys.append(_key(verdict, data, layout))
     if layout is None:
         raise ValueError(f"{media_path} holds no video frames")
-    return layout, verdicts
+    return layout, verdicts, keys
 
 
 def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12", *,
@@ -119,10 +173,11 @@ def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12
     holds 0-based frame numbers not to compare."""
     media = str(media_path)
     with Checker.check(reference, "crc", search=search, skip_duplicates=skip_duplicates) as checker:
-        layout, verdicts = _run(checker, media, format, crop, frames, skip)
+        layout, verdicts, keys = _run(checker, media, format, crop, frames, skip)
         sequential = not search and frames is None
         not_reached = checker.pending if sequential else None
-    return FileResult(media, checker.path, layout, verdicts, not_reached, _causes(verdicts))
+    diagnosis = _diagnose(checker.path, keys, search, skip_duplicates, frames is None)
+    return FileResult(media, checker.path, layout, verdicts, not_reached, diagnosis)
 
 
 def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv12", *,
@@ -131,11 +186,20 @@ def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv1
     records its CRC into the new reference (an existing file is replaced)."""
     media = str(media_path)
     with Checker.record(reference, "crc") as checker:
-        layout, verdicts = _run(checker, media, format, crop, frames, ())
+        layout, verdicts, _ = _run(checker, media, format, crop, frames, ())
     return FileResult(media, checker.path, layout, verdicts, None)
 
 
-def _causes(verdicts: List[Verdict]) -> Optional[List[Optional[str]]]:
-    """Where the frame alignment will name each frame's cause; it is not part
-    of this build yet."""
-    return None
+def _diagnose(reference: str, keys: List[Tuple[int, int]], search: bool, skip_duplicates: bool,
+              whole: bool) -> Optional[Diagnosis]:
+    """The frame alignment's causes, where the extension is built with it."""
+    diagnose = getattr(_framesig, "diagnose", None)
+    if diagnose is None:
+        return None
+    found = diagnose(reference, [kind for kind, _ in keys], [value for _, value in keys],
+                     search, skip_duplicates, whole)
+    causes = [FrameCause(index, f["cause"], f["refIndex"], f["displacement"], f["repeatOf"])
+              for index, f in enumerate(found["frames"])]
+    return Diagnosis(causes, list(found["dropped"]), list(found["repeated"]),
+                     str(found["diagnosis"]), found["causes"],
+                     (found["firstFrame"], found["firstRefIndex"]))

@@ -90,7 +90,7 @@ class Checker:
         return cls(text, _kind(text, kind), generate=True, search=False, skip_duplicates=False)
 
     @classmethod
-    def check(cls, path: PathLike, kind: Optional[Kind] = None, *, search: bool = False,
+    def check(cls, path: PathLike, kind: Optional[Kind] = None, search: bool = False,
               skip_duplicates: bool = False) -> "Checker":
         """A checker that checks against the reference at path. The kind
         follows the extension (.yuvs CRC, .misr MISR) unless given. With

@@ -5,11 +5,17 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "checker.h"
 #include "frame_layout.h"
 #include "framesig.h"
 #include "log_mask.h"
+
+#ifdef FRAMESIG_PYTHON_DIAGNOSIS
+#include "diagnosis.h"
+#endif
 
 namespace py = pybind11;
 using framesig_python::Checker;
@@ -98,6 +104,24 @@ PYBIND11_MODULE(_framesig, m) {
       py::arg("frame"), py::arg("layout"));
   m.def("frame_bytes", &FrameBytes, py::arg("layout"));
   m.def("check_layout", &CheckLayout, py::arg("layout"));
+
+#ifdef FRAMESIG_PYTHON_DIAGNOSIS
+  m.def(
+      "diagnose",
+      [](const std::string &reference, std::vector<int> kinds, std::vector<uint32_t> crcs,
+         bool search, bool skipDuplicates, bool wholeReference) {
+        framesig_python::DiagnosisRequest request;
+        request.reference = reference;
+        request.kinds = std::move(kinds);
+        request.crcs = std::move(crcs);
+        request.search = search;
+        request.skipDuplicates = skipDuplicates;
+        request.wholeReference = wholeReference;
+        return framesig_python::Diagnose(request);
+      },
+      py::arg("reference"), py::arg("kinds"), py::arg("crcs"), py::arg("search"),
+      py::arg("skip_duplicates"), py::arg("whole_reference"));
+#endif
 
   py::class_<Checker>(m, "Checker")
       .def(py::init([](const std::string &path, uint32_t kind, bool generate, bool search,

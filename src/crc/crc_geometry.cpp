@@ -90,8 +90,9 @@ FramePlan PlanThreePlane(const VideoCRCFrameInfo &info, FramePasses *passes) {
   FramePasses plan = {};
   plan.pass[kPassY] = {
       0, {info.stride, kLumaStep, info.cropWidth, info.cropHeight, info.cropY, info.cropX}};
-  // The chroma passes read the luma plane with halved geometry; their bytes
-  // lie inside the rows the Y pass covers.
+  // The chroma passes read the luma plane with halved geometry, as the stored
+  // three-plane references were made; their bytes lie inside the rows the Y
+  // pass covers.
   plan.pass[kPassU] = {0,
                        {info.stride / kHalf, kLumaStep, info.cropWidth / kHalf,
                         info.cropHeight / kHalf, info.cropY / kHalf, info.cropX / kHalf}};

@@ -16,8 +16,6 @@ namespace {
 constexpr uint32_t kSkipOpbFlag = 0x1;
 constexpr uint32_t kSingleBufferFlags = 0x30;
 
-constexpr int32_t kSecondFieldCompare = 1;
-constexpr int32_t kFirstFieldCompare = 0;
 constexpr int32_t kReportMismatch = 1;
 
 bool ReadLine(FILE *file, VideoMISRRecord *record, uint32_t field, uint32_t buffer) {
@@ -131,8 +129,8 @@ int32_t ReadAndCompareSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRec
   if (singleBuffer) {
     fwRecord->fields[kFirstField].bufferCount = 1;
   }
-  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kFirstFieldCompare, skipOpb,
-                                 kReportMismatch) != VIDEO_CRC_OK) {
+  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kFirstField, skipOpb, kReportMismatch) !=
+      VIDEO_CRC_OK) {
     ListDpbLuma("", refRecord->fields[kFirstField], fwRecord->fields[kFirstField]);
     return VIDEO_CRC_ERR_MISR_MISMATCH;
   }
@@ -142,8 +140,8 @@ int32_t ReadAndCompareSet(VideoCRCCheckerHandle *handle, VideoMISRRecord *refRec
   if (singleBuffer) {
     fwRecord->fields[kSecondField].bufferCount = 1;
   }
-  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kSecondFieldCompare, skipOpb,
-                                 kReportMismatch) == VIDEO_CRC_OK) {
+  if (VideoCRCCheckerCompareMISR(fwRecord, refRecord, kSecondField, skipOpb, kReportMismatch) ==
+      VIDEO_CRC_OK) {
     return VIDEO_CRC_OK;
   }
   ListDpbLuma("#1 ", refRecord->fields[kFirstField], fwRecord->fields[kFirstField]);

@@ -57,6 +57,19 @@ class StreamEdit {
   bool pushingRepeat_ = false;
 };
 
+// A frame message's field equals the command's JSON value; a field the
+// message leaves out is null there.
+void ExpectField(const Message &frame, const char *field, const nlohmann::json &expected,
+                 size_t index) {
+  if (expected.is_null()) {
+    EXPECT_FALSE(frame.Has(field)) << field << " of frame " << index << ": " << frame.Text();
+  } else if (expected.is_string()) {
+    EXPECT_EQ(frame.String(field), expected.get<std::string>()) << field << " of frame " << index;
+  } else {
+    EXPECT_EQ(frame.Number(field), expected.get<int64_t>()) << field << " of frame " << index;
+  }
+}
+
 struct CheckCase {
   const char *name;
   std::set<int> recordRepeats;  // frames shown twice while recording the reference
@@ -112,7 +125,9 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
     const Message &frame = check.frames[i];
     EXPECT_EQ(frame.Uint64("frame"), i);
     EXPECT_EQ(frame.String("verdict"), frames[i]["verdict"].get<std::string>()) << i;
-    EXPECT_EQ(frame.String("cause"), frame.String("verdict")) << i;
+    ExpectField(frame, "cause", frames[i]["cause"], i);
+    ExpectField(frame, "ref-index", frames[i]["refIndex"], i);
+    ExpectField(frame, "displacement", frames[i]["displacement"], i);
     EXPECT_EQ(frame.Int("status"), frames[i]["status"].get<int>()) << i;
     EXPECT_EQ(frame.String("signature"),
               frames[i]["crc"].is_null() ? "" : frames[i]["crc"].get<std::string>())
@@ -123,6 +138,9 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
   EXPECT_EQ(results.failures, summary.Uint64("failures"));
   EXPECT_EQ(summary.Bool("passed"), c.passes) << summary.Text();
   EXPECT_EQ(summary.Bool("passed"), report["summary"]["passed"].get<bool>()) << summary.Text();
+  EXPECT_EQ(summary.Has("diagnosis") ? summary.String("diagnosis") : "",
+            report["summary"]["diagnosis"].get<std::string>());
+  EXPECT_EQ(Indices(summary, "dropped"), report["dropped"].get<std::vector<uint64_t>>());
   const nlohmann::json &notReached = report["summary"]["notReached"];
   EXPECT_EQ(summary.Uint64("not-reached"), notReached.is_null() ? 0 : notReached.get<uint64_t>());
 }

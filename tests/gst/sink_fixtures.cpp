@@ -83,6 +83,20 @@ bool Message::Bool(const char *field) const {
   return value != FALSE;
 }
 
+int64_t Message::Number(const char *field) const {
+  const GValue *value = gst_structure_get_value(structure_.get(), field);
+  EXPECT_NE(value, nullptr) << field << " in " << Text();
+  if (value == nullptr) {
+    return 0;
+  }
+  GValue number = G_VALUE_INIT;
+  g_value_init(&number, G_TYPE_INT64);
+  EXPECT_TRUE(g_value_transform(value, &number)) << field << " in " << Text();
+  const int64_t result = g_value_get_int64(&number);
+  g_value_unset(&number);
+  return result;
+}
+
 std::string Message::String(const char *field) const {
   const gchar *value = gst_structure_get_string(structure_.get(), field);
   EXPECT_NE(value, nullptr) << field << " in " << Text();
@@ -216,6 +230,19 @@ std::vector<std::string> Signatures(const PipelineRun &run) {
     signatures.push_back(frame.String("signature"));
   }
   return signatures;
+}
+
+std::vector<uint64_t> Indices(const Message &message, const char *field) {
+  std::vector<uint64_t> indices;
+  const GValue *array = gst_structure_get_value(message.get(), field);
+  if (array == nullptr) {
+    return indices;
+  }
+  EXPECT_TRUE(GST_VALUE_HOLDS_ARRAY(array)) << field << " in " << message.Text();
+  for (guint i = 0; GST_VALUE_HOLDS_ARRAY(array) && i < gst_value_array_get_size(array); ++i) {
+    indices.push_back(g_value_get_uint64(gst_value_array_get_value(array, i)));
+  }
+  return indices;
 }
 
 std::vector<std::string> Lines(const std::string &path) {

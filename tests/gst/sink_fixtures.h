@@ -28,8 +28,10 @@ class Message {
   uint64_t Uint64(const char *field) const;
   int Int(const char *field) const;
   bool Bool(const char *field) const;
+  int64_t Number(const char *field) const;  // any integer field
   std::string String(const char *field) const;
   std::string Text() const;  // the whole structure, for failure messages
+  const GstStructure *get() const { return structure_.get(); }
 
  private:
   std::shared_ptr<GstStructure> structure_;
@@ -88,6 +90,9 @@ struct CaseName {
 // The verdict of every frame message, in order.
 std::vector<std::string> Verdicts(const PipelineRun &run);
 std::vector<std::string> Signatures(const PipelineRun &run);
+
+// The guint64 values of an array field; empty when the field is absent.
+std::vector<uint64_t> Indices(const Message &message, const char *field);
 
 // The lines of a text file.
 std::vector<std::string> Lines(const std::string &path);

@@ -101,6 +101,14 @@ void ExpectCommandVerdicts(const PipelineRun &run, const std::string &jsonPath) 
     const std::string suspicious =
         frames[i]["suspicious"].is_null() ? "" : frames[i]["suspicious"].get<std::string>();
     EXPECT_EQ(frame.Has("suspicious") ? frame.String("suspicious") : "", suspicious) << i;
+    const nlohmann::json &cause = frames[i]["cause"];
+    EXPECT_EQ(frame.Has("cause") ? frame.String("cause") : "null",
+              cause.is_null() ? "null" : cause.get<std::string>())
+        << i;
+    const nlohmann::json &refIndex = frames[i]["refIndex"];
+    EXPECT_EQ(frame.Has("ref-index") ? static_cast<int64_t>(frame.Uint64("ref-index")) : -1,
+              refIndex.is_null() ? -1 : refIndex.get<int64_t>())
+        << i;
   }
 }
 
@@ -131,6 +139,7 @@ TEST(SinkMisr, RecordsAndChecksPayloadsFromTheMeta) {
   ASSERT_EQ(commandCheck.status, kExitFailed) << commandCheck.err;
   ExpectCommandVerdicts(check, dir.File("check.json"));
   EXPECT_EQ(check.frames[kAlteredFrame].String("verdict"), "mismatch");
+  EXPECT_EQ(check.frames[kAlteredFrame].String("cause"), "mismatch");
   ASSERT_EQ(check.summaries.size(), 1u);
   EXPECT_EQ(check.summaries[0].Uint64("suspicious"), 1u);
   EXPECT_FALSE(check.summaries[0].Bool("passed"));

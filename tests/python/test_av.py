@@ -94,4 +94,39 @@ def test_check_file_reports_a_shorter_reference_and_skips(tmp_path):
     outcomes = [v.outcome.value for v in result.verdicts]
     assert outcomes[:10] == ["match"] * 3 + ["skipped"] + ["match"] * 6
     assert set(outcomes[10:]) == {"reference ended"} and not result.passed
-    assert result.causes is None
+    if result.diagnosis is not None:
+        causes = [c.cause for c in result.diagnosis.causes]
+        assert causes == ["match"] * 3 + [None] + ["match"] * 6 + ["extra"] * 14
+        assert result.diagnosis.dropped == []
+
+
+# The sample's variant: frame 9 dropped and frame 16 shown twice.
+VARIANT_FILTER = "select='not(eq(n\\,9))',setpts=N/FRAME_RATE/TB,loop=loop=1:size=1:start=16"
+
+
+@pytest.mark.parametrize("options, command_options", [({}, []), ({"search": True}, ["--search"])],
+                         ids=["sequential", "search"])
+def test_check_file_causes_equal_the_command(command, tmp_path, options, command_options):
+    if not hasattr(framesig._framesig, "diagnose"):
+        pytest.skip("framesig is built without the frame alignment (framesig_diagnosis)")
+    variant = tmp_path / "variant.mkv"  # lossless, so PyAV and ffmpeg decode the same frames
+    subprocess.run([*FFMPEG, "-i", str(SAMPLES / "clip.mp4"), "-vf", VARIANT_FILTER,
+                    "-fps_mode", "passthrough", "-c:v", "ffv1", str(variant)], check=True)
+    raw = tmp_path / "variant.nv12"
+    subprocess.run([*FFMPEG, "-i", str(variant), "-fps_mode", "passthrough", "-f", "rawvideo",
+                    "-pix_fmt", "nv12", str(raw)], check=True)
+    reference = SAMPLES / "clip_nv12.yuvs"
+    report = command.check_json(["--ref", str(reference), "--size", "%dx%d" % SIZE,
+                                 *command_options, str(raw)], tmp_path)
+
+    result = framesig.av.check_file(variant, reference, **options)
+    causes = [{"cause": c.cause, "refIndex": c.ref_index, "displacement": c.displacement}
+              for c in result.diagnosis.causes]
+    assert causes == [{key: frame.get(key) for key in ("cause", "refIndex", "displacement")}
+                      for frame in report["frames"]]
+    assert result.diagnosis.dropped == report["dropped"]
+    assert result.diagnosis.repeated == report["repeated"]
+    assert result.diagnosis.text == report["summary"]["diagnosis"]
+    assert result.diagnosis.counts == report["summary"]["causes"]
+    first = report["firstDivergence"]
+    assert result.diagnosis.first_divergence == (first["frame"], first["refIndex"])

@@ -27,6 +27,13 @@ def as_report_frame(verdict):
             "status": int(verdict.status), "crc": crc}
 
 
+def library_fields(report):
+    """The report's frames with the library's fields only (not the causes the
+    command adds)."""
+    return [{key: frame[key] for key in ("frame", "verdict", "status", "crc")}
+            for frame in report["frames"]]
+
+
 def test_round_trip_through_record_and_check(tmp_path):
     frames = sample_frames()
     reference = tmp_path / "clip.yuvs"
@@ -73,7 +80,7 @@ def test_verdicts_equal_the_command(command, tmp_path, name, reference_order, in
     with framesig.Checker.check(reference, **options) as checker:
         verdicts = [checker.check_frame(frame, LAYOUT) for frame in shown]
         not_reached = None if options.get("search") else checker.pending
-    assert [as_report_frame(v) for v in verdicts] == report["frames"]
+    assert [as_report_frame(v) for v in verdicts] == library_fields(report)
     if not_reached is not None:
         assert not_reached == report["summary"]["notReached"]
     passed = not any(v.failed for v in verdicts) and not not_reached
@@ -89,7 +96,7 @@ def test_skipped_frames_keep_the_check_in_step(command, tmp_path):
         verdicts = [checker.skip() if index in skip else checker.check_frame(frame, LAYOUT)
                     for index, frame in enumerate(frames)]
         assert checker.pending == 24 - len(frames)
-    assert [as_report_frame(v) for v in verdicts] == report["frames"]
+    assert [as_report_frame(v) for v in verdicts] == library_fields(report)
 
 
 def test_previous_is_the_last_compared_crc():

@@ -4,6 +4,9 @@ calls one at a time."""
 
 from __future__ import annotations
 
+import os
+import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -85,3 +88,45 @@ def test_one_recorder_shared_by_threads_shows_each_frame_its_own_line(tmp_path):
     assert [v.signature for v in verdicts] == [framesig.crc(frame, LAYOUT) for frame in frames]
     lines = sorted(int(line, 16) for line in (tmp_path / "shared.yuvs").read_text().split())
     assert lines == sorted(v.signature for v in verdicts)
+
+
+# A check that waits for its reference entry on a pipe: the entry is written
+# by the main thread, which can run only while the check has released the
+# GIL. Holding it deadlocks, and the script is stopped at its timeout.
+WAITING_CHECK = """
+import os, sys, threading, time
+import numpy as np
+import framesig
+
+fifo, first = sys.argv[1], sys.argv[2]
+layout = framesig.Layout("nv12", 16, 16)
+frame = np.zeros(layout.frame_bytes, np.uint8)
+crc = framesig.crc(frame, layout)
+checking = threading.Event()
+verdicts = []
+
+def check():
+    with framesig.Checker.check(fifo, "crc") as checker:
+        checking.set()
+        verdicts.append(checker.check_frame(frame, layout))
+
+thread = threading.Thread(target=check)
+thread.start()
+with open(fifo, "w") as writer:
+    writer.write(first + "\\n")  # read by the reference's first-line check
+    writer.flush()
+    checking.wait()  # the library has opened the reference
+    time.sleep(0.2)  # lets the check reach its read of the empty pipe
+    writer.write("%08X\\n" % crc)
+thread.join()
+print(verdicts[0].outcome.value)
+"""
+
+
+def test_a_check_waiting_on_its_reference_lets_other_threads_run(tmp_path):
+    fifo = tmp_path / "ref.yuvs"
+    os.mkfifo(fifo)
+    done = subprocess.run([sys.executable, "-c", WAITING_CHECK, str(fifo), "00000000"],
+                          capture_output=True, text=True, timeout=60, env=dict(os.environ))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["match"]

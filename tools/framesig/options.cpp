@@ -17,6 +17,8 @@ namespace {
 constexpr uint64_t kMaxLogMask = 0xFFFFFFFFu;
 constexpr uint64_t kMaxPayloadSize = 0x7FFFFFFFu;
 constexpr uint64_t kMaxFrames = 0xFFFFFFFFFFFFull;
+// A window holds this many frames' results at most: about 100 MB.
+constexpr uint64_t kMaxWindow = 1u << 20;
 
 // The library's log masks behind --verbose and --debug: info messages and
 // progress marks; then everything, MISR buffer dumps included.
@@ -83,7 +85,12 @@ constexpr const char kCheckHelp[] =
     "                        of 0-based frame numbers and ranges, e.g. 0,5,10-12.\n"
     "                        A skipped CRC frame consumes its reference entry; a\n"
     "                        skipped MISR frame does not (the next frame meets the\n"
-    "                        skipped frame's set)\n";
+    "                        skipped frame's set)\n"
+    "  --window N            a frame's cause (match, mismatch, repeat, moved, extra;\n"
+    "                        dropped for a reference entry) is reported at most N\n"
+    "                        frames behind the newest frame (default 256)\n"
+    "  --html FILE           write a self-contained HTML page: the stream's frames\n"
+    "                        on a timeline coloured by cause, with the diagnosis\n";
 
 constexpr const char kInfoHelp[] =
     "Usage: framesig info [--kind crc|misr] REF\n"
@@ -102,10 +109,12 @@ struct Parsed {
   std::string kind;
   std::string payloadSize;
   std::string frames;
+  std::string window;
   std::string logMask;
   CLI::Option *kindOption = nullptr;
   CLI::Option *payloadSizeOption = nullptr;
   CLI::Option *framesOption = nullptr;
+  CLI::Option *windowOption = nullptr;
   CLI::Option *verbose = nullptr;
   CLI::Option *debug = nullptr;
   CLI::Option *logMaskOption = nullptr;
@@ -140,6 +149,15 @@ bool SetFrames(const std::string &value, Options *options, std::string *error) {
     return false;
   }
   options->framesGiven = true;
+  return true;
+}
+
+bool SetWindow(const std::string &value, Options *options, std::string *error) {
+  if (!ParseDecimal(value, kMaxWindow, &options->window) || options->window == 0) {
+    *error = "--window must be a number of frames from 1 to " + std::to_string(kMaxWindow) +
+             ", not '" + value + "'";
+    return false;
+  }
   return true;
 }
 
@@ -199,6 +217,10 @@ bool CheckValues(const CLI::App &app, Parsed *parsed, std::string *error) {
   }
   if (parsed->framesOption != nullptr && parsed->framesOption->count() != 0 &&
       !SetFrames(parsed->frames, &o, error)) {
+    return false;
+  }
+  if (parsed->windowOption != nullptr && parsed->windowOption->count() != 0 &&
+      !SetWindow(parsed->window, &o, error)) {
     return false;
   }
   return SetLogMask(app, *parsed, &o, error);
@@ -282,6 +304,8 @@ void RegisterCheckCommand(CommandLine *cli) {
   app->add_flag("--search", o.search)->disable_flag_override();
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);
+  app->add_option("--html", o.htmlPath);
+  parsed->windowOption = app->add_option("--window", parsed->window);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }

@@ -11,6 +11,9 @@ namespace framesig_cli {
 
 class CommandLine;
 
+// The default of --window (the alignment's own default).
+constexpr uint64_t kDefaultCauseWindow = 256;
+
 enum class Command { kNone, kRecord, kCheck, kInfo };
 
 // --kind, or the kind told by the reference's extension.
@@ -40,11 +43,14 @@ struct Options {
   bool search = false;
   bool skipDuplicates = false;
   std::string skip;  // --skip FRAMES, parsed by frame_set.cpp
+  // --window N: how many frames a frame's cause may wait behind the newest.
+  uint64_t window = kDefaultCauseWindow;
   bool framesGiven = false;
   uint64_t frames = 0;
   bool quiet = false;
   std::string jsonPath;
   std::string junitPath;
+  std::string htmlPath;  // check only
   uint32_t logMask = 0;  // the library's log stays silent unless asked
 };
 

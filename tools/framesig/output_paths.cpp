@@ -53,7 +53,11 @@ bool CheckOutputPaths(const Options &options, std::string *error) {
     *error = "only one of --json and --junit can go to standard output";
     return false;
   }
-  for (const std::string *report : {&options.jsonPath, &options.junitPath}) {
+  if (options.htmlPath == kStdoutPath) {
+    *error = "--html needs a file: the page does not go to standard output";
+    return false;
+  }
+  for (const std::string *report : {&options.jsonPath, &options.junitPath, &options.htmlPath}) {
     if (!report->empty() && *report != kStdoutPath) {
       outputs.push_back(*report);
     }

@@ -112,6 +112,16 @@ void Reports::Frame(const FrameResult &result) {
   }
 }
 
+void Reports::Dropped(const DroppedResult &dropped) {
+  for (Entry &entry : entries_) {
+    if (!entry.failed) {
+      errno = 0;
+      entry.sink->Dropped(dropped);
+      Check(&entry, errno);
+    }
+  }
+}
+
 void Reports::End(const Summary &summary) {
   for (Entry &entry : entries_) {
     if (!entry.failed) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cause.h"
+#include "diagnosis_tally.h"
 #include "kind.h"
 #include "misr_signature.h"
 #include "options.h"
@@ -27,6 +29,28 @@ struct FrameResult {
   uint32_t crc = 0;    // CRC kind
   MisrSignature misr;  // MISR kind
   Suspicion suspicion = Suspicion::kNone;
+  // What the alignment with the reference made of the frame (sequential
+  // checks; no cause otherwise).
+  framesig_diagnosis::FrameCause cause;
+};
+
+// A reference entry that no frame of a sequential check shows.
+struct DroppedResult {
+  uint64_t refIndex = 0;
+  bool hasSignature = false;  // CRC kind: the entry's CRC
+  uint32_t crc = 0;
+};
+
+// What the alignment (a sequential check) or the look-ups (a search) found.
+struct DiagnosisSummary {
+  bool aligned = false;   // a sequential check: every frame has a cause
+  bool searched = false;  // a search: dropped and repeated entries only
+  uint64_t causes[framesig_diagnosis::kCauseCount] = {};
+  std::vector<uint64_t> dropped;   // entries no frame shows (or found)
+  std::vector<uint64_t> repeated;  // search: entries found by more frames than REF holds them
+  framesig_diagnosis::Divergence first;
+  std::string paragraph;  // in plain words; empty when nothing is wrong
+  std::string compact;    // "dropped ref 9; frame 16 repeat of 15"
 };
 
 struct RunInfo {
@@ -52,6 +76,7 @@ struct Summary {
   int interrupted = 0;    // the signal that stopped the run, 0 if none
   std::string error;      // the problem that stopped the run, if any
   double seconds = 0;
+  DiagnosisSummary diagnosis;
 
   void Add(const FrameResult &result);
   uint64_t Count(Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
@@ -68,6 +93,8 @@ class ReportSink {
   virtual ~ReportSink() = default;
   virtual void Begin(const RunInfo &info) = 0;
   virtual void Frame(const FrameResult &result) = 0;
+  // Comes between the frames, where the entry was dropped.
+  virtual void Dropped(const DroppedResult &) {}
   virtual void End(const Summary &summary) = 0;
 };
 
@@ -81,6 +108,7 @@ class Reports {
   void Add(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name);
   void Begin(const RunInfo &info);
   void Frame(const FrameResult &result);
+  void Dropped(const DroppedResult &dropped);
   void End(const Summary &summary);
   // Flushes every report. Returns false when some report was not written
   // whole.
@@ -126,6 +154,8 @@ class ReportFile {
 std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);
 std::unique_ptr<ReportSink> MakeJsonReport(FILE *out);
 std::unique_ptr<ReportSink> MakeJunitReport(FILE *out);
+// A page drawn from the JSON report of the run, written when the run ends.
+std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 
 // The frame's signature as text: "1A2B3C4D" for a CRC (as the reference
 // file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,

@@ -72,7 +72,42 @@ Json FrameObject(const RunInfo &info, const FrameResult &result) {
   } else {
     frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
   }
+  const framesig_diagnosis::FrameCause &cause = result.cause;
+  const bool placed = cause.hasCause && cause.cause != framesig_diagnosis::Cause::kRepeat &&
+                      cause.cause != framesig_diagnosis::Cause::kExtra;
+  frame["cause"] =
+      cause.hasCause ? Json(framesig_diagnosis::CauseName(cause.cause)) : Json(nullptr);
+  frame["refIndex"] = placed && cause.hasRefIndex ? Json(cause.refIndex) : Json(nullptr);
+  frame["displacement"] = cause.hasDisplacement ? Json(cause.displacement) : Json(nullptr);
   return frame;
+}
+
+Json Indices(const std::vector<uint64_t> &entries) {
+  Json list = Json::array();
+  for (uint64_t entry : entries) {
+    list.push_back(entry);
+  }
+  return list;
+}
+
+Json DivergenceObject(const framesig_diagnosis::Divergence &first) {
+  Json object;
+  object["frame"] = first.found && first.hasFrame ? Json(first.frame) : Json(nullptr);
+  object["refIndex"] = first.found && first.hasRefIndex ? Json(first.refIndex) : Json(nullptr);
+  return object;
+}
+
+// The count of every cause; null where no frame has a cause.
+Json CausesObject(const DiagnosisSummary &diagnosis) {
+  if (!diagnosis.aligned) {
+    return Json(nullptr);
+  }
+  Json object;
+  for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
+    object[framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c))] =
+        diagnosis.causes[c];
+  }
+  return object;
 }
 
 Json SummaryObject(const Summary &summary) {
@@ -87,6 +122,8 @@ Json SummaryObject(const Summary &summary) {
   object["failed"] = summary.Failed();
   object["passed"] = summary.Passed();
   object["seconds"] = round(summary.seconds * kMilliseconds) / kMilliseconds;
+  object["causes"] = CausesObject(summary.diagnosis);
+  object["diagnosis"] = summary.diagnosis.paragraph;
   return object;
 }
 
@@ -117,6 +154,9 @@ class JsonReport : public ReportSink {
   void End(const Summary &summary) override {
     fputs(firstFrame_ ? "]" : "\n  ]", out_);
     Member("interrupted", Json(summary.interrupted != 0));
+    Member("dropped", Indices(summary.diagnosis.dropped));
+    Member("repeated", Indices(summary.diagnosis.repeated));
+    Member("firstDivergence", DivergenceObject(summary.diagnosis.first));
     Member("summary", SummaryObject(summary));
     Member("result", Text(OutcomeLine(info_, summary)));
     Member("error", summary.error.empty() ? Json(nullptr) : Text(summary.error));

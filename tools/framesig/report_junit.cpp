@@ -127,7 +127,10 @@ class JunitReport : public ReportSink {
         body += "no frame was compared\n";
       }
       pugi::xml_node problem = testcase.append_child(error ? "error" : "failure");
-      SetAttribute(problem, "message", OutcomeLine(info_, summary));
+      // A failure names its faults when the diagnosis found any.
+      const std::string &faults = summary.diagnosis.compact;
+      SetAttribute(problem, "message",
+                   error || faults.empty() ? OutcomeLine(info_, summary) : faults);
       SetAttribute(problem, "type", error ? "error" : "frames");
       problem.text().set(XmlText(body).c_str());
     }

@@ -34,12 +34,37 @@ class TextReport : public ReportSink {
       headerShown_ = true;
     }
     const std::string signature = FormatSignature(info_.kind, result);
-    fprintf(out_, "%8" PRIu64 "  %s  %s", result.frame, signature.c_str(),
-            VerdictName(result.verdict));
+    if (Aligned()) {
+      fprintf(out_, "%8" PRIu64 "  %s  %-15s  %s", result.frame, signature.c_str(),
+              VerdictName(result.verdict), CauseText(result.cause).c_str());
+    } else {
+      fprintf(out_, "%8" PRIu64 "  %s  %s", result.frame, signature.c_str(),
+              VerdictName(result.verdict));
+    }
     if (result.suspicion != Suspicion::kNone) {
       fprintf(out_, "  (suspicious: %s)", SuspicionName(result.suspicion));
     }
     fputc('\n', out_);
+  }
+
+  // A dropped entry's line, where it was dropped: its signature in the
+  // signature column, no frame.
+  void Dropped(const DroppedResult &entry) override {
+    if (quiet_) {
+      return;
+    }
+    progress_->Hide();
+    if (!headerShown_) {
+      PrintHeader();
+      headerShown_ = true;
+    }
+    FrameResult shown;
+    shown.hasSignature = entry.hasSignature;
+    shown.crc = entry.crc;
+    const std::string signature = FormatSignature(info_.kind, shown);
+    const std::string blank(signature.size(), ' ');
+    fprintf(out_, "%8s  %s  %-15s  dropped ref %" PRIu64 "\n", "",
+            entry.hasSignature ? signature.c_str() : blank.c_str(), "", entry.refIndex);
   }
 
   void End(const Summary &summary) override {
@@ -67,6 +92,7 @@ class TextReport : public ReportSink {
     if (summary.uncheckedKnown) {
       PrintRow("not reached", summary.unchecked);
     }
+    PrintDiagnosis(summary.diagnosis);
     fprintf(out_, "result: %s\n", OutcomeLine(info_, summary).c_str());
     fflush(out_);
   }
@@ -85,10 +111,68 @@ class TextReport : public ReportSink {
   void PrintHeader() {
     fprintf(out_, "framesig %s: %s\n", CommandName(info_.command), Title().c_str());
     if (info_.kind.kind == VIDEO_CRC_MODE_MISR) {
-      fprintf(out_, "%8s  %-43s  %s\n", "frame", "signatures (first buffer)", "verdict");
+      if (Aligned()) {
+        fprintf(out_, "%8s  %-43s  %-15s  %s\n", "frame", "signatures (first buffer)", "verdict",
+                "cause");
+      } else {
+        fprintf(out_, "%8s  %-43s  %s\n", "frame", "signatures (first buffer)", "verdict");
+      }
     } else {
-      fprintf(out_, "%8s  %-8s  %s\n", "frame", "CRC", "verdict");
+      if (Aligned()) {
+        fprintf(out_, "%8s  %-8s  %-15s  %s\n", "frame", "CRC", "verdict", "cause");
+      } else {
+        fprintf(out_, "%8s  %-8s  %s\n", "frame", "CRC", "verdict");
+      }
     }
+  }
+
+  bool Aligned() const { return info_.command == Command::kCheck && !info_.search; }
+
+  // "match ref 10", "repeat of frame 15", "moved ref 12 (+2)", ...
+  static std::string CauseText(const framesig_diagnosis::FrameCause &cause) {
+    using framesig_diagnosis::Cause;
+    if (!cause.hasCause) {
+      return "-";
+    }
+    const std::string name = framesig_diagnosis::CauseName(cause.cause);
+    switch (cause.cause) {
+      case Cause::kMatch:
+      case Cause::kMismatch:
+        return name + " ref " + std::to_string(cause.refIndex);
+      case Cause::kMoved:
+        return name + " ref " + std::to_string(cause.refIndex) + " (" +
+               (cause.displacement > 0 ? "+" : "") + std::to_string(cause.displacement) + ")";
+      case Cause::kRepeat:
+        return name + " of frame " + std::to_string(cause.repeatOf);
+      default:
+        break;
+    }
+    return name;
+  }
+
+  void PrintDiagnosis(const DiagnosisSummary &diagnosis) {
+    if (diagnosis.aligned) {
+      fprintf(out_, "causes\n");
+      for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
+        PrintRow(framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c)),
+                 diagnosis.causes[c]);
+      }
+    }
+    if (!diagnosis.aligned && !diagnosis.searched) {
+      return;
+    }
+    if (diagnosis.first.found) {
+      const char *cause = framesig_diagnosis::CauseName(diagnosis.first.cause);
+      if (diagnosis.first.hasFrame) {
+        fprintf(out_, "first divergence: frame %" PRIu64 " (%s)\n", diagnosis.first.frame, cause);
+      } else {
+        fprintf(out_, "first divergence: reference frame %" PRIu64 " (%s)\n",
+                diagnosis.first.refIndex, cause);
+      }
+    }
+    fprintf(out_, "diagnosis: %s\n",
+            diagnosis.paragraph.empty() ? "every frame matches its reference frame"
+                                        : diagnosis.paragraph.c_str());
   }
 
   void PrintRows(const Verdict *rows, size_t count, const Summary &summary) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "check_diagnosis.h"
 #include "cli.h"
 #include "clock.h"
 #include "frame_source.h"
@@ -18,6 +19,7 @@
 #include "interrupt.h"
 #include "kind.h"
 #include "message.h"
+#include "misr_key.h"
 #include "output_paths.h"
 #include "progress.h"
 #include "recorded_crc.h"
@@ -111,6 +113,12 @@ class StreamRun {
       }
       reports_.Add(MakeJunitReport(junit_.file()), junit_.file(), junit_.name());
     }
+    if (!options_.htmlPath.empty()) {
+      if (!html_.Open(options_.htmlPath, error)) {
+        return false;
+      }
+      reports_.Add(MakeHtmlReport(html_.file()), html_.file(), html_.name());
+    }
     return true;
   }
 
@@ -151,7 +159,7 @@ class StreamRun {
         target_.Watch();
       }
     }
-    return true;
+    return diagnosis_.Open(error);
   }
 
   // A regular file that is not a whole number of frames was described with
@@ -214,8 +222,7 @@ class StreamRun {
       if (!Process(&result)) {
         return;
       }
-      summary_.Add(result);
-      reports_.Frame(result);
+      diagnosis_.Frame(result, identity_);
       progress_.Update(frame + 1);
     }
     if (frame == 0) {
@@ -247,10 +254,15 @@ class StreamRun {
 
   // Hands one frame to the checker. Returns false when the run has to stop.
   bool Process(FrameResult *result) {
+    identity_ = FrameIdentity();
     if (!record_ && setup_.skip.Contains(result->frame)) {
       BeforeLibraryCall();
       handle_.ops.skipFrameCheck(&handle_);
       result->verdict = Verdict::kSkipped;
+      // A skipped CRC frame takes its entry, whatever it holds; a skipped
+      // MISR frame takes none.
+      identity_.key = framesig_diagnosis::FrameKey::Wildcard();
+      identity_.aligned = setup_.kind == VIDEO_CRC_MODE_CRC;
       return true;
     }
     BeforeLibraryCall();
@@ -289,14 +301,53 @@ class StreamRun {
         v == Verdict::kReferenceEnded) {
       result->crc = handle_.ops.getPrev(&handle_);
       result->hasSignature = true;
+      identity_.key = framesig_diagnosis::FrameKey::Of(result->crc);
+    } else if (v == Verdict::kDuplicate) {
+      identity_.key = DuplicateCrc();
+    } else {
+      identity_.key = framesig_diagnosis::FrameKey::None();
     }
     return true;
+  }
+
+  // The CRC of a duplicate frame, which the checker does not keep: a search
+  // of the reference by a second checker keeps it. A sequential check
+  // meets a duplicate at most once, since the reference has ended after it.
+  framesig_diagnosis::FrameKey DuplicateCrc() {
+    if (!diagnosis_.active()) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    if (probe_.ops.checkFrame == nullptr) {
+      CheckerSettings settings;
+      settings.kind = VIDEO_CRC_MODE_CRC;
+      settings.search = true;
+      std::string error;
+      if (!BindChecker(&probe_, options_.reference, settings, &error)) {
+        return framesig_diagnosis::FrameKey::None();
+      }
+    }
+    VideoCRCFrameInfo info = setup_.geometry.info;
+    int32_t match = 0;
+    // The log mask is the process's: the probe's look-up stays silent, and
+    // the run's own mask comes back for the frames after it.
+    probe_.ops.setLogMask(0);
+    const int32_t status =
+        probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
+    handle_.ops.setLogMask(static_cast<int32_t>(options_.logMask));
+    if (status != VIDEO_CRC_OK) {
+      return framesig_diagnosis::FrameKey::None();
+    }
+    return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
   }
 
   bool ProcessMisr(FrameResult *result) {
     // The check parses the block in place; it works on an aligned copy.
     VideoMISRPayload payload;
     memcpy(&payload, buffer_.get(), sizeof payload);
+    // The check may lower them (to compare one buffer only); the set in the
+    // reference has the payload's own count.
+    const uint32_t firstBuffers = payload.record.fields[0].bufferCount;
+    const uint32_t secondBuffers = payload.record.fields[1].bufferCount;
     int32_t match = 0;
     result->status = handle_.ops.checkFrame(&handle_, buffer_.get(), &payload, 0, &match);
     if (record_) {
@@ -317,6 +368,12 @@ class StreamRun {
     result->misr = FirstBufferSignature(payload);
     result->hasSignature = true;
     result->suspicion = FindSuspicion(payload);
+    identity_.hasShape = true;
+    identity_.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
+    identity_.key = framesig_diagnosis::HasSet(identity_.shape)
+                        ? framesig_diagnosis::FrameKey::Of(
+                              framesig_diagnosis::MisrFrameKey(payload.record, identity_.shape))
+                        : framesig_diagnosis::FrameKey::None();
     return true;
   }
 
@@ -348,6 +405,10 @@ class StreamRun {
       handle_.ops.destroy(&handle_);
       handle_.ops.destroy = nullptr;
     }
+    if (probe_.ops.destroy != nullptr) {
+      probe_.ops.destroy(&probe_);
+      probe_.ops.destroy = nullptr;
+    }
   }
 
   // A recording that succeeded replaces REF; any other leaves REF as it
@@ -375,12 +436,13 @@ class StreamRun {
     if (recording_) {
       SettleRecording();
     }
+    diagnosis_.Finish(summary_.error.empty() && summary_.interrupted == 0);
     summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
     const bool written = reports_.Flush();
     // Both report files are closed, whatever became of the first; a report
     // already said to have failed is not said again.
-    for (ReportFile *file : {&json_, &junit_}) {
+    for (ReportFile *file : {&json_, &junit_, &html_}) {
       std::string error;
       if (!file->Close(&error) && !reports_.Failed()) {
         PrintError(error);
@@ -412,8 +474,12 @@ class StreamRun {
   Reports reports_;
   ReportFile json_;
   ReportFile junit_;
+  ReportFile html_;
   Summary summary_;
   double started_ = 0;
+  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
+  FrameIdentity identity_;            // of the frame being processed
+  CheckDiagnosis diagnosis_{options_, setup_.kind, &reports_, &summary_};
 };
 
 }  // namespace

@@ -31,10 +31,7 @@
 
 namespace framesig {
 
-// Bytes gathered before they are folded: a multiple of the stripe, small
-// enough for the stack and for L1.
-constexpr uint32_t kFoldChunkBytes = 1024;
-static_assert(kFoldChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
+static_assert(kGatherChunkBytes % kFoldStripeBytes == 0, "chunks hold whole stripes");
 
 template <typename Kernel>
 struct FoldEngine {
@@ -45,21 +42,21 @@ struct FoldEngine {
 
   static FRAMESIG_ALWAYS_INLINE uint32_t Push(const uint32_t *table, uint32_t startValue,
                                               SampleWalk<RunCopier> &walk) {
-    alignas(kFoldBlockBytes) uint8_t chunk[kFoldChunkBytes];
+    alignas(kFoldBlockBytes) uint8_t chunk[kGatherChunkBytes];
     const Vector byStripe = Kernel::Constants(kFoldByStripe);
     const Vector byBlock = Kernel::Constants(kFoldByBlock);
 
-    uint32_t filled = walk.Gather(chunk, kFoldChunkBytes);
+    uint32_t filled = walk.Gather(chunk, kGatherChunkBytes);
     Stripe stripe = StartStripe(chunk, startValue);
     uint32_t used = kFoldStripeBytes;
     for (;;) {
       for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
         FoldStripe(stripe, chunk + used, byStripe);
       }
-      if (filled < kFoldChunkBytes) {
+      if (filled < kGatherChunkBytes) {
         break;
       }
-      filled = walk.Gather(chunk, kFoldChunkBytes);
+      filled = walk.Gather(chunk, kGatherChunkBytes);
       used = 0;
     }
 

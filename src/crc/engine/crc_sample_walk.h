@@ -17,6 +17,10 @@
 
 namespace framesig {
 
+// Bytes an engine gathers before it pushes them: small enough for the stack
+// and for L1.
+constexpr uint32_t kGatherChunkBytes = 1024;
+
 // The largest region width or height for which the byte-at-a-time loop's
 // 32-bit counter reaches the end without wrapping: every larger size has the
 // sampled index 0xFFFFFFFC, after which the counter wraps to 3.

@@ -7,10 +7,8 @@
 #include <string.h>
 
 #include <fstream>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "decoders.h"
@@ -201,14 +199,11 @@ class ManifestReader {
   }
 
   bool Whole(const Json &value, const std::string &where, uint64_t minimum, uint64_t *out) {
-    if (!value.is_number_integer() ||
-        (value.is_number_unsigned() ? false : value.get<int64_t>() < 0)) {
+    // A negative number is an integer but not an unsigned one.
+    if (!value.is_number_unsigned() || value.get<uint64_t>() < minimum) {
       return Fail(where, "expected a whole number of at least " + std::to_string(minimum));
     }
     *out = value.get<uint64_t>();
-    if (*out < minimum) {
-      return Fail(where, "expected a whole number of at least " + std::to_string(minimum));
-    }
     return true;
   }
 
@@ -414,7 +409,8 @@ class ManifestReader {
       return false;
     }
     for (const char *key : {"input", "bitstream", "reference"}) {
-      if (entry.contains(key) && !NonEmptyString(entry[key], Member(where, key), &stream->input)) {
+      std::string path;
+      if (entry.contains(key) && !NonEmptyString(entry[key], Member(where, key), &path)) {
         return false;
       }
     }

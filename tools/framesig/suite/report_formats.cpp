@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "../report.h"
 
@@ -40,13 +41,47 @@ bool WriteOne(const std::vector<SuiteReport> &suites, ReportWriter *writer, cons
   return true;
 }
 
+bool SameFile(const std::string &a, const std::string &b) {
+  struct stat first = {};
+  struct stat second = {};
+  return a == b || (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+                    first.st_dev == second.st_dev && first.st_ino == second.st_ino);
+}
+
 }  // namespace
+
+bool CheckReportPaths(const std::vector<std::string> &inputs,
+                      const std::vector<ReportRequest> &requests, std::string *error) {
+  for (size_t r = 0; r < requests.size(); ++r) {
+    const std::string &path = requests[r].path;
+    for (size_t other = r + 1; other < requests.size(); ++other) {
+      if (path == kStdout && requests[other].path == kStdout) {
+        *error = std::string("only one report can go to standard output (--") +
+                 requests[r].format->option + " and --" + requests[other].format->option + ")";
+        return false;
+      }
+      if (path != kStdout && SameFile(path, requests[other].path)) {
+        *error = path + " is named as two reports";
+        return false;
+      }
+    }
+    for (const std::string &input : inputs) {
+      if (path != kStdout && SameFile(path, input)) {
+        *error = "writing the " + std::string(requests[r].format->option) + " report to " + path +
+                 " would overwrite the input " + input;
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 const std::vector<ReportFormat> &ReportFormats() {
   static const std::vector<ReportFormat> formats = {
       {"json", "the suite report JSON (with every stream's check report)", MakeJsonWriter},
       {"junit", "JUnit XML (a testsuite per manifest, a testcase per stream)", MakeJunitWriter},
       {"markdown", "the summary in Markdown", MakeMarkdownWriter},
+      {"html", "a self-contained HTML page: overview, timelines, every stream", MakeHtmlWriter},
   };
   return formats;
 }

@@ -30,12 +30,14 @@ struct ReportFormat {
   std::unique_ptr<ReportWriter> (*make)();
 };
 
-// json, junit, markdown.
+// json, junit, markdown, html.
 const std::vector<ReportFormat> &ReportFormats();
 
 std::unique_ptr<ReportWriter> MakeJsonWriter();
 std::unique_ptr<ReportWriter> MakeJunitWriter();
 std::unique_ptr<ReportWriter> MakeMarkdownWriter();
+// A self-contained page: overview, timelines, every stream's frames.
+std::unique_ptr<ReportWriter> MakeHtmlWriter();
 // The text summary: totals, the table and the reasons of the streams that
 // did not pass.
 std::unique_ptr<ReportWriter> MakeTextWriter();
@@ -52,6 +54,12 @@ struct ReportRequest {
 // report that could not be written.
 bool WriteReports(const std::vector<SuiteReport> &suites,
                   const std::vector<ReportRequest> &requests, std::string *error);
+
+// Refuses requests that would write over one of the inputs (the manifest,
+// the reports being merged) or over each other, or that send two reports
+// to standard output. Returns false with the reason.
+bool CheckReportPaths(const std::vector<std::string> &inputs,
+                      const std::vector<ReportRequest> &requests, std::string *error);
 
 // "10 streams: 7 passed, 1 failed, 1 error, 1 timeout".
 std::string TotalsLine(const Totals &totals);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr size_t kErrKeptBytes = 16384;
 constexpr size_t kErrLinesShown = 8;
 constexpr size_t kReadChunk = 4096;
+constexpr double kMillisecondsPerSecond = 1000;
 // Where `framesig record -o FILE` keeps its frames until the run succeeds.
 constexpr const char kRecordPartialSuffix[] = ".partial";
 
@@ -364,7 +366,8 @@ StreamOutcome StreamJob::Finish(double now) {
     outcome.report = report;
   }
   outcome.name = stream_.name;
-  outcome.seconds = now - started_;
+  // Milliseconds are what a report can tell apart.
+  outcome.seconds = std::round((now - started_) * kMillisecondsPerSecond) / kMillisecondsPerSecond;
   return outcome;
 }
 

@@ -18,6 +18,7 @@ namespace framesig_suite {
 namespace {
 
 constexpr double kDefaultTimeoutSeconds = 300;
+constexpr const char kStandardOutput[] = "-";
 
 struct SuiteArgs {
   std::string manifest;
@@ -63,14 +64,19 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
     return Complain(error);
   }
   Manifest manifest;
-  if (!LoadManifest(args.manifest, &manifest, &error)) {
+  if (!CheckReportPaths({args.manifest}, Requests(args.reports), &error) ||
+      !LoadManifest(args.manifest, &manifest, &error)) {
     return Complain(error);
   }
   settings.jobs = args.jobs != 0 ? args.jobs : Cores();
   settings.defaultTimeout = args.timeout;
   settings.record = args.record;
   settings.force = args.force;
+  // A report on standard output has it to itself.
   settings.quiet = args.quiet;
+  for (const std::string &path : args.reports.paths) {
+    settings.quiet = settings.quiet || path == kStandardOutput;
+  }
   settings.filters = args.filters;
   settings.entry = entry;
   if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
@@ -104,6 +110,9 @@ struct MergeArgs {
 int RunMergeCommand(const MergeArgs &args) {
   std::vector<MergeInput> inputs(args.reports.size());
   std::string error;
+  if (!CheckReportPaths(args.reports, Requests(args.outputs), &error)) {
+    return Complain(error);
+  }
   for (size_t i = 0; i < args.reports.size(); ++i) {
     inputs[i].path = args.reports[i];
     if (!ReadSuiteReport(args.reports[i], &inputs[i].report, &error)) {

@@ -28,8 +28,6 @@ namespace framesig {
 
 namespace {
 
-// Bytes gathered before they are pushed through the register.
-constexpr uint32_t kGatherChunkBytes = 1024;
 constexpr uint32_t kVectorBytes = 16;
 constexpr uint32_t kByteToTop = 24;
 

@@ -1,0 +1,40 @@
+// The causes of a checked CRC stream, from the frame alignment
+// (framesig_diagnosis): each frame's cause and reference entry, the dropped
+// and repeated entries, and the faults in plain words.
+#ifndef FRAMESIG_PYTHON_DIAGNOSIS_H
+#define FRAMESIG_PYTHON_DIAGNOSIS_H
+
+#include <pybind11/pybind11.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace framesig_python {
+
+// What the check knew of one frame.
+enum class FrameKeyKind : int {
+  kSignature = 0,  // compared: its CRC
+  kSkipped = 1,    // not compared: stands for whatever entry it meets
+  kNone = 2,       // refused by the checker: equals nothing
+};
+
+struct DiagnosisRequest {
+  std::string reference;
+  std::vector<int> kinds;  // FrameKeyKind per frame
+  std::vector<uint32_t> crcs;
+  bool search = false;
+  bool skipDuplicates = false;
+  bool wholeReference = true;  // every frame of the stream was checked
+};
+
+// A dict: "frames" (per frame: cause, refIndex, displacement, repeatOf; each
+// None where it does not apply), "dropped", "repeated", "diagnosis" (the
+// paragraph), "causes" (counts), "firstFrame" and "firstRefIndex" (where the
+// stream first diverged). Raises OSError when the reference cannot be
+// read.
+pybind11::dict Diagnose(const DiagnosisRequest &request);
+
+}  // namespace framesig_python
+
+#endif  // FRAMESIG_PYTHON_DIAGNOSIS_H

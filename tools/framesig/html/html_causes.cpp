@@ -1,0 +1,65 @@
+#include "html_causes.h"
+
+#include <string.h>
+
+namespace framesig_html {
+
+namespace {
+
+// The overlay that tells a cause apart when its colour cannot be seen, drawn
+// in white over the cause's colour in a small repeating tile.
+struct Overlay {
+  const char *cause;
+  const char *path;
+};
+constexpr Overlay kOverlays[] = {
+    {"mismatch", "M0,6 L6,0"},         // diagonal hatching
+    {"repeat", "M2,2 h1 v1 h-1 z"},    // dots
+    {"moved", "M0,3 H6"},              // horizontal stripes
+    {"extra", "M0,0 L6,6 M6,0 L0,6"},  // cross-hatching
+    {"other", "M3,0 V6"},              // vertical stripes
+};
+constexpr int kPatternTile = 6;
+
+}  // namespace
+
+const CauseStyle kCauseStyles[] = {
+    {"match", "match", "#1a7f37", "\xE2\x9C\x93", 1},        // check mark
+    {"mismatch", "mismatch", "#cf222e", "\xE2\x9C\x97", 5},  // ballot X
+    {"repeat", "repeat", "#9a6700", "=", 3},
+    {"moved", "moved", "#8250df", "\xE2\x86\x94", 4},  // left-right arrow
+    {"extra", "extra", "#57606a", "+", 2},
+    {"dropped", "dropped", "#24292f", "\xE2\x96\xB2", 4},  // triangle under the gap
+    {"skipped", "skipped", "#ffffff", "\xE2\x88\x92", 0},  // minus; drawn as an outline
+    {"other", "other", "#bc4c00", "!", 5},
+};
+const int kCauseStyleCount = sizeof kCauseStyles / sizeof kCauseStyles[0];
+
+const CauseStyle &StyleOf(const std::string &cause) {
+  for (const CauseStyle &style : kCauseStyles) {
+    if (cause == style.name) {
+      return style;
+    }
+  }
+  return kCauseStyles[kCauseStyleCount - 1];
+}
+
+std::string PatternDefs() {
+  const std::string tile = std::to_string(kPatternTile);
+  std::string defs = "<svg class=\"defs\" aria-hidden=\"true\" focusable=\"false\"><defs>";
+  for (const CauseStyle &style : kCauseStyles) {
+    defs += "<pattern id=\"fs-p-" + std::string(style.name) + "\" width=\"" + tile +
+            "\" height=\"" + tile + "\" patternUnits=\"userSpaceOnUse\"><rect width=\"" + tile +
+            "\" height=\"" + tile + "\" fill=\"" + style.colour + "\"/>";
+    for (const Overlay &overlay : kOverlays) {
+      if (strcmp(overlay.cause, style.name) == 0) {
+        defs += "<path d=\"" + std::string(overlay.path) +
+                "\" stroke=\"#ffffff\" stroke-width=\"1.2\" fill=\"#ffffff\"/>";
+      }
+    }
+    defs += "</pattern>";
+  }
+  return defs + "</defs></svg>";
+}
+
+}  // namespace framesig_html

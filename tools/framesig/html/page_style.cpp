@@ -1,0 +1,74 @@
+#include "page_style.h"
+
+#include "html_causes.h"
+
+namespace framesig_html {
+
+namespace {
+
+constexpr char kLayout[] =
+    "body{font:14px/1.45 system-ui,-apple-system,'Segoe UI',sans-serif;color:#1f2328;"
+    "background:#fff;margin:24px auto;max-width:1040px;padding:0 16px}"
+    "h1{font-size:22px;margin:0 0 8px}h2{font-size:18px;margin:0 0 8px}"
+    "section.stream{border-top:1px solid #d0d7de;padding:16px 0}"
+    "dl.facts{display:grid;grid-template-columns:max-content 1fr;gap:2px 16px;margin:0 0 12px}"
+    "dl.facts dt{color:#57606a}dl.facts dd{margin:0;overflow-wrap:anywhere}"
+    ".result{font-weight:600}.result.pass{color:#1a7f37}.result.fail{color:#cf222e}"
+    ".scroll{overflow-x:auto;padding:2px 0}"
+    ".defs{position:absolute;width:0;height:0;overflow:hidden}"
+    ".strip{display:block}"
+    ".mark:hover,.mark:focus,.bin:hover,.bin:focus{stroke:#0969da;stroke-width:2;outline:none}"
+    ".bin{cursor:pointer}"
+    ".moved-line{fill:none;stroke:#8250df;stroke-width:1.2}"
+    ".detail{min-height:1.45em;font-family:ui-monospace,monospace;color:#1f2328;margin:4px 0}"
+    "ul.legend{list-style:none;padding:0;margin:8px 0;display:flex;flex-wrap:wrap;gap:4px 18px}"
+    "ul.legend svg{vertical-align:-3px;margin-right:4px}"
+    ".diagnosis{background:#f6f8fa;border-left:4px solid #57606a;padding:8px 12px;margin:8px 0}"
+    ".bin-detail p{margin:8px 0 2px;color:#57606a}"
+    ".totals span{margin-right:18px}"
+    "table.overview{border-collapse:collapse;width:100%;margin:12px 0}"
+    "table.overview th,table.overview td{text-align:left;padding:4px 8px;"
+    "border-bottom:1px solid #d0d7de;vertical-align:middle}"
+    "table.overview td.number{text-align:right}"
+    "a{color:#0969da}"
+    "@media print{body{margin:0;max-width:none}.scroll{overflow:visible}.detail{display:none}"
+    "section.stream{break-inside:avoid}"
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}";
+
+constexpr char kScript[] =
+    "(function(){"
+    "function toggle(bin){var d=document.getElementById(bin.getAttribute('aria-controls'));"
+    "if(!d)return;var open=d.hidden;d.hidden=!open;bin.setAttribute('aria-expanded',String(open));}"
+    "document.addEventListener('click',function(e){var "
+    "b=e.target.closest&&e.target.closest('.bin');"
+    "if(b)toggle(b);});"
+    "document.addEventListener('keydown',function(e){var t=e.target;"
+    "if((e.key==='Enter'||e.key===' ')&&t.classList&&t.classList.contains('bin')){"
+    "e.preventDefault();toggle(t);}});"
+    "function show(e){var m=e.target.closest&&e.target.closest('.mark,.bin');if(!m)return;"
+    "var s=m.closest('section');var o=s&&s.querySelector('.detail');"
+    "if(o)o.textContent=m.getAttribute('aria-label');}"
+    "document.addEventListener('mouseover',show);document.addEventListener('focusin',show);"
+    "})();";
+
+std::string CauseFills() {
+  std::string css;
+  for (int i = 0; i < kCauseStyleCount; ++i) {
+    const std::string name = kCauseStyles[i].name;
+    css += ".c-" + name + "{fill:url(#fs-p-" + name + ")}";
+  }
+  // White cannot be seen on white: a skipped frame is an outline.
+  return css + ".c-skipped{stroke:#57606a;stroke-width:.6}";
+}
+
+}  // namespace
+
+std::string StyleElement() {
+  return "<style>" + std::string(kLayout) + CauseFills() + "</style>";
+}
+
+std::string ScriptElement() {
+  return "<script>" + std::string(kScript) + "</script>";
+}
+
+}  // namespace framesig_html

@@ -1,0 +1,17 @@
+// A suite's page body: headline totals, the overview table with failures
+// first, and each stream's section.
+#ifndef FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H
+#define FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace framesig_html {
+
+// idPrefix keeps the ids of several suites on one page apart.
+std::string SuiteOverview(const nlohmann::json &suiteReport, const std::string &idPrefix);
+
+}  // namespace framesig_html
+
+#endif  // FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H

@@ -1,0 +1,189 @@
+#include "timeline.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "html_causes.h"
+#include "html_text.h"
+
+namespace framesig_html {
+
+namespace {
+
+// Strip geometry in CSS pixels: moved frames' arcs above the marks, dropped
+// entries' triangles below them.
+constexpr double kStripWidth = 960;
+constexpr double kMinMarkWidth = 2;
+constexpr double kMaxMarkWidth = 16;
+constexpr double kArcSpace = 14;
+constexpr double kMarkHeight = 24;
+constexpr double kDropSpace = 12;
+constexpr double kDropHalfWidth = 4;
+constexpr double kStripHeight = kArcSpace + kMarkHeight + kDropSpace;
+constexpr size_t kBinCount = 480;
+constexpr double kBinWidth = kStripWidth / kBinCount;
+constexpr double kDetailMarkWidth = 8;
+constexpr size_t kMiniBinCount = 120;
+constexpr double kMiniWidth = 120;
+constexpr double kMiniHeight = 12;
+
+std::string Number(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+std::string SvgOpen(double width, double height, const std::string &label) {
+  return "<svg class=\"strip\" width=\"" + Number(width) + "\" height=\"" + Number(height) +
+         "\" viewBox=\"0 0 " + Number(width) + " " + Number(height) +
+         "\" role=\"group\" aria-label=\"" + Escape(label) + "\">";
+}
+
+std::string FrameRect(const FrameMark &mark, double x, double width) {
+  return "<rect class=\"mark c-" + Slug(mark.cause) + "\" x=\"" + Number(x) + "\" y=\"" +
+         Number(kArcSpace) + "\" width=\"" + Number(width) + "\" height=\"" + Number(kMarkHeight) +
+         "\" data-frame=\"" + std::to_string(mark.frame) + "\" data-cause=\"" + Escape(mark.cause) +
+         "\" tabindex=\"0\" aria-label=\"" + Escape(mark.description) + "\"/>";
+}
+
+std::string DropTriangle(const DroppedMark &mark, double x) {
+  const double top = kArcSpace + kMarkHeight + 1;
+  return "<path class=\"mark drop\" d=\"M" + Number(x) + "," + Number(top) + " l" +
+         Number(-kDropHalfWidth) + "," + Number(kDropSpace - 2) + " h" +
+         Number(2 * kDropHalfWidth) + " z\" data-ref=\"" + std::to_string(mark.ref) +
+         "\" data-cause=\"dropped\" tabindex=\"0\" aria-label=\"" + Escape(mark.description) +
+         "\"/>";
+}
+
+std::string MovedArc(double from, double to) {
+  const double middle = (from + to) / 2;
+  return "<path class=\"moved-line\" d=\"M" + Number(from) + "," + Number(kArcSpace) + " Q" +
+         Number(middle) + ",0 " + Number(to) + "," + Number(kArcSpace) + "\"/>";
+}
+
+// The marks of frames [first, last) and of the entries dropped before them,
+// laid out from x 0 with the given width per frame.
+std::string Marks(const StreamModel &model, size_t first, size_t last, double width,
+                  bool matchesToo) {
+  std::string svg;
+  const uint64_t base = first < model.frames.size() ? model.frames[first].frame : 0;
+  for (size_t i = first; i < last; ++i) {
+    const FrameMark &mark = model.frames[i];
+    if (!matchesToo && mark.cause == "match") {
+      continue;
+    }
+    const double x = static_cast<double>(i - first) * width;
+    svg += FrameRect(mark, x, width);
+    if (mark.belongsAt != kNoPosition) {
+      const double to = (static_cast<double>(mark.belongsAt) - static_cast<double>(base)) * width;
+      svg += MovedArc(x + width / 2, std::max(0.0, to + width / 2));
+    }
+  }
+  const uint64_t end = last < model.frames.size() ? model.frames[last].frame : UINT64_MAX;
+  for (const DroppedMark &drop : model.dropped) {
+    const bool atEnd = last == model.frames.size() && drop.position >= base;
+    if ((drop.position >= base && drop.position < end) || atEnd) {
+      svg += DropTriangle(drop, static_cast<double>(drop.position - base) * width);
+    }
+  }
+  return svg;
+}
+
+// The most severe cause among frames [first, last) and the entries dropped
+// before them.
+std::string WorstCause(const StreamModel &model, size_t first, size_t last) {
+  const CauseStyle *worst = nullptr;
+  for (size_t i = first; i < last; ++i) {
+    const CauseStyle &style = StyleOf(model.frames[i].cause);
+    if (worst == nullptr || style.severity > worst->severity) {
+      worst = &style;
+    }
+  }
+  const uint64_t from = model.frames[first].frame;
+  const uint64_t to = last < model.frames.size() ? model.frames[last].frame : UINT64_MAX;
+  for (const DroppedMark &drop : model.dropped) {
+    const CauseStyle &style = StyleOf("dropped");
+    if (drop.position >= from && drop.position < to && style.severity > worst->severity) {
+      worst = &style;
+    }
+  }
+  return worst->name;
+}
+
+std::string DirectStrip(const StreamModel &model) {
+  const double count = static_cast<double>(std::max<size_t>(1, model.frames.size()));
+  const double width = std::min(kMaxMarkWidth, std::max(kMinMarkWidth, kStripWidth / count));
+  const double total = width * count + kDropHalfWidth;
+  return "<div class=\"scroll\">" +
+         SvgOpen(total, kStripHeight, "frames 0 to " + std::to_string(model.frames.size())) +
+         Marks(model, 0, model.frames.size(), width, true) + "</svg></div>";
+}
+
+std::string BinnedStrip(const StreamModel &model, const std::string &id) {
+  const size_t frames = model.frames.size();
+  const size_t binSize = (frames + kBinCount - 1) / kBinCount;
+  const bool matchesToo = frames <= kFullDetailLimit;
+  std::string strip = SvgOpen(kStripWidth, kArcSpace + kMarkHeight,
+                              "bins of " + std::to_string(binSize) +
+                                  " frames; activate a "
+                                  "bin to see its frames");
+  std::string details;
+  size_t bin = 0;
+  for (size_t first = 0; first < frames; first += binSize, ++bin) {
+    const size_t last = std::min(frames, first + binSize);
+    const std::string worst = WorstCause(model, first, last);
+    const std::string detailId = id + "-bin-" + std::to_string(bin);
+    const std::string range = "frames " + std::to_string(model.frames[first].frame) + " to " +
+                              std::to_string(model.frames[last - 1].frame);
+    strip += "<rect class=\"bin c-" + Slug(worst) + "\" x=\"" +
+             Number(static_cast<double>(bin) * kBinWidth) + "\" y=\"" + Number(kArcSpace) +
+             "\" width=\"" + Number(kBinWidth) + "\" height=\"" + Number(kMarkHeight) +
+             "\" data-bin=\"" + std::to_string(bin) + "\" data-worst=\"" + worst +
+             "\" tabindex=\"0\" role=\"button\" aria-expanded=\"false\" aria-controls=\"" +
+             detailId + "\" aria-label=\"" + Escape(range + ": worst cause " + worst) + "\"/>";
+    const double width = kDetailMarkWidth;
+    details +=
+        "<div class=\"bin-detail scroll\" id=\"" + detailId + "\" hidden><p>" + Escape(range) +
+        (matchesToo ? "" : " (matches not drawn)") + "</p>" +
+        SvgOpen(width * static_cast<double>(last - first) + kDropHalfWidth, kStripHeight, range) +
+        Marks(model, first, last, width, matchesToo) + "</svg></div>";
+  }
+  return "<div class=\"scroll\">" + strip + "</svg></div>" + details;
+}
+
+}  // namespace
+
+std::string Timeline(const StreamModel &model, const std::string &id) {
+  if (model.frames.empty()) {
+    std::string svg = SvgOpen(kStripWidth, kStripHeight, "no frames");
+    for (const DroppedMark &drop : model.dropped) {
+      svg += DropTriangle(drop, kDropHalfWidth + static_cast<double>(drop.ref) * kDetailMarkWidth);
+    }
+    return "<div class=\"scroll\">" + svg + "</svg></div>";
+  }
+  return model.frames.size() <= kDirectLimit ? DirectStrip(model) : BinnedStrip(model, id);
+}
+
+std::string MiniTimeline(const StreamModel &model) {
+  const size_t frames = model.frames.size();
+  if (frames == 0) {
+    return "";
+  }
+  const size_t binSize = (frames + kMiniBinCount - 1) / kMiniBinCount;
+  const size_t bins = (frames + binSize - 1) / binSize;
+  const double binWidth = kMiniWidth / static_cast<double>(bins);
+  std::string svg = "<svg class=\"mini\" width=\"" + Number(kMiniWidth) + "\" height=\"" +
+                    Number(kMiniHeight) + "\" aria-hidden=\"true\" focusable=\"false\">";
+  size_t bin = 0;
+  for (size_t first = 0; first < frames; first += binSize, ++bin) {
+    const std::string worst = WorstCause(model, first, std::min(frames, first + binSize));
+    svg += "<rect class=\"c-" + Slug(worst) + "\" x=\"" +
+           Number(static_cast<double>(bin) * binWidth) + "\" width=\"" + Number(binWidth) +
+           "\" height=\"" + Number(kMiniHeight) + "\" data-worst=\"" + worst + "\"/>";
+  }
+  return svg + "</svg>";
+}
+
+}  // namespace framesig_html
