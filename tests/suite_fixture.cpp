@@ -3,7 +3,6 @@
 #include <sstream>
 
 #include "crc_oracle.h"
-#include "target_command.h"
 
 namespace framesig_test {
 
@@ -12,11 +11,6 @@ namespace {
 constexpr int kFrames = 8;
 constexpr uint32_t kSide = 64;
 constexpr size_t kNv12Frame64 = kSide * kSide * 3 / 2;
-// The hanging decoder's stream times out after this long. Its report holds
-// the decoder's first frame only if the check took it before then, which
-// under an emulator (code translated as it first runs) takes far longer.
-constexpr int kHangSeconds = 1;
-constexpr int kEmulatedHangSeconds = 5;
 
 std::string Ffmpeg() {
   return "ffmpeg -nostdin -v error -y";
@@ -208,12 +202,9 @@ bool SuiteFiles::Make(std::string *why) {
   add(R"({"name": "decoder_fails", "bitstream": "clean.nv12", "reference": "clean.yuvs",
       "decoder": "fails"})",
       {"decoder_fails", "error", "decoder failed (exit 3)"});
-  const std::string hangSeconds =
-      std::to_string(TargetIsEmulated() ? kEmulatedHangSeconds : kHangSeconds);
   add(R"({"name": "decoder_hangs", "bitstream": "clean.nv12", "reference": "clean.yuvs",
-      "decoder": "hangs", "timeout": )" +
-          hangSeconds + "}",
-      {"decoder_hangs", "timeout", "timed out after " + hangSeconds + " s"});
+      "decoder": "hangs", "timeout": 1})",
+      {"decoder_hangs", "timeout", "timed out after 1 s"});
   add(R"({"name": "partial_frame", "bitstream": "clean.nv12", "reference": "clean.yuvs",
       "decoder": "partial"})",
       {"partial_frame", "error",

@@ -34,10 +34,6 @@ std::vector<std::string> TargetArgv(const std::string &program) {
   return argv;
 }
 
-bool TargetIsEmulated() {
-  return kTargetEmulator[0] != nullptr;
-}
-
 std::string TargetCommand(const std::string &program) {
   std::string command;
   for (const std::string &word : TargetArgv(program)) {

@@ -25,10 +25,6 @@ std::vector<std::string> TargetArgv(const std::string &program);
 // `text` as one shell word.
 std::string ShellQuote(const std::string &text);
 
-// True where target programs run under an emulator, several times slower
-// than natively: a test that gives a target program a deadline allows for it.
-bool TargetIsEmulated();
-
 }  // namespace framesig_test
 
 #endif  // FRAMESIG_TESTS_TARGET_COMMAND_H
