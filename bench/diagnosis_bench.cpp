@@ -100,8 +100,10 @@ void RunStreaming(benchmark::State &state, int64_t length, int64_t faults) {
 void RunWhole(benchmark::State &state, int64_t length, int64_t faults) {
   const Stream stream = MakeStream(length, faults);
   for (auto _ : state) {
+    bool found = false;
     auto steps = framesig_diagnosis::ShortestEditScript(
-        stream.frames.data(), stream.frames.size(), stream.reference, 0, stream.reference.size());
+        stream.frames.data(), stream.frames.size(), stream.reference, 0, stream.reference.size(),
+        stream.frames.size() + stream.reference.size(), &found);
     benchmark::DoNotOptimize(steps.data());
   }
   state.counters["ns_per_frame"] = benchmark::Counter(

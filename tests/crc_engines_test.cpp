@@ -1,6 +1,6 @@
 // Every CRC engine against published values, the byte-at-a-time engine and
 // the bitwise CRC oracle (crc_oracle.h), over chosen and thousands of
-// generated regions.
+// generated regions, one at a time and three at a time as frames.
 #include <stdint.h>
 #include <sys/mman.h>
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crc/engine/crc_combine.h"
 #include "crc/engine/crc_dispatch.h"
 #include "crc/engine/crc_engine.h"
 #include "crc_oracle.h"
@@ -209,8 +210,44 @@ class CrcEngineTest : public ::testing::TestWithParam<const CrcEngine *> {
                                             EngineRegion(r));
   }
 
+  // The three regions as one frame; their start values are not used.
+  uint32_t EngineFrame(const uint8_t *buffer, const Region (&passes)[3]) const {
+    framesig::CrcPlaneRegion regions[3];
+    for (int i = 0; i < 3; ++i) {
+      regions[i] = {buffer + passes[i].plane, EngineRegion(passes[i])};
+    }
+    return GetParam()->computeFrame(handle_.crcTable, regions);
+  }
+  uint32_t ByteLoopFrame(const uint8_t *buffer, const Region (&passes)[3]) const {
+    uint32_t crc = 0;
+    for (Region r : passes) {
+      r.startValue = crc;
+      crc = ByteLoop(buffer, r);
+    }
+    return crc;
+  }
+
   VideoCRCCheckerHandle handle_;
 };
+
+// The passes chained with the bitwise oracle, the first from 0.
+uint32_t OracleFrame(const uint8_t *buffer, const Region (&passes)[3]) {
+  uint32_t crc = 0;
+  for (Region r : passes) {
+    r.startValue = crc;
+    crc = OracleCrc(buffer, r);
+  }
+  return crc;
+}
+
+std::string DescribeFrame(const Region (&passes)[3]) {
+  return "Y " + Describe(passes[0]) + "\nU " + Describe(passes[1]) + "\nV " + Describe(passes[2]);
+}
+
+bool FitsIn(const std::vector<uint8_t> &buffer, const Region (&passes)[3]) {
+  return std::all_of(std::begin(passes), std::end(passes),
+                     [&](const Region &r) { return r.plane + SpanEnd(r) <= buffer.size(); });
+}
 
 TEST(CrcOracleTest, GivesThePublishedCheckValue) {
   const std::vector<uint8_t> digits = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -416,10 +453,97 @@ TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
   }
 }
 
+TEST_P(CrcEngineTest, FramesMatchTheChainedPasses) {
+  const uint32_t forward3 = 3u * kInverseOf7;
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  const uint32_t nv12Stride = 1926;
+  const size_t nv12Chroma = size_t{nv12Stride} * 1080 + 40;
+  const Region nv12U{0, nv12Chroma, nv12Stride, 2, 960, 540, 0, 0};
+  Region nv12V = nv12U;
+  nv12V.plane += 1;
+  const Region luma{0, 3, nv12Stride, 1, 1920, 1080, 0, 0};
+  const Region planarChroma{0, 3, nv12Stride / 2, 1, 958, 539, 1, 2};
+  struct FrameCase {
+    const char *name;
+    Region pass[3];
+  };
+  const FrameCase cases[] = {
+      {"interleaved chroma", {luma, nv12U, nv12V}},
+      {"V repeats U", {luma, planarChroma, planarChroma}},
+      {"U and V of different sizes",
+       {luma, nv12U, Region{0, nv12Chroma + 7, nv12Stride, 1, 301, 77, 2, 5}}},
+      {"V longer than U", {luma, Region{0, 9, 97, 1, 90, 20, 0, 0}, nv12U}},
+      {"V one row of U", {luma, nv12U, Region{0, nv12Chroma + 1, nv12Stride, 2, 960, 1, 7, 0}}},
+      {"short passes", {Region{0, 0, 50, 1, 50, 14, 0, 0}, Region{0, 1, 9, 2, 1, 1, 0, 0}, nv12V}},
+      {"empty passes", {Region{0, 0, 10, 1, 0, 5, 0, 0}, nv12U, Region{0, 0, 10, 1, 5, 0, 0, 0}}},
+      {"a pass too wide to walk",
+       {luma, Region{0, 0, 10, 1, 0xFFFFFFFFu, 0, 0, 0}, Region{0, 0, 10, 1, 7, 7, 0, 0}}},
+      {"offsets wrapping in 32 bits", {Region{0, 0, forward3, 1, 700, 700, 0, 0}, nv12U, nv12V}},
+  };
+  for (const FrameCase &c : cases) {
+    const uint32_t expected = OracleFrame(buffer.data(), c.pass);
+    EXPECT_EQ(ByteLoopFrame(buffer.data(), c.pass), expected) << c.name;
+    EXPECT_EQ(EngineFrame(buffer.data(), c.pass), expected) << c.name << "\n"
+                                                            << DescribeFrame(c.pass);
+  }
+
+  // Random passes, V often the U pass again or its interleaved neighbour.
+  SplitMix random(kSeed + 2);
+  int checked = 0;
+  while (checked < 1000) {
+    Region passes[3] = {RandomRegion(random), RandomRegion(random), RandomRegion(random)};
+    const uint32_t relation = random.Below(3);
+    if (relation < 2) {
+      passes[2] = passes[1];
+      passes[2].plane += relation;
+    }
+    if (!FitsIn(buffer, passes)) {
+      continue;
+    }
+    ++checked;
+    ASSERT_EQ(EngineFrame(buffer.data(), passes), OracleFrame(buffer.data(), passes))
+        << DescribeFrame(passes);
+  }
+}
+
+TEST_P(CrcEngineTest, FramesJoinPassesOfEveryLength) {
+  // Single-row passes from 0 to a few thousand samples, the three of
+  // different lengths, so that every join sees every length.
+  const std::vector<uint8_t> &buffer = RandomBuffer();
+  constexpr uint32_t kLongest = 3072;
+  for (uint32_t n = 0; n <= kLongest; ++n) {
+    const uint32_t u = kLongest - n;
+    const uint32_t v = (n * 5 + 1) % 1031;
+    const Region passes[3] = {
+        Region{0, 0, 1, 1, kStep * n, 1, 0, 0},
+        Region{0, 30000 + n % 7, 1, 2, kStep * u, 1, 0, 0},
+        Region{0, 80000 + n % 5, 1, 1, kStep * v, 1, 0, 0},
+    };
+    ASSERT_EQ(EngineFrame(buffer.data(), passes), ByteLoopFrame(buffer.data(), passes))
+        << DescribeFrame(passes);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CrcEngineTest, ::testing::ValuesIn(AllEngines()),
                          [](const ::testing::TestParamInfo<const CrcEngine *> &engine) {
                            return std::string(engine.param->name);
                          });
+
+struct BitwiseMultiplier {
+  static uint32_t MultiplyMod(uint32_t a, uint32_t b) { return framesig::MultiplyModP(a, b); }
+};
+
+TEST(CrcCombineTest, ShiftingByNBytesIsPushingNZeroBytes) {
+  for (const uint32_t start : {0x00000001u, 0x80000000u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    uint32_t pushed = start;
+    for (uint64_t bytes = 0; bytes <= 4096; ++bytes) {
+      ASSERT_EQ(framesig::MultiplyModP(start, framesig::ByteShiftPower<BitwiseMultiplier>(bytes)),
+                pushed)
+          << "start 0x" << std::hex << start << std::dec << ", " << bytes << " bytes";
+      pushed = PosixStep(pushed, 0);
+    }
+  }
+}
 
 TEST(CrcEngineDispatchTest, RunsAnEngineTheCpuHasAndAFastOneWhereItHasOne) {
   const CrcEngine *selected = framesig::SelectedCrcEngine();

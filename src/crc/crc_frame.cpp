@@ -8,10 +8,6 @@ namespace framesig {
 
 namespace {
 
-// The first pass of a frame starts from 0; each later one from the result
-// of the one before.
-constexpr uint32_t kFrameStartValue = 0;
-
 void ReportRefusal(FramePlan plan, const VideoCRCFrameInfo &info) {
   switch (plan) {
     case FramePlan::kCropStartNotSupported:
@@ -31,15 +27,15 @@ void ReportRefusal(FramePlan plan, const VideoCRCFrameInfo &info) {
   }
 }
 
+static_assert(kFramePassCount == kCrcFramePasses, "the engines sign a frame in its passes");
+
 uint32_t RunPasses(const VideoCRCCheckerHandle *handle, const uint8_t *frame,
                    const FramePasses &passes) {
-  uint32_t crc = kFrameStartValue;
-  for (const CrcPass &pass : passes.pass) {
-    const CrcRegion &r = pass.region;
-    crc = VideoCRCComputePlaneCRC(handle, crc, frame + pass.planeOffset, r.stride, r.pixelStep,
-                                  r.regionWidth, r.regionHeight, r.startRow, r.startCol);
+  CrcPlaneRegion regions[kCrcFramePasses];
+  for (uint32_t i = 0; i < kCrcFramePasses; ++i) {
+    regions[i] = {frame + passes.pass[i].planeOffset, passes.pass[i].region};
   }
-  return crc;
+  return SelectedCrcEngine()->computeFrame(handle->crcTable, regions);
 }
 
 }  // namespace

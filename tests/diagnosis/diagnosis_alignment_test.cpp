@@ -190,5 +190,28 @@ TEST(Alignment, StreamsWithinTheWindow) {
   EXPECT_EQ(repeats, repeatsWanted);
 }
 
+// A wide window full of faults: more edits than a script is looked for, so
+// the frames are taken one by one against the entries at their positions.
+TEST(Alignment, WideWindowOfFaultsFallsBackToPositions) {
+  constexpr size_t kFrames = 12000;
+  constexpr size_t kWindow = 5000;
+  std::vector<uint32_t> reference(kFrames);
+  std::vector<uint32_t> input(kFrames);
+  for (size_t i = 0; i < kFrames; ++i) {
+    reference[i] = static_cast<uint32_t>(2 * i);
+    input[i] = static_cast<uint32_t>(2 * i + 1);
+  }
+  const Outcome outcome = Diagnose(input, reference, kWindow);
+  ExpectConsistent(outcome, input, reference);
+  size_t inPlace = 0;
+  for (const DiagnosisRecorder::Event &event : outcome.events) {
+    inPlace += event.isFrame && event.frame.cause == Cause::kMismatch &&
+                       event.frame.refIndex == event.frame.frame
+                   ? 1
+                   : 0;
+  }
+  EXPECT_EQ(inPlace, kFrames);
+}
+
 }  // namespace
 }  // namespace framesig_diagnosis

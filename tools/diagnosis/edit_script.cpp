@@ -19,8 +19,9 @@ class EditGraph {
         first_(first),
         m_(static_cast<int64_t>(m)) {}
 
-  std::vector<EditStep> Solve() {
-    const int64_t max = n_ + m_;
+  std::vector<EditStep> Solve(size_t maxEdits, bool *found) {
+    *found = true;
+    const int64_t max = std::min<int64_t>(n_ + m_, static_cast<int64_t>(maxEdits));
     std::vector<int64_t> v(static_cast<size_t>(2 * max + 3), 0);
     const int64_t offset = max + 1;
     for (int64_t d = 0; d <= max; ++d) {
@@ -39,6 +40,7 @@ class EditGraph {
       }
       Keep(v, offset, d);
     }
+    *found = false;
     return {};
   }
 
@@ -110,8 +112,30 @@ class EditGraph {
 
 std::vector<EditStep> ShortestEditScript(const FrameKey *frames, size_t frameCount,
                                          const SignatureTable &reference, size_t first,
-                                         size_t count) {
-  return EditGraph(frames, frameCount, reference, first, count).Solve();
+                                         size_t count, size_t maxEdits, bool *found) {
+  return EditGraph(frames, frameCount, reference, first, count).Solve(maxEdits, found);
+}
+
+std::vector<EditStep> PositionalScript(const FrameKey *frames, size_t frameCount,
+                                       const SignatureTable &reference, size_t first,
+                                       size_t count) {
+  std::vector<EditStep> steps;
+  const size_t both = std::min(frameCount, count);
+  for (size_t i = 0; i < both; ++i) {
+    if (frames[i].Matches(reference[first + i])) {
+      steps.push_back({EditStep::Kind::kMatch, i, i});
+    } else {
+      steps.push_back({EditStep::Kind::kDelete, i, i});
+      steps.push_back({EditStep::Kind::kInsert, i, i + 1});
+    }
+  }
+  for (size_t y = both; y < count; ++y) {
+    steps.push_back({EditStep::Kind::kDelete, both, y});
+  }
+  for (size_t x = both; x < frameCount; ++x) {
+    steps.push_back({EditStep::Kind::kInsert, x, count});
+  }
+  return steps;
 }
 
 }  // namespace framesig_diagnosis

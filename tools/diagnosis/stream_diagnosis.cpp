@@ -10,6 +10,13 @@ bool IsAligned(EditStep::Kind kind) {
   return kind == EditStep::Kind::kMatch;
 }
 
+// An edit script with more edits than this is not looked for (its search
+// keeps a number of diagonals that grows with the square of the edits).
+constexpr size_t kMostEdits = 1024;
+// How many of the newest pending frames are tried as the point where the
+// stream is back in step with the reference.
+constexpr size_t kSyncCandidates = 64;
+
 // One frame of look-ahead is the least that tells a drop from a mismatch.
 DiagnosisOptions WithWindow(DiagnosisOptions options) {
   options.window = std::max<size_t>(options.window, 1);
@@ -87,7 +94,8 @@ void StreamDiagnosis::ResolveWindow() {
 // the window, at the entry nearest to where it would be without faults.
 bool StreamDiagnosis::FindSync(Sync *sync) const {
   const size_t size = reference_.size();
-  for (size_t t = pending_.size(); t > 0; --t) {
+  const size_t oldest = pending_.size() > kSyncCandidates ? pending_.size() - kSyncCandidates : 0;
+  for (size_t t = pending_.size(); t > oldest; --t) {
     const FrameKey &key = pending_[t - 1];
     if (key.kind != FrameKey::Kind::kSignature) {
       continue;
@@ -130,7 +138,14 @@ std::vector<EditStep> StreamDiagnosis::Script(size_t frames, size_t entryEnd) co
     }
     return steps;
   }
-  return ShortestEditScript(pending_.data(), frames, reference_, nextEntry_, entries);
+  bool found = false;
+  std::vector<EditStep> script = ShortestEditScript(pending_.data(), frames, reference_, nextEntry_,
+                                                    entries, kMostEdits, &found);
+  if (found) {
+    return script;
+  }
+  // More faults than an edit script is worth looking for: frame by frame.
+  return PositionalScript(pending_.data(), frames, reference_, nextEntry_, entries);
 }
 
 void StreamDiagnosis::CommitSegment(size_t frames, size_t entryEnd) {

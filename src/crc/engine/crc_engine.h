@@ -18,11 +18,27 @@ namespace framesig {
 using CrcEngineFunction = uint32_t(const uint32_t *table, uint32_t startValue, const uint8_t *plane,
                                    const CrcRegion &region);
 
+// One region of one plane.
+struct CrcPlaneRegion {
+  const uint8_t *plane;
+  CrcRegion region;
+};
+
+// A frame is signed by three chained regions (Y, U, V): the first starts
+// from 0, each later one from the result of the one before.
+constexpr uint32_t kCrcFramePasses = 3;
+
+// Returns what chaining compute over the three passes returns; an engine may
+// read them in any order, and at once.
+using CrcFrameFunction = uint32_t(const uint32_t *table,
+                                  const CrcPlaneRegion (&passes)[kCrcFramePasses]);
+
 struct CrcEngine {
   const char *name;
   // Whether the CPU the process runs on has the instructions the engine needs.
   bool (*available)();
   CrcEngineFunction *compute;
+  CrcFrameFunction *computeFrame;
 };
 
 struct CrcEngineList {
@@ -32,6 +48,8 @@ struct CrcEngineList {
 
 // The byte-at-a-time table loop: runs everywhere, the reference for the others.
 CrcEngineFunction ComputePlaneCRCGeneric;
+// The three passes chained through ComputePlaneCRCGeneric.
+CrcFrameFunction ComputeFrameCRCGeneric;
 extern const CrcEngine kGenericCrcEngine;
 
 }  // namespace framesig

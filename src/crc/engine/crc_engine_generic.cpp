@@ -23,6 +23,16 @@ uint32_t ComputePlaneCRCGeneric(const uint32_t *table, uint32_t startValue, cons
   return crc ^ kCrcFinalXor;
 }
 
-const CrcEngine kGenericCrcEngine = {"generic", AlwaysAvailable, ComputePlaneCRCGeneric};
+uint32_t ComputeFrameCRCGeneric(const uint32_t *table,
+                                const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+  uint32_t crc = 0;
+  for (const CrcPlaneRegion &pass : passes) {
+    crc = ComputePlaneCRCGeneric(table, crc, pass.plane, pass.region);
+  }
+  return crc;
+}
+
+const CrcEngine kGenericCrcEngine = {"generic", AlwaysAvailable, ComputePlaneCRCGeneric,
+                                     ComputeFrameCRCGeneric};
 
 }  // namespace framesig

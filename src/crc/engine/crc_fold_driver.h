@@ -1,6 +1,6 @@
 // The folding loop of the carry-less-multiply engines, shared by the
 // architectures: the samples are gathered into a stack buffer a chunk at a
-// time (crc_sample_walk.h), and each chunk is folded 64 bytes at a time in
+// time (crc_walked_engine.h), and each chunk is folded 64 bytes at a time in
 // four 128-bit lanes (the algebra is in crc_fold_constants.h); the lanes are
 // merged into one block, the last whole blocks folded into it, the block
 // reduced to the CRC register, and the last bytes pushed through the table.
@@ -15,10 +15,11 @@
 //   static Vector Xor(Vector a, Vector b);
 //   static Vector Fold(Vector block, Vector pair);  // block * x^d mod P, 96 bits
 //   static uint32_t Reduce(Vector block);           // block * x^32 mod P
+//   static uint32_t MultiplyMod(uint32_t a, uint32_t b);  // a * b mod P
 //
-// FoldEngine<Kernel> is an engine for ComputePlaneCRCWalked
-// (crc_walked_engine.h): its functions are inlined into the architecture's
-// engine function, whose target attributes they then share.
+// FoldEngine<Kernel> is an engine for ComputePlaneCRCWalked and
+// ComputeFrameCRCSwept (crc_walked_engine.h, crc_frame_sweep.h): its functions are inlined into the
+// architecture's engine function, whose target attributes they then share.
 #ifndef FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
 #define FRAMESIG_CRC_ENGINE_CRC_FOLD_DRIVER_H
 
@@ -28,6 +29,7 @@
 #include "crc/engine/crc_inline.h"
 #include "crc/engine/crc_region.h"
 #include "crc/engine/crc_sample_walk.h"
+#include "crc/engine/crc_walked_engine.h"
 
 namespace framesig {
 
@@ -40,41 +42,61 @@ struct FoldEngine {
   // The first chunk holds at least one whole stripe.
   static constexpr uint64_t kMinSamples = kFoldStripeBytes;
 
-  static FRAMESIG_ALWAYS_INLINE uint32_t Push(const uint32_t *table, uint32_t startValue,
-                                              SampleWalk<RunCopier> &walk) {
-    alignas(kFoldBlockBytes) uint8_t chunk[kGatherChunkBytes];
-    const Vector byStripe = Kernel::Constants(kFoldByStripe);
-    const Vector byBlock = Kernel::Constants(kFoldByBlock);
-
-    uint32_t filled = walk.Gather(chunk, kGatherChunkBytes);
-    Stripe stripe = StartStripe(chunk, startValue);
-    uint32_t used = kFoldStripeBytes;
-    for (;;) {
-      for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
-        FoldStripe(stripe, chunk + used, byStripe);
-      }
-      if (filled < kGatherChunkBytes) {
-        break;
-      }
-      filled = walk.Gather(chunk, kGatherChunkBytes);
-      used = 0;
-    }
-
-    Vector block = MergeLanes(stripe, byBlock);
-    for (; filled - used >= kFoldBlockBytes; used += kFoldBlockBytes) {
-      block = Kernel::Xor(Kernel::Fold(block, byBlock), Kernel::LoadBlock(chunk + used));
-    }
-    uint32_t crc = Kernel::Reduce(block);
-    for (; used < filled; ++used) {
-      crc = CrcTableStep(table, crc, chunk[used]);
-    }
-    return crc;
+  static FRAMESIG_ALWAYS_INLINE uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+    return Kernel::MultiplyMod(a, b);
   }
 
- private:
-  struct Stripe {
-    Vector lane[kFoldLanes];
+  // Folds the chunks of one walk (crc_walked_engine.h).
+  class Stream {
+   public:
+    FRAMESIG_ALWAYS_INLINE void Begin(const uint8_t *chunk, uint32_t filled, uint32_t startValue) {
+      stripe_ = StartStripe(chunk, startValue);
+      FoldStripes(chunk, kFoldStripeBytes, filled);
+    }
+
+    FRAMESIG_ALWAYS_INLINE void Take(const uint8_t *chunk, uint32_t filled) {
+      FoldStripes(chunk, 0, filled);
+    }
+
+    FRAMESIG_ALWAYS_INLINE uint32_t End(const uint32_t *table) const {
+      const Vector byBlock = Kernel::Constants(kFoldByBlock);
+      Vector block = MergeLanes(stripe_, byBlock);
+      uint32_t used = used_;
+      for (; filled_ - used >= kFoldBlockBytes; used += kFoldBlockBytes) {
+        block = Kernel::Xor(Kernel::Fold(block, byBlock), Kernel::LoadBlock(chunk_ + used));
+      }
+      uint32_t crc = Kernel::Reduce(block);
+      for (; used < filled_; ++used) {
+        crc = CrcTableStep(table, crc, chunk_[used]);
+      }
+      return crc;
+    }
+
+   private:
+    // Folds the chunk's whole stripes from used on and keeps the rest for End.
+    FRAMESIG_ALWAYS_INLINE void FoldStripes(const uint8_t *chunk, uint32_t used, uint32_t filled) {
+      const Vector byStripe = Kernel::Constants(kFoldByStripe);
+      for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
+        FoldStripe(stripe_, chunk + used, byStripe);
+      }
+      chunk_ = chunk;
+      used_ = used;
+      filled_ = filled;
+    }
+
+    struct Stripe {
+      Vector lane[kFoldLanes];
+    };
+    Stripe stripe_;
+    const uint8_t *chunk_ = nullptr;
+    uint32_t used_ = 0;
+    uint32_t filled_ = 0;
+
+    friend struct FoldEngine;
   };
+
+ private:
+  using Stripe = typename Stream::Stripe;
 
   // The first stripe, with the start value XORed into the message's first 32 bits.
   static FRAMESIG_ALWAYS_INLINE Stripe StartStripe(const uint8_t *bytes, uint32_t startValue) {

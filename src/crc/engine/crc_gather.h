@@ -20,6 +20,8 @@ namespace framesig {
 
 constexpr uint32_t kGatherGroup = 16;
 constexpr uint8_t kShuffleZero = 0x80;
+// Prefetches go one per cache line.
+constexpr uint32_t kCacheLineBytes = 64;
 
 struct GatherPlan {
   uint32_t step = 0;
@@ -68,9 +70,12 @@ static_assert(kGatherPlan14.loads == 8, "two samples per load");
 //   static void Store(uint8_t *bytes, Vector v);
 //
 // Copies whole groups of 16 samples of a run with the plan's loads and
-// shuffles; returns the number of samples copied.
+// shuffles, prefetching each group's bytes moved by ahead; returns the
+// number of samples copied.
 template <const GatherPlan &kPlan, typename Shuffler>
-FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count) {
+FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count,
+                                             size_t ahead) {
+  constexpr uint32_t kGroupBytes = kGatherGroup * kPlan.step;
   using Vector = typename Shuffler::Vector;
   constexpr uint32_t kLoads = kPlan.loads;
   Vector index[kLoads];
@@ -81,6 +86,10 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
   uint32_t done = 0;
   for (; done + kGatherGroup <= count; done += kGatherGroup) {
     const uint8_t *group = source + size_t{done} * kPlan.step;
+#pragma GCC unroll 4
+    for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
+      __builtin_prefetch(group + ahead + line);
+    }
     Vector samples = Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[0]), index[0]);
 #pragma GCC unroll 16
     for (uint32_t k = 1; k < kLoads; ++k) {
@@ -96,12 +105,12 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
 // go through their plans, the rest of the run byte by byte.
 template <typename Shuffler>
 FRAMESIG_ALWAYS_INLINE void GatherRun(const uint8_t *source, uint32_t step, uint8_t *out,
-                                      uint32_t count) {
+                                      uint32_t count, size_t ahead) {
   uint32_t done = 0;
   if (step == kGatherPlan7.step) {
-    done = GatherGroups<kGatherPlan7, Shuffler>(source, out, count);
+    done = GatherGroups<kGatherPlan7, Shuffler>(source, out, count, ahead);
   } else if (step == kGatherPlan14.step) {
-    done = GatherGroups<kGatherPlan14, Shuffler>(source, out, count);
+    done = GatherGroups<kGatherPlan14, Shuffler>(source, out, count, ahead);
   }
   CopySamples(source + size_t{done} * step, step, out + done, count - done);
 }

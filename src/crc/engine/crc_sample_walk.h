@@ -6,7 +6,10 @@
 // continues there, so a region's samples form one stream whatever its width.
 // Offsets wrap in 32 bits exactly as the byte-at-a-time loop's do (CrcRegion).
 // Where a row's offsets do not wrap, the engine's run copier copies its
-// samples, and may read the bytes between them.
+// samples, and may read the bytes between them; it is also told where the
+// same bytes lie in the sampled row kPrefetchSampledRows further on, so that
+// it can ask for them while it works on these: the rows are 7 * stride bytes
+// apart, too far for the CPU's own prefetchers to follow.
 #ifndef FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
 #define FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
 
@@ -25,6 +28,9 @@ constexpr uint32_t kGatherChunkBytes = 1024;
 // 32-bit counter reaches the end without wrapping: every larger size has the
 // sampled index 0xFFFFFFFC, after which the counter wraps to 3.
 constexpr uint32_t kLargestWalkedSize = (UINT32_MAX / kCrcSampleStep) * kCrcSampleStep;
+
+// How many sampled rows ahead the run copier prefetches.
+constexpr uint32_t kPrefetchSampledRows = 1;
 
 inline bool WalkSupports(const CrcRegion &region) {
   return region.regionWidth <= kLargestWalkedSize && region.regionHeight <= kLargestWalkedSize;
@@ -48,8 +54,10 @@ inline void CopySamples(const uint8_t *source, size_t step, uint8_t *out, uint32
 }
 
 // Walks one region for an engine whose run copier copies the samples of one
-// row: RunCopier::CopyRun(source, step, out, count) does what CopySamples
-// does and reads no byte before source or after the run's last sample.
+// row: RunCopier::CopyRun(source, step, out, count, ahead) does what
+// CopySamples does and reads no byte before source or after the run's last
+// sample; it may prefetch the run's bytes moved by ahead, which lie inside
+// the region (ahead is 0 on the region's last sampled rows).
 template <typename RunCopier>
 class SampleWalk {
  public:
@@ -58,7 +66,8 @@ class SampleWalk {
         rowStep_(kCrcSampleStep * region.stride),
         columnStep_(kCrcSampleStep * region.pixelStep),
         columns_(static_cast<uint32_t>(SampledCount(region.regionWidth))),
-        height_(region.regionHeight) {}
+        height_(region.regionHeight),
+        aheadBytes_(uint64_t{kCrcSampleStep} * kPrefetchSampledRows * region.stride) {}
 
   // Writes up to capacity further samples to out and returns how many it
   // wrote; fewer than capacity only when the region is exhausted.
@@ -96,7 +105,7 @@ class SampleWalk {
     if (last <= UINT32_MAX) {
       // No offset of the run wraps: plain pointer arithmetic reads the same
       // bytes.
-      RunCopier::CopyRun(origin_ + offset_, columnStep_, out, count);
+      RunCopier::CopyRun(origin_ + offset_, columnStep_, out, count, PrefetchDistance(last));
       offset_ += count * columnStep_;
     } else {
       for (uint32_t i = 0; i < count; ++i) {
@@ -106,11 +115,21 @@ class SampleWalk {
     }
   }
 
+  // How far ahead the run ending at offset last can prefetch: the same
+  // columns kPrefetchSampledRows sampled rows on, when those exist and their
+  // offsets do not wrap either.
+  size_t PrefetchDistance(uint64_t last) const {
+    const bool rowsAhead =
+        uint64_t{row_} + uint64_t{kCrcSampleStep} * kPrefetchSampledRows < height_;
+    return rowsAhead && last + aheadBytes_ <= UINT32_MAX ? static_cast<size_t>(aheadBytes_) : 0;
+  }
+
   const uint8_t *origin_;
   uint32_t rowStep_;     // 7 * stride, wrapping
   uint32_t columnStep_;  // 7 * pixelStep, wrapping
   uint32_t columns_;     // sampled columns per sampled row
   uint32_t height_;
+  uint64_t aheadBytes_;     // the prefetch distance, when it applies
   uint32_t row_ = 0;        // index of the current row within the region
   uint32_t rowOffset_ = 0;  // row_ * stride, wrapping
   uint32_t column_ = 0;     // samples of the current row already copied

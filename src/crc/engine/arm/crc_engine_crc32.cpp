@@ -5,12 +5,15 @@
 // every data byte's bits reversed, and the register reversed on the way in and
 // on the way out, they compute the most-significant-bit-first register. The
 // samples are gathered with TBL (crc_gather_neon.h) into a stack buffer
-// (crc_sample_walk.h) first.
+// (crc_walked_engine.h) first, a frame's passes side by side
+// (crc_frame_sweep.h).
 #include <arm_acle.h>
 #include <arm_neon.h>
 
 #include "crc/engine/arm/crc_engines_arm.h"
 #include "crc/engine/arm/crc_gather_neon.h"
+#include "crc/engine/crc_combine.h"
+#include "crc/engine/crc_frame_sweep.h"
 #include "crc/engine/crc_sample_walk.h"
 #include "crc/engine/crc_walked_engine.h"
 
@@ -42,17 +45,22 @@ struct ArmCrc32Engine {
   // Below this many samples the byte-at-a-time loop is as quick.
   static constexpr uint64_t kMinSamples = kVectorBytes;
 
-  FRAMESIG_TARGET_CRC32 static uint32_t Push(const uint32_t * /*table*/, uint32_t startValue,
-                                             SampleWalk<TableRunCopier> &walk) {
-    uint8_t chunk[kGatherChunkBytes];
-    uint32_t reversed = __rbit(startValue);
-    uint32_t filled = 0;
-    do {
-      filled = walk.Gather(chunk, kGatherChunkBytes);
-      reversed = PushReversed(reversed, chunk, filled);
-    } while (filled == kGatherChunkBytes);
-    return __rbit(reversed);
-  }
+  // Joining passes is rare enough here for the bitwise product.
+  static uint32_t MultiplyMod(uint32_t a, uint32_t b) { return MultiplyModP(a, b); }
+
+  class Stream {
+   public:
+    FRAMESIG_TARGET_CRC32 void Begin(const uint8_t *chunk, uint32_t filled, uint32_t startValue) {
+      reversed_ = PushReversed(__rbit(startValue), chunk, filled);
+    }
+    FRAMESIG_TARGET_CRC32 void Take(const uint8_t *chunk, uint32_t filled) {
+      reversed_ = PushReversed(reversed_, chunk, filled);
+    }
+    uint32_t End(const uint32_t * /*table*/) const { return __rbit(reversed_); }
+
+   private:
+    uint32_t reversed_ = 0;
+  };
 
  private:
   // Pushes bytes through the reversed register.
@@ -77,6 +85,11 @@ FRAMESIG_TARGET_CRC32 uint32_t ComputePlaneCRCArmCrc32(const uint32_t *table, ui
                                                        const uint8_t *plane,
                                                        const CrcRegion &region) {
   return ComputePlaneCRCWalked<ArmCrc32Engine>(table, startValue, plane, region);
+}
+
+FRAMESIG_TARGET_CRC32 uint32_t
+ComputeFrameCRCArmCrc32(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+  return ComputeFrameCRCSwept<ArmCrc32Engine>(table, passes);
 }
 
 }  // namespace framesig

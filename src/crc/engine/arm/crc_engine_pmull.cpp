@@ -1,7 +1,8 @@
 // The sampled CRC folded with PMULL (64-bit Arm).
 //
 // The samples are gathered with TBL (crc_gather_neon.h) and folded by the
-// shared loop of crc_fold_driver.h with this file's kernel. Only this file's
+// shared loop of crc_fold_driver.h with this file's kernel; a frame's passes
+// are swept together (crc_frame_sweep.h). Only this file's
 // functions use PMULL, through target attributes; the engine table checks
 // the CPU first.
 #include <arm_neon.h>
@@ -10,6 +11,7 @@
 #include "crc/engine/arm/crc_gather_neon.h"
 #include "crc/engine/crc_fold_constants.h"
 #include "crc/engine/crc_fold_driver.h"
+#include "crc/engine/crc_frame_sweep.h"
 #include "crc/engine/crc_walked_engine.h"
 
 #if defined(__clang__)
@@ -70,6 +72,17 @@ struct PmullFoldKernel {
     const uint64_t wideHigh = vgetq_lane_u64(product, 1) ^ (low >> kDegreeShift);
     // Its top 32 bits times (x^64 mod P), plus its low 64 bits: 64 bits.
     const uint64_t narrow = vgetq_lane_u64(Multiply(wideHigh, kReduceBlock[0]), 0) ^ wideLow;
+    return ReduceNarrow(narrow);
+  }
+
+  // a * b mod P.
+  FRAMESIG_TARGET_PMULL static uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+    return ReduceNarrow(vgetq_lane_u64(Multiply(a, b), 0));
+  }
+
+ private:
+  // narrow modulo P.
+  FRAMESIG_TARGET_PMULL static uint32_t ReduceNarrow(uint64_t narrow) {
     // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
     const uint64_t quotient =
         vgetq_lane_u64(Multiply(narrow >> kDegreeShift, kBarrett[0]), 0) >> kDegreeShift;
@@ -83,6 +96,11 @@ struct PmullFoldKernel {
 FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint32_t startValue,
                                                     const uint8_t *plane, const CrcRegion &region) {
   return ComputePlaneCRCWalked<FoldEngine<PmullFoldKernel>>(table, startValue, plane, region);
+}
+
+FRAMESIG_TARGET_PMULL uint32_t
+ComputeFrameCRCPmull(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+  return ComputeFrameCRCSwept<FoldEngine<PmullFoldKernel>>(table, passes);
 }
 
 }  // namespace framesig

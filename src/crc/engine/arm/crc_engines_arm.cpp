@@ -17,8 +17,8 @@ bool Crc32Runs() {
 
 // PMULL folds several products at once; CRC32 is one dependency chain.
 const CrcEngine kArmEngines[] = {
-    {"pmull", PmullRuns, ComputePlaneCRCPmull},
-    {"crc32", Crc32Runs, ComputePlaneCRCArmCrc32},
+    {"pmull", PmullRuns, ComputePlaneCRCPmull, ComputeFrameCRCPmull},
+    {"crc32", Crc32Runs, ComputePlaneCRCArmCrc32, ComputeFrameCRCArmCrc32},
 };
 
 }  // namespace

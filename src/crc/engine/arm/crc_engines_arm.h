@@ -8,9 +8,11 @@ namespace framesig {
 
 // Folds with PMULL (64 x 64-bit polynomial multiply, the AES extension).
 CrcEngineFunction ComputePlaneCRCPmull;
+CrcFrameFunction ComputeFrameCRCPmull;
 
 // Runs the ARMv8 CRC32 instructions on bit-reversed data and state.
 CrcEngineFunction ComputePlaneCRCArmCrc32;
+CrcFrameFunction ComputeFrameCRCArmCrc32;
 
 }  // namespace framesig
 

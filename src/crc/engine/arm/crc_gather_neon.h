@@ -19,8 +19,9 @@ struct TableLookupBytes {
 };
 
 struct TableRunCopier {
-  static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out, uint32_t count) {
-    GatherRun<TableLookupBytes>(source, step, out, count);
+  static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out, uint32_t count,
+                      size_t ahead) {
+    GatherRun<TableLookupBytes>(source, step, out, count, ahead);
   }
 };
 

@@ -1,13 +1,15 @@
 // The sampled CRC folded with PCLMULQDQ (x86-64).
 //
 // The samples are gathered with PSHUFB (crc_gather.h) and folded by the
-// shared loop of crc_fold_driver.h with this file's kernel. Only this file's
+// shared loop of crc_fold_driver.h with this file's kernel; a frame's passes
+// are swept together (crc_frame_sweep.h). Only this file's
 // functions use PCLMULQDQ, SSSE3 and SSE4.1, through target attributes, so
 // the library still runs on any x86-64 CPU.
 #include <immintrin.h>
 
 #include "crc/engine/crc_fold_constants.h"
 #include "crc/engine/crc_fold_driver.h"
+#include "crc/engine/crc_frame_sweep.h"
 #include "crc/engine/crc_gather.h"
 #include "crc/engine/crc_walked_engine.h"
 #include "crc/engine/x86/crc_engines_x86.h"
@@ -45,8 +47,8 @@ struct ShuffleBytes {
 
 struct ShuffleRunCopier {
   FRAMESIG_TARGET_PCLMUL static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
-                                             uint32_t count) {
-    GatherRun<ShuffleBytes>(source, step, out, count);
+                                             uint32_t count, size_t ahead) {
+    GatherRun<ShuffleBytes>(source, step, out, count, ahead);
   }
 };
 
@@ -81,7 +83,6 @@ struct PclmulFoldKernel {
   // The CRC register block * x^32 mod P.
   FRAMESIG_TARGET_PCLMUL static uint32_t Reduce(__m128i block) {
     const __m128i reduce = Constants(kReduceBlock);
-    const __m128i barrett = Constants(kBarrett);
     // H * (x^96 mod P) + L * x^32: 96 bits.
     const __m128i wide = _mm_xor_si128(_mm_clmulepi64_si128(block, reduce, kHighByHigh),
                                        _mm_slli_si128(_mm_move_epi64(block), kWordBytes));
@@ -89,6 +90,19 @@ struct PclmulFoldKernel {
     const __m128i narrow = _mm_xor_si128(
         _mm_clmulepi64_si128(_mm_srli_si128(wide, kHalfBlockBytes), reduce, kLowByLow),
         _mm_move_epi64(wide));
+    return ReduceNarrow(narrow);
+  }
+
+  // a * b mod P.
+  FRAMESIG_TARGET_PCLMUL static uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+    return ReduceNarrow(_mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                             _mm_cvtsi32_si128(static_cast<int>(b)), kLowByLow));
+  }
+
+ private:
+  // The low 64 bits of narrow, modulo P.
+  FRAMESIG_TARGET_PCLMUL static uint32_t ReduceNarrow(__m128i narrow) {
+    const __m128i barrett = Constants(kBarrett);
     // Barrett: quotient q = ((narrow >> 32) * mu) >> 32, register = narrow + q * P.
     const __m128i product =
         _mm_clmulepi64_si128(_mm_srli_epi64(narrow, kDegreeShift), barrett, kLowByLow);
@@ -104,6 +118,11 @@ FRAMESIG_TARGET_PCLMUL uint32_t ComputePlaneCRCPclmul(const uint32_t *table, uin
                                                       const uint8_t *plane,
                                                       const CrcRegion &region) {
   return ComputePlaneCRCWalked<FoldEngine<PclmulFoldKernel>>(table, startValue, plane, region);
+}
+
+FRAMESIG_TARGET_PCLMUL uint32_t
+ComputeFrameCRCPclmul(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+  return ComputeFrameCRCSwept<FoldEngine<PclmulFoldKernel>>(table, passes);
 }
 
 }  // namespace framesig

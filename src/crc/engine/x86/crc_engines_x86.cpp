@@ -13,7 +13,7 @@ bool PclmulRuns() {
 }
 
 const CrcEngine kX86Engines[] = {
-    {"pclmul", PclmulRuns, ComputePlaneCRCPclmul},
+    {"pclmul", PclmulRuns, ComputePlaneCRCPclmul, ComputeFrameCRCPclmul},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace framesig {
 
 // Needs PCLMULQDQ, SSSE3 and SSE4.1.
 CrcEngineFunction ComputePlaneCRCPclmul;
+CrcFrameFunction ComputeFrameCRCPclmul;
 
 }  // namespace framesig
 
