@@ -19,14 +19,14 @@ void InitCrcKind(VideoCRCCheckerHandle *handle) {
 }
 
 int32_t ReportEmptyCrcReference(FILE *file) {
-  fseek(file, 0, SEEK_END);
-  const long length = ftell(file);
+  fseeko(file, 0, SEEK_END);
+  const off_t length = ftello(file);
   int32_t status = VIDEO_CRC_OK;
   if (length == 0) {
     LOG_WARN("Zero length CRC file");
     status = VIDEO_CRC_ERR_EMPTY_REF;
   }
-  fseek(file, 0, SEEK_SET);
+  fseeko(file, 0, SEEK_SET);
   return status;
 }
 

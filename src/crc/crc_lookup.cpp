@@ -8,20 +8,32 @@ namespace framesig {
 // The loops test the end-of-file indicator before each read and stop at the
 // first read that converts nothing, so a token that is not a hexadecimal
 // number ends them as the end of the file does. "Found" always means that a
-// value equal to the CRC was read: no start value can pass for a match.
+// value equal to the CRC was read: no start value can pass for a match. Each
+// loop reads through one ReferenceReader, which is what makes a whole-file
+// search cheap; the rewinds come before it.
 
-bool ReadEntry(FILE *file, ReferenceEntry *entry) {
-  if (!ReadReferenceValue(file, &entry->value)) {
+namespace {
+
+bool ReadInto(ReferenceReader &reader, ReferenceEntry *entry) {
+  if (!reader.Read(&entry->value)) {
     return false;
   }
   entry->read = true;
   return true;
 }
 
+}  // namespace
+
+bool ReadEntry(FILE *file, ReferenceEntry *entry) {
+  ReferenceReader reader(file);
+  return ReadInto(reader, entry);
+}
+
 bool SearchReference(FILE *file, uint32_t crc, ReferenceEntry *entry) {
   RewindReference(file);
-  while (!EntryMatches(*entry, crc) && feof(file) == 0) {
-    if (!ReadEntry(file, entry)) {
+  ReferenceReader reader(file);
+  while (!EntryMatches(*entry, crc) && !reader.AtEnd()) {
+    if (!ReadInto(reader, entry)) {
       break;
     }
   }
@@ -29,19 +41,21 @@ bool SearchReference(FILE *file, uint32_t crc, ReferenceEntry *entry) {
 }
 
 void PassRepeatedEntries(FILE *file, uint32_t repeated, ReferenceEntry *entry) {
-  while (entry->value == repeated && feof(file) == 0) {
-    if (!ReadEntry(file, entry)) {
+  ReferenceReader reader(file);
+  while (entry->value == repeated && !reader.AtEnd()) {
+    if (!ReadInto(reader, entry)) {
       break;
     }
   }
 }
 
 bool FindAhead(FILE *file, uint32_t crc, uint32_t *position) {
+  ReferenceReader reader(file);
   bool found = false;
-  while (!found && feof(file) == 0) {
+  while (!found && !reader.AtEnd()) {
     *position = CountUp(*position);
     uint32_t value = 0;
-    if (!ReadReferenceValue(file, &value)) {
+    if (!reader.Read(&value)) {
       break;
     }
     found = value == crc;
@@ -51,13 +65,14 @@ bool FindAhead(FILE *file, uint32_t crc, uint32_t *position) {
 
 uint32_t CountOccurrences(FILE *file, uint32_t value) {
   RewindReference(file);
+  ReferenceReader reader(file);
   uint32_t count = 0;
   uint32_t read = 0;
-  while (ReadReferenceValue(file, &read)) {
+  while (reader.Read(&read)) {
     if (read == value) {
       count = CountUp(count);
     }
-    if (feof(file) != 0) {
+    if (reader.AtEnd()) {
       break;
     }
   }
@@ -65,9 +80,10 @@ uint32_t CountOccurrences(FILE *file, uint32_t value) {
 }
 
 uint32_t CountRemainingValues(FILE *file, bool skipRepeats, uint32_t repeated) {
+  ReferenceReader reader(file);
   uint32_t count = 0;
   uint32_t read = 0;
-  while (feof(file) == 0 && ReadReferenceValue(file, &read)) {
+  while (!reader.AtEnd() && reader.Read(&read)) {
     if (!(skipRepeats && read == repeated)) {
       count = CountUp(count);
     }

@@ -1,36 +1,34 @@
 #include "crc_reference.h"
 
-#include "core/reference_end.h"
-
 namespace framesig {
 
 namespace {
-constexpr unsigned long long kLargestCrc = 0xFFFFFFFFull;
+constexpr uint64_t kLargestCrc = 0xFFFFFFFFu;
 }  // namespace
 
 void WriteReferenceValue(FILE *file, uint32_t crc) {
   fprintf(file, "%08X\n", crc);
 }
 
-bool ReadReferenceValue(FILE *file, uint32_t *value) {
-  // Read 64 bits wide: converting a number that does not fit its target is
-  // undefined, and a value beyond 32 bits taken as its low 32 bits would let
-  // a corrupted entry match a frame. %n counts the characters taken, so that
-  // such a number can be put back without asking the stream its position.
-  int blanks = 0;
-  int taken = 0;
-  unsigned long long read = 0;
-  if (fscanf(file, " %n%llx%n", &blanks, &read, &taken) != 1) {
+bool ReferenceReader::Read(uint32_t *value) {
+  ScannedNumber number = {};
+  if (scanner_.Hex(&number) != Scan::kNumber) {
     return false;
   }
-  if (read > kLargestCrc) {
-    // Not a CRC: like a token that is not a hexadecimal number, it ends the
-    // reference for every reader.
-    EndReferenceAtNumber(file, taken - blanks);
+  // A value beyond 32 bits taken as its low 32 bits would let a corrupted
+  // entry match a frame. Like a token that is not a hexadecimal number, it
+  // ends the reference for every reader.
+  if (number.value > kLargestCrc) {
+    scanner_.EndAtNumber(number);
     return false;
   }
-  *value = static_cast<uint32_t>(read);
+  *value = static_cast<uint32_t>(number.value);
   return true;
+}
+
+bool ReadReferenceValue(FILE *file, uint32_t *value) {
+  ReferenceReader reader(file);
+  return reader.Read(value);
 }
 
 void RewindReference(FILE *file) {

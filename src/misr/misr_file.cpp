@@ -1,6 +1,5 @@
 #include "misr_file.h"
 
-#include "core/reference_end.h"
 #include "misr_record.h"
 
 namespace framesig {
@@ -11,18 +10,9 @@ namespace {
 // second-field lines.
 constexpr uint32_t kNoSecondFieldFlags = 0x3;
 
-// The line formats are macros so that the compiler checks every call's
-// arguments against them.
+// The line format is a macro so that the compiler checks every call's
+// arguments against it.
 #define MISR_LINE_OUTPUT_FORMAT "%d, %08x, %08x, %08x, %08x, %d, %d, %d, %d, %d, %d, %d, %d\n"
-// Numbers are read 64 bits wide: converting one that does not fit its
-// target is undefined, and a value beyond 32 bits must not be taken as its
-// low 32 bits (a corrupted signature would then compare equal). The first
-// column is read on its own, with the characters it took counted (%n), so
-// that a number there that does not fit can be put back cheaply.
-#define MISR_FIRST_COLUMN_FORMAT " %n%lld%n"
-#define MISR_OTHER_COLUMNS_FORMAT                                                        \
-  "%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c %lld%*c " \
-  "%lld%*c %lld%*c"
 
 // Columns 2 to 5 are signatures; the others decimal words.
 constexpr int kFirstSignatureColumn = 1;
@@ -30,15 +20,17 @@ constexpr int kLastSignatureColumn = 4;
 
 // A decimal column holds a 32-bit word written signed; its unsigned
 // spelling is accepted too.
-constexpr long long kSmallestDecimal = -2147483648LL;
-constexpr long long kLargestDecimal = 4294967295LL;
-constexpr unsigned long long kLargestSignature = 0xFFFFFFFFull;
+constexpr int64_t kSmallestDecimal = INT32_MIN;
+constexpr int64_t kLargestDecimal = UINT32_MAX;
+constexpr uint64_t kLargestSignature = UINT32_MAX;
 
-bool FitsColumn(int column, unsigned long long value) {
+// value is what the column's conversion gave: an unsigned 64-bit number for
+// a signature, the bits of a signed one for a decimal.
+bool FitsColumn(int column, uint64_t value) {
   if (column >= kFirstSignatureColumn && column <= kLastSignatureColumn) {
     return value <= kLargestSignature;
   }
-  const long long number = static_cast<long long>(value);
+  const int64_t number = static_cast<int64_t>(value);
   return number >= kSmallestDecimal && number <= kLargestDecimal;
 }
 
@@ -84,72 +76,73 @@ void MisrFileWriteSet(FILE *file, const VideoMISRRecord &record, uint32_t pictur
   }
 }
 
-int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32_t buffer) {
+namespace {
+
+// Columns 2 to 13 as one formatted read takes them: signatures in hex.
+constexpr bool kHexColumns[kMisrLineColumns - 1] = {true,  true,  true,  true,  false, false,
+                                                    false, false, false, false, false, false};
+
+uint32_t Word(const ScannedNumber &number) {
+  return static_cast<uint32_t>(number.value);
+}
+
+// Stores columns 2 to `taken` (others[0] onwards) in the record: straight
+// stores, each under a test that fails only past the last column taken.
+void StoreColumns(VideoMISRRecord &record, VideoMISRField &target, uint32_t buffer,
+                  const ScannedNumber *others, int taken) {
+  // clang-format off
+  if (taken > 1) target.dpbLuma[buffer] = Word(others[0]);
+  if (taken > 2) target.dpbChroma[buffer] = Word(others[1]);
+  if (taken > 3) target.opbLuma[buffer] = Word(others[2]);
+  if (taken > 4) target.opbChroma[buffer] = Word(others[3]);
+  if (taken > 5) record.width = Word(others[4]);
+  if (taken > 6) record.height = Word(others[5]);
+  if (taken > 7) record.cropWidth = Word(others[6]);
+  if (taken > 8) record.cropHeight = Word(others[7]);
+  if (taken > 9) record.cropX = Word(others[8]);
+  if (taken > 10) record.cropY = Word(others[9]);
+  if (taken > 11) record.bitDepthY = Word(others[10]);
+  if (taken > 12) record.bitDepthC = Word(others[11]);
+  // clang-format on
+}
+
+}  // namespace
+
+// Reads as fscanf(" %lld") for the first column and then
+// fscanf("%*c %llx%*c %llx%*c %llx%*c %llx%*c %lld%*c ... %lld%*c") would, the
+// decimal columns of the second read being columns 6 to 13: a number that
+// does not fit its column ends the columns taken, but the read goes on to
+// the end of the line as formatted input's does.
+int MisrLineReader::Read(VideoMISRRecord &record, uint32_t field, uint32_t buffer) {
   if (buffer >= VIDEO_MISR_MAX_BUFFERS || field > kSecondField) {
     return 0;
   }
-  // The numbers land in 64-bit locals and are copied into the record only as
-  // far as the read converted them and each fits its 32-bit word.
-  long long frameNum = 0;
-  unsigned long long dpbLuma = 0;
-  unsigned long long dpbChroma = 0;
-  unsigned long long opbLuma = 0;
-  unsigned long long opbChroma = 0;
-  long long header[8] = {};  // width to bitDepthC, in column order
-  int blanks = 0;
-  int taken = 0;
-  const int first = fscanf(file, MISR_FIRST_COLUMN_FORMAT, &blanks, &frameNum, &taken);
-  if (!MisrLineWasRead(first)) {
-    return first;
+  ScannedNumber number = {};
+  const Scan first = scanner_.Decimal(&number);
+  if (first != Scan::kNumber) {
+    return first == Scan::kEnd ? EOF : 0;
   }
   // A first column that does not fit ends the reference, as text that is no
   // number does.
-  if (!FitsColumn(0, static_cast<unsigned long long>(frameNum))) {
-    EndReferenceAtNumber(file, taken - blanks);
+  if (!FitsColumn(0, number.value)) {
+    scanner_.EndAtNumber(number);
     return 0;
   }
-  const int others = fscanf(file, MISR_OTHER_COLUMNS_FORMAT, &dpbLuma, &dpbChroma, &opbLuma,
-                            &opbChroma, &header[0], &header[1], &header[2], &header[3], &header[4],
-                            &header[5], &header[6], &header[7]);
-  int converted = first + (others > 0 ? others : 0);
-
   VideoMISRField &target = record.fields[field];
-  uint32_t *const columns[kMisrLineColumns] = {&record.frameNum,
-                                               &target.dpbLuma[buffer],
-                                               &target.dpbChroma[buffer],
-                                               &target.opbLuma[buffer],
-                                               &target.opbChroma[buffer],
-                                               &record.width,
-                                               &record.height,
-                                               &record.cropWidth,
-                                               &record.cropHeight,
-                                               &record.cropX,
-                                               &record.cropY,
-                                               &record.bitDepthY,
-                                               &record.bitDepthC};
-  const unsigned long long values[kMisrLineColumns] = {static_cast<unsigned long long>(frameNum),
-                                                       dpbLuma,
-                                                       dpbChroma,
-                                                       opbLuma,
-                                                       opbChroma,
-                                                       static_cast<unsigned long long>(header[0]),
-                                                       static_cast<unsigned long long>(header[1]),
-                                                       static_cast<unsigned long long>(header[2]),
-                                                       static_cast<unsigned long long>(header[3]),
-                                                       static_cast<unsigned long long>(header[4]),
-                                                       static_cast<unsigned long long>(header[5]),
-                                                       static_cast<unsigned long long>(header[6]),
-                                                       static_cast<unsigned long long>(header[7])};
-  // A number that does not fit ends the conversion at its column, as a
-  // character that cannot begin a number does.
-  for (int column = 0; column < converted && column < kMisrLineColumns; ++column) {
-    if (!FitsColumn(column, values[column])) {
-      converted = column;
-      break;
-    }
-    *columns[column] = static_cast<uint32_t>(values[column]);
+  record.frameNum = static_cast<uint32_t>(number.value);
+  ScannedNumber others[kMisrLineColumns - 1];
+  const int converted = 1 + scanner_.SkippedNumbers(kHexColumns, kMisrLineColumns - 1, others);
+  int taken = 1;  // columns up to the first that does not fit
+  while (taken < converted && FitsColumn(taken, others[taken - 1].value)) {
+    ++taken;
   }
-  return converted;
+  StoreColumns(record, target, buffer, others, taken);
+  return taken;
+}
+
+int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32_t buffer) {
+  MisrLineReader reader(file);
+  return reader.Read(record, field, buffer);
 }
 
 }  // namespace framesig

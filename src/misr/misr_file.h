@@ -18,6 +18,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/number_scanner.h"
 #include "framesig.h"
 
 // The column-title line that starts every MISR file: 167 characters and a
@@ -63,16 +64,39 @@ bool MisrSetHasSecondFieldLines(const VideoMISRRecord &record, uint32_t pictureF
 // recording call commits the frame afterwards.
 void MisrFileWriteSet(FILE *file, const VideoMISRRecord &record, uint32_t pictureFlags);
 
-// Reads the next 13 numbers with formatted input (white space, line ends and
-// carriage returns before each number are skipped; one character after each
-// is consumed) into the frame header of record and buffer `buffer` of field
-// `field`. Returns the number of columns converted, or EOF: a result below 1
-// is the end of the reference. Columns the read did not reach keep the
-// values record had. A number that does not fit its 32-bit column (a
-// signature beyond 0xFFFFFFFF, a decimal outside -2^31 .. 2^32-1) ends the
-// conversion at its column like a character that cannot begin a number; in
-// the first column it ends the reference for every later read, on a pipe as
-// on a file. A buffer of 8 or more reads nothing and returns 0.
+// Reads a reference's lines one after another from the stream's position,
+// holding the stream while it lives. Nothing else may read or move the
+// stream meanwhile.
+class MisrLineReader {
+ public:
+  explicit MisrLineReader(FILE *file) : scanner_(file) {}
+
+  // Reads the next 13 numbers as formatted input does (white space, line
+  // ends and carriage returns before each number are skipped; one character
+  // after each is consumed) into the frame header of record and buffer
+  // `buffer` of field `field`. Returns the number of columns converted, or
+  // EOF: a result below 1 is the end of the reference. Columns the read did
+  // not reach keep the values record had. A number that does not fit its
+  // 32-bit column (a signature beyond 0xFFFFFFFF, a decimal outside
+  // -2^31 .. 2^32-1) ends the conversion at its column like a character
+  // that cannot begin a number; in the first column it ends the reference
+  // for every later read, on a pipe as on a file. A buffer of 8 or more
+  // reads nothing and returns 0.
+  int Read(VideoMISRRecord &record, uint32_t field, uint32_t buffer);
+
+  // Whether a read has met the end of the file (the stream's end-of-file
+  // indicator between two reads).
+  bool AtEnd() const { return scanner_.AtEnd(); }
+
+  // The offset of the next line's first character, or -1 where the stream
+  // cannot tell (a pipe).
+  off_t Position() const { return scanner_.Position(); }
+
+ private:
+  NumberScanner scanner_;
+};
+
+// One line, as MisrLineReader::Read.
 int MisrFileReadLine(FILE *file, VideoMISRRecord &record, uint32_t field, uint32_t buffer);
 
 // Whether a MisrFileReadLine result counts as a line read.

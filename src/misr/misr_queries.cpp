@@ -15,9 +15,9 @@ using framesig::kFirstField;
 
 // Reads one line into a cleared line record: its frame header and buffer 0
 // of the first field.
-bool ReadLineRecord(FILE *file, VideoMISRRecord *line) {
+bool ReadLineRecord(framesig::MisrLineReader &reader, VideoMISRRecord *line) {
   *line = VideoMISRRecord{};
-  return framesig::MisrLineWasRead(framesig::MisrFileReadLine(file, *line, kFirstField, 0));
+  return framesig::MisrLineWasRead(reader.Read(*line, kFirstField, 0));
 }
 
 // A line repeats the previous frame when it agrees with prevRecord as a
@@ -43,7 +43,8 @@ FRAMESIG_API uint32_t VideoCRCCheckerGetPendingMISRCount(VideoCRCCheckerHandle *
   }
   uint32_t count = 0;
   VideoMISRRecord line;
-  while (feof(handle->file) == 0 && ReadLineRecord(handle->file, &line)) {
+  framesig::MisrLineReader reader(handle->file);
+  while (!reader.AtEnd() && ReadLineRecord(reader, &line)) {
     line.bitDepthY = VideoMISRBitDepthToCode(line.bitDepthY);
     line.bitDepthC = VideoMISRBitDepthToCode(line.bitDepthC);
     if (handle->skipDuplicates == 0 || !RepeatsPreviousFrame(&line, handle->prevRecord)) {
@@ -64,9 +65,12 @@ FRAMESIG_API uint32_t VideoCRCCheckerTotalMISRCount(VideoCRCCheckerHandle *handl
   if (position >= 0) {
     fseeko(file, 0, SEEK_SET);
     framesig::MisrFileSkipTitle(file);
-    VideoMISRRecord line;
-    while (feof(file) == 0 && ReadLineRecord(file, &line)) {
-      count = framesig::CountUp(count);
+    {
+      framesig::MisrLineReader reader(file);
+      VideoMISRRecord line;
+      while (!reader.AtEnd() && ReadLineRecord(reader, &line)) {
+        count = framesig::CountUp(count);
+      }
     }
     fseeko(file, position, SEEK_SET);
   }

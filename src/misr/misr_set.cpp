@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/types.h>
 
 #include "core/log.h"
 #include "misr_compare.h"
@@ -18,8 +19,9 @@ constexpr uint32_t kSingleBufferFlags = 0x30;
 
 constexpr int32_t kReportMismatch = 1;
 
-bool ReadLine(FILE *file, VideoMISRRecord *record, uint32_t field, uint32_t buffer) {
-  return MisrLineWasRead(MisrFileReadLine(file, *record, field, buffer));
+bool ReadLine(MisrLineReader &reader, VideoMISRRecord *record, uint32_t field,
+              uint32_t buffer) {
+  return MisrLineWasRead(reader.Read(*record, field, buffer));
 }
 
 bool DpbAgrees(const VideoMISRField &ref, const VideoMISRField &fw, uint32_t buffer) {
@@ -30,59 +32,68 @@ enum class Candidate { kAgrees, kDiffers, kEnded };
 
 // Reads the rest of a candidate whose first line is already in refRecord's
 // buffer 0, one line per buffer while the DPB signatures agree.
-Candidate MatchCandidate(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
-                         uint32_t count) {
+Candidate MatchCandidate(MisrLineReader &reader, VideoMISRRecord *refRecord,
+                         const VideoMISRRecord *fwRecord, uint32_t count) {
   const VideoMISRField &fw = fwRecord->fields[kFirstField];
   const VideoMISRField &ref = refRecord->fields[kFirstField];
   for (uint32_t buffer = 0; buffer < count; ++buffer) {
     if (!DpbAgrees(ref, fw, buffer)) {
       return Candidate::kDiffers;
     }
-    if (buffer + 1 < count && !ReadLine(file, refRecord, kFirstField, buffer + 1)) {
+    if (buffer + 1 < count && !ReadLine(reader, refRecord, kFirstField, buffer + 1)) {
       return Candidate::kEnded;
     }
   }
   return Candidate::kAgrees;
 }
 
+// Reads candidates from the current position until one has fwRecord's
+// first-field DPB signatures; *setStart receives its offset. A failed
+// candidate is not retried from its second line: the next one begins after
+// the last line it read.
+Candidate FindCandidate(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
+                        uint32_t count, off_t *setStart) {
+  MisrLineReader reader(file);
+  for (;;) {
+    *setStart = reader.Position();
+    if (*setStart < 0 || !ReadLine(reader, refRecord, kFirstField, 0)) {
+      return Candidate::kEnded;
+    }
+    // A candidate whose first line ends the file without a line end is not taken.
+    if (reader.AtEnd()) {
+      return Candidate::kEnded;
+    }
+    const Candidate candidate = MatchCandidate(reader, refRecord, fwRecord, count);
+    if (candidate != Candidate::kDiffers) {
+      return candidate;
+    }
+  }
+}
+
 // Rewinds and leaves the file at the start of the first run of `count` lines
-// whose first-field DPB signatures are fwRecord's buffers 0 to count-1. A
-// failed candidate is not retried from its second line: the next one begins
-// after the last line it read.
+// whose first-field DPB signatures are fwRecord's buffers 0 to count-1.
 int32_t FindSet(FILE *file, VideoMISRRecord *refRecord, const VideoMISRRecord *fwRecord,
                 uint32_t count) {
-  fseek(file, 0, SEEK_SET);
+  fseeko(file, 0, SEEK_SET);
   MisrFileSkipTitle(file);
   if (count == 0) {
     // Nothing to match: the set is taken to start at the first data line.
     LOG_DEBUG("MISR Set Found in Ref MISR File");
     return VIDEO_CRC_OK;
   }
-  for (;;) {
-    fpos_t setStart;
-    if (fgetpos(file, &setStart) != 0 || !ReadLine(file, refRecord, kFirstField, 0)) {
-      return VIDEO_CRC_ERR_REF_END;
-    }
-    // A candidate whose first line ends the file without a line end is not taken.
-    if (feof(file) != 0) {
-      return VIDEO_CRC_ERR_REF_END;
-    }
-    switch (MatchCandidate(file, refRecord, fwRecord, count)) {
-      case Candidate::kAgrees:
-        LOG_DEBUG("MISR Set Found in Ref MISR File");
-        return fsetpos(file, &setStart) == 0 ? VIDEO_CRC_OK : VIDEO_CRC_ERR_REF_END;
-      case Candidate::kEnded:
-        return VIDEO_CRC_ERR_REF_END;
-      case Candidate::kDiffers:
-        break;
-    }
+  off_t setStart = -1;
+  if (FindCandidate(file, refRecord, fwRecord, count, &setStart) != Candidate::kAgrees) {
+    return VIDEO_CRC_ERR_REF_END;
   }
+  LOG_DEBUG("MISR Set Found in Ref MISR File");
+  return fseeko(file, setStart, SEEK_SET) == 0 ? VIDEO_CRC_OK : VIDEO_CRC_ERR_REF_END;
 }
 
 int32_t ReadSet(FILE *file, VideoMISRRecord *refRecord, uint32_t count, bool secondFieldLines) {
+  MisrLineReader reader(file);
   for (uint32_t buffer = 0; buffer < count; ++buffer) {
-    if (!ReadLine(file, refRecord, kFirstField, buffer) ||
-        (secondFieldLines && !ReadLine(file, refRecord, kSecondField, buffer))) {
+    if (!ReadLine(reader, refRecord, kFirstField, buffer) ||
+        (secondFieldLines && !ReadLine(reader, refRecord, kSecondField, buffer))) {
       return VIDEO_CRC_ERR_REF_END;
     }
   }
