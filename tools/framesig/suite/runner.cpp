@@ -196,7 +196,7 @@ class Scheduler {
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
       for (Running &r : running_) {
-        if (r.job->Reaped(pid, status)) {
+        if (r.job->Reaped(pid, status, Now())) {
           break;
         }
       }
@@ -204,9 +204,7 @@ class Scheduler {
     const double now = Now();
     for (size_t i = 0; i < running_.size();) {
       StreamJob *job = running_[i].job.get();
-      if (job->Running() && now >= job->deadline()) {
-        job->Kill(true);
-      }
+      job->Expire(now);
       // A stream is over when its processes are; a pipe still open then
       // belongs to something they left behind, and is not waited for.
       if (!job->Running()) {

@@ -40,11 +40,16 @@ class StreamJob {
   // Reads what is waiting on pipe fd.
   void Drain(int fd);
 
-  // Takes the exit status of pid; false when pid is not one of this job's.
-  bool Reaped(pid_t pid, int status);
+  // Takes the exit status of pid (reaped at now); false when pid is not one
+  // of this job's.
+  bool Reaped(pid_t pid, int status, double now);
   bool Running() const { return decoder_.pid > 0 || check_.pid > 0; }
 
-  double deadline() const { return deadline_; }
+  // When the stream's processes are to be stopped: at its timeout, or soon
+  // after the check ended if the decoder goes on without it.
+  double deadline() const { return deadline_ < lingerDeadline_ ? deadline_ : lingerDeadline_; }
+  // Stops the stream's processes once deadline() has come.
+  void Expire(double now);
   // Kills the whole process group; timedOut says whether for the timeout.
   void Kill(bool timedOut);
 
@@ -76,6 +81,8 @@ class StreamJob {
   bool timedOut_ = false;
   double started_ = 0;
   double deadline_ = 0;
+  double lingerDeadline_ = 1e300;  // set when the check ends before the decoder
+  bool lingered_ = false;          // the decoder was stopped after the check ended
   double timeout_ = 0;
   std::string reportPath_;
   std::string partialPath_;
