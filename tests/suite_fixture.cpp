@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "cli_fixtures.h"
 #include "crc_oracle.h"
 
 namespace framesig_test {
@@ -11,6 +12,9 @@ namespace {
 constexpr int kFrames = 8;
 constexpr uint32_t kSide = 64;
 constexpr size_t kNv12Frame64 = kSide * kSide * 3 / 2;
+constexpr size_t kMisrBlockBytes = 1024;
+constexpr uint32_t kMisrBase = 0x1000;
+constexpr uint32_t kMisrStep = 0x10;
 
 std::string Ffmpeg() {
   return "ffmpeg -nostdin -v error -y";
@@ -156,6 +160,22 @@ bool SuiteFiles::Make(std::string *why) {
       return false;
     }
   }
+  // MISR metadata dumps of 1024-byte blocks, as a decoder harness writes
+  // them, and their reference.
+  std::string blocks;
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    MisrFrame misr;
+    misr.base = kMisrBase + i * kMisrStep;
+    blocks += MisrBlock(misr, kMisrBlockBytes);
+  }
+  WriteFile(File("misr.bin"), blocks);
+  const RunResult misrRecord =
+      RunFramesig({"record", "--quiet", "-o", File("misr.misr"), "--payload-size",
+                   std::to_string(kMisrBlockBytes), File("misr.bin")});
+  if (misrRecord.status != 0) {
+    *why = "framesig record misr.bin: " + misrRecord.err;
+    return false;
+  }
   const std::string frame = std::to_string(kNv12Frame64);
   const std::string fake = FakeDecoder();
   std::string streams;
@@ -190,6 +210,9 @@ bool SuiteFiles::Make(std::string *why) {
   }
   add(R"({"name": "raw_nv12", "input": "clean.nv12", "reference": "clean.yuvs"})",
       {"raw_nv12", "pass", ""});
+  add(R"({"name": "misr_dump", "input": "misr.bin", "reference": "misr.misr",
+      "payloadSize": 1024})",
+      {"misr_dump", "pass", ""});
   // The check stops after its 8 frames; the decoder, with the clip 21 times
   // over to write, fails on the closed pipe: that is no failure.
   add(R"({"name": "first_frames_only", "bitstream": "h264.mp4", "reference": "h264.yuvs",
