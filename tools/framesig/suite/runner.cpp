@@ -115,7 +115,7 @@ class TempDir {
 
 class Scheduler {
  public:
-  Scheduler(const RunSettings &settings, std::vector<const StreamSpec *> streams,
+  Scheduler(const RunSettings &settings, std::vector<const SuiteStream *> streams,
             const JobSettings &jobSettings)
       : settings_(settings),
         streams_(std::move(streams)),
@@ -240,7 +240,7 @@ class Scheduler {
   }
 
   const RunSettings &settings_;
-  const std::vector<const StreamSpec *> streams_;
+  const std::vector<const SuiteStream *> streams_;
   const JobSettings &jobSettings_;
   std::vector<StreamOutcome> outcomes_;
   std::vector<bool> finished_;
@@ -253,10 +253,10 @@ class Scheduler {
 
 }  // namespace
 
-std::vector<const StreamSpec *> SelectStreams(const Manifest &manifest,
-                                              const RunSettings &settings) {
-  std::vector<const StreamSpec *> selected;
-  for (const StreamSpec &stream : manifest.streams) {
+std::vector<const SuiteStream *> SelectStreams(const Manifest &manifest,
+                                               const RunSettings &settings) {
+  std::vector<const SuiteStream *> selected;
+  for (const SuiteStream &stream : manifest.streams) {
     bool wanted = settings.filters.empty();
     for (const std::string &glob : settings.filters) {
       wanted = wanted || fnmatch(glob.c_str(), stream.name.c_str(), 0) == 0;

@@ -25,7 +25,7 @@ struct JobSettings {
 
 class StreamJob {
  public:
-  StreamJob(const StreamSpec &stream, const JobSettings &settings)
+  StreamJob(const SuiteStream &stream, const JobSettings &settings)
       : stream_(stream), settings_(settings) {}
   ~StreamJob();
   StreamJob(const StreamJob &) = delete;
@@ -67,7 +67,7 @@ class StreamJob {
   std::string DecoderFailure(const OrderedJson &report) const;
   void ClosePipe(Child *child);
 
-  const StreamSpec &stream_;
+  const SuiteStream &stream_;
   const JobSettings &settings_;
   Child decoder_;
   Child check_;
