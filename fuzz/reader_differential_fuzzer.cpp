@@ -29,11 +29,18 @@ constexpr int kMaxCalls = 4096;
 constexpr uint32_t kAbsentCrc = 0x5EED5EEDu;
 
 // The reference opened twice: ours for the library, oracle for fscanf.
+// From a regular file the library's readers read ahead in blocks; from
+// memory they read one character at a time, as from a pipe.
 class TwoStreams {
  public:
   explicit TwoStreams(const std::string &path)
       : ours_(fopen(path.c_str(), "r")), oracle_(fopen(path.c_str(), "r")) {
     Require(ours_ != nullptr && oracle_ != nullptr, "the reference opens");
+  }
+  explicit TwoStreams(std::string &bytes)
+      : ours_(fmemopen(bytes.data(), bytes.size(), "r")),
+        oracle_(fmemopen(bytes.data(), bytes.size(), "r")) {
+    Require(ours_ != nullptr && oracle_ != nullptr, "the memory stream opens");
   }
   ~TwoStreams() {
     fclose(ours_);
@@ -154,17 +161,7 @@ void WriteSeeds(const char *dir) {
                 "99999999999, 5b\n-1, -FFFFFFFFFFFFFFFF, 1c");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static framesig_fuzz::ReferenceFile reference(".ref");
-  reference.Write(data, size);
-  TwoStreams streams(reference.path());
-
+void ReadBoth(TwoStreams &streams) {
   CrcSingleReads(streams);
   CrcHeldReader(streams);
   uint32_t first = 0;
@@ -179,5 +176,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fseeko(streams.oracle(), 0, SEEK_SET);
   MisrSingleReads(streams);
   MisrHeldReader(streams);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  return framesig_fuzz::WriteSeedsWhenAsked(WriteSeeds);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static framesig_fuzz::ReferenceFile reference(".ref");
+  reference.Write(data, size);
+  {
+    TwoStreams files(reference.path());
+    ReadBoth(files);
+  }
+  std::string bytes(reinterpret_cast<const char *>(data), size);
+  TwoStreams memory(bytes);
+  ReadBoth(memory);
   return 0;
 }

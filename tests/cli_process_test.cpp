@@ -2,6 +2,7 @@
 // full disc, SIGINT, SIGTERM and SIGKILL in the middle of a run, and a
 // progress bar that shares the terminal with the library's log. None of
 // them loses a recorded frame, cuts a report short or passes work not done.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -176,9 +177,12 @@ TEST(CliProcessTest, ProgressBarAndLogShareTheTerminal) {
   size_t logLines = 0;
   for (size_t at = run.out.find(tag); at != std::string::npos; at = run.out.find(tag, at + 1)) {
     ++logLines;
-    const bool lineStart = at == 0 || run.out[at - 1] == '\n';
+    // The stand-in log library starts a line with its priority ("I/TAG: ").
+    const bool priority = at >= 2 && run.out[at - 1] == '/' && isupper(run.out[at - 2]) != 0;
+    const size_t line = priority ? at - 2 : at;
+    const bool lineStart = line == 0 || run.out[line - 1] == '\n';
     const bool afterErase =
-        at >= erase.size() && run.out.compare(at - erase.size(), erase.size(), erase) == 0;
+        line >= erase.size() && run.out.compare(line - erase.size(), erase.size(), erase) == 0;
     EXPECT_TRUE(lineStart || afterErase)
         << "a log line behind the bar: ..." << run.out.substr(at > 40 ? at - 40 : 0, 80);
   }

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -39,14 +40,34 @@ void PrintTo(const ReaderCase &c, std::ostream *os) {
   *os << c.name;
 }
 
-// The same file opened twice: ours for the library's reader, oracle's for
+// Where the bytes come from: a regular file, which the library's readers
+// read ahead in blocks, or a memory stream, which they read one character
+// at a time as they read a pipe (and which, unlike a pipe, tells its
+// position, so that it can be compared).
+enum class Source { kFile, kMemory };
+
+using ReaderParam = std::tuple<ReaderCase, Source>;
+
+std::string ParamName(const ::testing::TestParamInfo<ReaderParam> &param) {
+  return std::string(std::get<0>(param.param).name) +
+         (std::get<1>(param.param) == Source::kFile ? "InAFile" : "InMemory");
+}
+
+// The same bytes opened twice: ours for the library's reader, oracle's for
 // the formatted one.
 class TwoStreams {
  public:
-  explicit TwoStreams(const std::string &text) {
-    WriteFile(dir_.File("reference"), text);
-    ours_ = fopen(dir_.File("reference").c_str(), "r");
-    oracle_ = fopen(dir_.File("reference").c_str(), "r");
+  explicit TwoStreams(const ReaderParam &param) : text_(std::get<0>(param).text) {
+    if (std::get<1>(param) == Source::kFile) {
+      WriteFile(dir_.File("reference"), text_);
+      ours_ = fopen(dir_.File("reference").c_str(), "r");
+      oracle_ = fopen(dir_.File("reference").c_str(), "r");
+    } else {
+      ours_ = fmemopen(text_.data(), text_.size(), "r");
+      oracle_ = fmemopen(text_.data(), text_.size(), "r");
+    }
+    EXPECT_NE(ours_, nullptr);
+    EXPECT_NE(oracle_, nullptr);
   }
   ~TwoStreams() {
     fclose(ours_);
@@ -65,14 +86,15 @@ class TwoStreams {
 
  private:
   TempDir dir_;
+  std::string text_;
   FILE *ours_ = nullptr;
   FILE *oracle_ = nullptr;
 };
 
-class CrcReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+class CrcReaderTest : public ::testing::TestWithParam<ReaderParam> {};
 
 TEST_P(CrcReaderTest, EveryReadAgreesWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   for (int call = 0, failures = 0; failures <= kCallsAfterTheEnd; ++call) {
     const std::string where = "call " + std::to_string(call);
     uint32_t ours = 0x5A5A5A5A;
@@ -86,7 +108,7 @@ TEST_P(CrcReaderTest, EveryReadAgreesWithFormattedInput) {
 }
 
 TEST_P(CrcReaderTest, AHeldReaderAgreesWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   {
     framesig::ReferenceReader reader(streams.ours());
     for (int call = 0; call < 1000; ++call) {
@@ -107,7 +129,7 @@ TEST_P(CrcReaderTest, AHeldReaderAgreesWithFormattedInput) {
 
 // A search for each value the file holds, and for one it does not.
 TEST_P(CrcReaderTest, SearchesAgreeWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   std::vector<uint32_t> targets = {0x12345678u};
   for (uint32_t value = 0; FormattedReadCrc(streams.oracle(), &value);) {
     targets.push_back(value);
@@ -124,7 +146,7 @@ TEST_P(CrcReaderTest, SearchesAgreeWithFormattedInput) {
 }
 
 TEST_P(CrcReaderTest, CountsAgreeWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   const uint32_t count = framesig::CountRemainingValues(streams.ours(), false, 0);
   uint32_t oracle = 0;
   for (uint32_t value = 0;
@@ -138,7 +160,7 @@ TEST_P(CrcReaderTest, CountsAgreeWithFormattedInput) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, CrcReaderTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ReaderCase{"Recorded", "AC338620\n0000ABCD\nFFFFFFFF\n00000000\n"},
         ReaderCase{"HandWritten", "ac338620\r\n  abcd\t0x12 0X1f\n\v\f7\n"},
         ReaderCase{"NoLineEndAtTheEnd", "AC338620\n0000ABCD"},
@@ -158,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NonAsciiBytes", std::string("1\n\xa0" "2\n\x85" "3\n")},
         ReaderCase{"Nul", std::string("1\n\0" "2\n", 5)},
         ReaderCase{"DigitsRunIntoText", "12g4\n5\n"}),
-    [](const ::testing::TestParamInfo<ReaderCase> &param) { return param.param.name; });
+    ::testing::Values(Source::kFile, Source::kMemory)),
+    ParamName);
 // clang-format on
 
 // A record with every byte set, so that columns a read leaves alone show.
@@ -168,11 +191,11 @@ VideoMISRRecord UntouchedRecord() {
   return record;
 }
 
-class MisrReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+class MisrReaderTest : public ::testing::TestWithParam<ReaderParam> {};
 
 // Fields and buffers cycle through every value, the refused ones included.
 TEST_P(MisrReaderTest, EveryReadAgreesWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   for (int call = 0, failures = 0; failures <= kCallsAfterTheEnd; ++call) {
     const std::string where = "call " + std::to_string(call);
     const uint32_t field = static_cast<uint32_t>(call / 3 % 3);
@@ -189,7 +212,7 @@ TEST_P(MisrReaderTest, EveryReadAgreesWithFormattedInput) {
 }
 
 TEST_P(MisrReaderTest, AHeldReaderAgreesWithFormattedInput) {
-  TwoStreams streams(GetParam().text);
+  TwoStreams streams(GetParam());
   {
     framesig::MisrLineReader reader(streams.ours());
     for (int call = 0; call < 1000; ++call) {
@@ -214,7 +237,7 @@ const std::string kLine =
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, MisrReaderTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         ReaderCase{"Recorded", kLine + kLine + "-1, ffffffff, 80000000, 00000000, 00000001, -1, -2147483648, 0, 0, 0, 0, 10, 3\n"},
         ReaderCase{"CrLf", "12, 5b, 1c, 6b, 2c, 352, 288, 352, 288, 0, 0, 8, 8\r\n13, 5b, 1c, 6b, 2c, 352, 288, 352, 288, 0, 0, 8, 8\r\n"},
         ReaderCase{"HandWritten", "12,0x5B,+1C,-0,0X2c,\t352,288,352,288,0,0,8,8\n13 5b 1c 6b 2c 1 2 3 4 5 6 7 8\n"},
@@ -235,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NonAsciiBytes", std::string("12\xa0 5b\x85 1c, 6b, 2c, 352, 288, 352, 288, 0, 0, 8, 8\n") + kLine},
         ReaderCase{"Empty", ""},
         ReaderCase{"Title", "Displaying Order Frame No, DPB Luma Misr\n" + kLine}),
-    [](const ::testing::TestParamInfo<ReaderCase> &param) { return param.param.name; });
+    ::testing::Values(Source::kFile, Source::kMemory)),
+    ParamName);
 // clang-format on
 
 }  // namespace

@@ -5,6 +5,7 @@ standard output the way a decoder would, or fails in a chosen way.
   suite_fake_decoder.py fail RAW BYTES         BYTES of RAW, three lines on stderr, exit 3
   suite_fake_decoder.py partial RAW BYTES      BYTES of RAW, exit 0
   suite_fake_decoder.py hang RAW BYTES PIDFILE BYTES of RAW, its pid to PIDFILE, then waits
+  suite_fake_decoder.py linger RAW             all of RAW, closes its output, then waits
   suite_fake_decoder.py argv OUT RAW [WORD...] its arguments to OUT (JSON), then all of RAW
 """
 import json
@@ -34,6 +35,11 @@ def main(mode, *args):
         write(args[0], args[1])
         with open(args[2], "w") as f:
             f.write(str(os.getpid()))
+        while True:
+            time.sleep(1)
+    elif mode == "linger":
+        write(args[0])
+        os.close(1)
         while True:
             time.sleep(1)
     elif mode == "argv":

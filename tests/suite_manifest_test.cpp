@@ -140,6 +140,31 @@ TEST_F(SuiteManifestTest, BadManifestsAreRefusedBeforeAnythingRuns) {
   EXPECT_TRUE(FileExists(marker));
 }
 
+TEST_F(SuiteManifestTest, OptionValuesOutOfRangeAreRefusedBeforeAnythingRuns) {
+  const std::string report = files_->File("options-report.json");
+  struct Case {
+    std::vector<std::string> options;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"-j", "0"}, "--jobs takes a number of streams, 1 or more"},
+      {{"--timeout", "0"}, "--timeout takes a number of seconds above 0"},
+      {{"--fail-threshold", "-1"}, "--fail-threshold takes a number of streams, 0 or more"},
+      {{"--shards", "0"}, "--shards takes a number of shards, 1 or more"},
+      {{"--shard", "0/3"}, "--shard: \"0\" of \"3\" is not a shard"},
+      {{"--shard", "2"}, "--shard 2: expected K/N"},
+      {{"--force"}, "--force goes with --record"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"suite", files_->manifest(), "--json", report};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult run = RunSuiteCommand(args);
+    EXPECT_EQ(run.status, kExitError) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(report)) << c.message;
+  }
+}
+
 TEST_F(SuiteManifestTest, ReportsNeverOverwriteTheirInputsOrEachOther) {
   const std::string manifest =
       files_->WriteManifest("outputs.json",

@@ -1,7 +1,7 @@
 // framesig suite --record makes the missing references only, from the
 // decoder's output, and never leaves a partial one; --force makes them all
 // again. Ctrl-C stops every child and still writes the report of the streams
-// that finished.
+// that finished. A decoder that goes on after its check ended is stopped.
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -133,6 +133,41 @@ TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {
   ASSERT_GT(decoder, 0);
   EXPECT_EQ(kill(decoder, 0), -1) << "the stuck decoder still runs";
   EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(SuiteRecordTest, ADecoderThatOutlivesItsCheckIsStopped) {
+  WriteFile(files_->File("empty.yuvs"), "");
+  const std::string fake = FRAMESIG_SUITE_TEST_DIR "/suite_fake_decoder.py";
+  const std::string manifest = files_->WriteManifest(
+      "linger.json",
+      // The check refuses the empty reference at once; the decoder waits.
+      "{\"name\": \"refused\", \"bitstream\": \"clean.nv12\", \"reference\": \"empty.yuvs\", "
+      "\"decoder\": \"hangs\"},\n"
+      // The check reads every frame; the decoder does not exit after them.
+      "{\"name\": \"lingers\", \"bitstream\": \"clean.nv12\", \"reference\": \"clean.yuvs\", "
+      "\"decoder\": \"lingers\"}",
+      "\"defaults\": {\"size\": \"64x64\", \"timeout\": 120}, \"decoders\": {"
+      "\"hangs\": {\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"hang\", \"{input}\", \"6144\", \"" +
+          files_->File("linger.pid") + "\"]}, \"lingers\": {\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"linger\", \"{input}\"]}}, ");
+  const std::string report = files_->File("linger-report.json");
+  const RunResult run = RunSuiteCommand({"suite", manifest, "--quiet", "--json", report});
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  const RunResult reasons =
+      RunShell(std::string(kPython) + " -c " +
+               ShellQuote("import json,sys\n"
+                          "for s in json.load(open(sys.argv[1]))['streams']:\n"
+                          "  print(s['name'], s['result'], s['reason'].split('\\n')[0])\n") +
+               " " + ShellQuote(report));
+  ASSERT_EQ(reasons.status, 0) << reasons.err;
+  const std::vector<std::string> lines = Lines(reasons.out);
+  ASSERT_EQ(lines.size(), 2u) << reasons.out;
+  EXPECT_EQ(lines[0].rfind("refused error ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("empty"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1],
+            "lingers error decoder failed (still running 2 s after its output ended; "
+            "stopped)");
 }
 
 }  // namespace

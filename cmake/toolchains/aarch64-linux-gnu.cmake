@@ -35,13 +35,25 @@ foreach(tool ar ranlib nm objdump objcopy readelf strip)
   find_program(CMAKE_${tool_var} NAMES ${FRAMESIG_CROSS_TRIPLE}-${tool})
 endforeach()
 
-# Headers, libraries and packages (GoogleTest, Google Benchmark) come from the
-# target's sysroot only, never from the host; programs come from the host.
+# Headers and libraries come from the target's sysroot only, never from the
+# host; programs come from the host.
 set(CMAKE_FIND_ROOT_PATH ${FRAMESIG_CROSS_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages (CMake config files) come from the sysroot, then from the host's
+# Debian multiarch view of the target: /usr/lib/aarch64-linux-gnu/cmake for
+# target packages installed as :arm64 (libpugixml-dev:arm64) and
+# /usr/share/cmake, /usr/lib/cmake for header-only packages of arch "all"
+# (libcli11-dev, nlohmann-json3-dev). The host's own packages, under
+# /usr/lib/x86_64-linux-gnu, stay out of sight because CMake searches the
+# folder named by CMAKE_LIBRARY_ARCHITECTURE, the target's. The packages'
+# headers in /usr/include are on the cross compiler's own search path, after
+# the sysroot's.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# Packages registered by host builds (~/.cmake/packages) are the host's.
+set(CMAKE_FIND_USE_PACKAGE_REGISTRY OFF)
+set(CMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY OFF)
 
 # Debian's qemu-user ships qemu-aarch64; qemu-user-static ships the same
 # emulator as qemu-aarch64-static. Either works: the emulator is named
@@ -52,4 +64,11 @@ if(NOT FRAMESIG_QEMU)
           "qemu-${CMAKE_SYSTEM_PROCESSOR} is missing, so the tests cannot run: "
           "apt-get install qemu-user (or run .ci/run)")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${FRAMESIG_QEMU} -L ${FRAMESIG_CROSS_SYSROOT})
+# The sysroot's loader must load the sysroot's libc: Debian's multiarch
+# libc6:arm64 (a dependency of any :arm64 library package) is another build
+# of it in /lib/aarch64-linux-gnu, ahead of the sysroot on the loader's path,
+# and the two mixed hang the program. LD_LIBRARY_PATH puts the sysroot's
+# libraries first; what only multiarch has (libpugixml.so.1) is still found
+# after them.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${FRAMESIG_QEMU} -L ${FRAMESIG_CROSS_SYSROOT}
+                                  -E LD_LIBRARY_PATH=${FRAMESIG_CROSS_SYSROOT}/lib)

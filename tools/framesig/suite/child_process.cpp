@@ -76,6 +76,11 @@ bool SpawnDecoder(const std::vector<std::string> &argv, int outFd, int errFd, pi
     *error = "cannot start the decoder " + argv[0] + ": " + strerror(result);
     return false;
   }
+  // Also from the parent: the check joins this group next, and where the
+  // spawn returns before the child has run (qemu-user runs vfork as fork)
+  // the group would not exist yet. Fails harmlessly once the child has
+  // started the decoder, which made the group itself.
+  setpgid(*pid, *pid);
   return true;
 }
 

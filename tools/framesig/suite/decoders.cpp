@@ -63,7 +63,7 @@ bool KnownPlaceholder(const std::string &name) {
 }
 
 // The value of a placeholder for stream; empty when it has none.
-std::string PlaceholderValue(const std::string &name, const StreamSpec &stream) {
+std::string PlaceholderValue(const std::string &name, const SuiteStream &stream) {
   const FormatNames *format = FindFormat(stream.format);
   if (name == "input") {
     return stream.bitstream;
@@ -114,7 +114,7 @@ bool ForEachPlaceholder(const std::string &word, Found found) {
 
 }  // namespace
 
-std::vector<DecoderSpec> BuiltInDecoders() {
+std::vector<DecoderTemplate> BuiltInDecoders() {
   return {{"ffmpeg", SplitWords(kFfmpegTemplate)}, {"gstreamer", SplitWords(kGstreamerTemplate)}};
 }
 
@@ -154,7 +154,7 @@ bool CheckPlaceholders(const std::vector<std::string> &words, std::string *error
   return true;
 }
 
-bool DecoderArgv(const DecoderSpec &decoder, const StreamSpec &stream,
+bool DecoderArgv(const DecoderTemplate &decoder, const SuiteStream &stream,
                  std::vector<std::string> *argv, std::string *error) {
   argv->clear();
   for (const std::string &word : decoder.words) {

@@ -12,7 +12,7 @@
 namespace framesig_suite {
 
 // ffmpeg and gstreamer.
-std::vector<DecoderSpec> BuiltInDecoders();
+std::vector<DecoderTemplate> BuiltInDecoders();
 
 // A template's words: split at spaces and tabs, nothing else interpreted.
 std::vector<std::string> SplitWords(const std::string &command);
@@ -23,7 +23,7 @@ bool CheckPlaceholders(const std::vector<std::string> &words, std::string *error
 
 // The argument vector that decodes stream. Returns false with the reason when
 // a placeholder has no value for this stream (e.g. {pix_fmt} of yv12).
-bool DecoderArgv(const DecoderSpec &decoder, const StreamSpec &stream,
+bool DecoderArgv(const DecoderTemplate &decoder, const SuiteStream &stream,
                  std::vector<std::string> *argv, std::string *error);
 
 }  // namespace framesig_suite

@@ -126,7 +126,7 @@ class ManifestReader {
     if (root.contains("$schema") && !root["$schema"].is_string()) {
       return Fail("$.$schema", "expected a string");
     }
-    for (DecoderSpec &decoder : BuiltInDecoders()) {
+    for (DecoderTemplate &decoder : BuiltInDecoders()) {
       manifest_->decoders[decoder.name] = decoder;
     }
     if (root.contains("decoders") && !ReadDecoders(root["decoders"])) {
@@ -223,7 +223,7 @@ class ManifestReader {
       if (!entry.contains("command")) {
         return Fail(where, "\"command\" is missing");
       }
-      DecoderSpec decoder;
+      DecoderTemplate decoder;
       decoder.name = it.key();
       if (!ReadCommand(entry["command"], where + ".command", &decoder.words)) {
         return false;
@@ -377,7 +377,7 @@ class ManifestReader {
     }
     std::map<std::string, size_t> names;
     for (size_t i = 0; i < streams.size(); ++i) {
-      StreamSpec stream;
+      SuiteStream stream;
       stream.index = i;
       if (!ReadStream(streams[i], Element("$.streams", i), &stream)) {
         return false;
@@ -397,7 +397,7 @@ class ManifestReader {
     return path.empty() || path[0] == '/' ? path : dir_ + path;
   }
 
-  bool ReadStream(const Json &entry, const std::string &where, StreamSpec *stream) {
+  bool ReadStream(const Json &entry, const std::string &where, SuiteStream *stream) {
     Settings own;
     if (!ReadSettings(entry, where, kStreamKeys, &own)) {
       return false;
@@ -431,7 +431,7 @@ class ManifestReader {
   }
 
   bool ResolveKind(const Json &entry, const std::string &where, const Settings &own,
-                   StreamSpec *stream) {
+                   SuiteStream *stream) {
     const std::string &ref = entry["reference"].get<std::string>();
     const std::string byExtension = EndsWith(ref, kCrcExtension)    ? "crc"
                                     : EndsWith(ref, kMisrExtension) ? "misr"
@@ -450,7 +450,7 @@ class ManifestReader {
     return true;
   }
 
-  bool ApplyLayout(const std::string &where, const Settings &own, StreamSpec *stream) {
+  bool ApplyLayout(const std::string &where, const Settings &own, SuiteStream *stream) {
     if (stream->kind == "misr") {
       for (const auto &[key, given] :
            std::vector<std::pair<const char *, bool>>{{"size", own.size.has_value()},
@@ -484,7 +484,7 @@ class ManifestReader {
     return true;
   }
 
-  bool ApplyDecoder(const std::string &where, const Settings &own, StreamSpec *stream) {
+  bool ApplyDecoder(const std::string &where, const Settings &own, SuiteStream *stream) {
     if (!stream->input.empty()) {
       if (own.decoder) {
         return Fail(where + ".decoder", "a raw \"input\" is read as it is and takes no decoder");
@@ -512,7 +512,7 @@ class ManifestReader {
     return true;
   }
 
-  bool ApplyChecks(const Settings &own, StreamSpec *stream) {
+  bool ApplyChecks(const Settings &own, SuiteStream *stream) {
     stream->search = own.search ? *own.search : defaults_.search.value_or(false);
     stream->skipDuplicates =
         own.skipDuplicates ? *own.skipDuplicates : defaults_.skipDuplicates.value_or(false);

@@ -13,13 +13,13 @@
 namespace framesig_suite {
 
 // A decoder: the words of its command, placeholders not yet substituted.
-struct DecoderSpec {
+struct DecoderTemplate {
   std::string name;
   std::vector<std::string> words;
 };
 
 // One stream, as the check and record commands take it.
-struct StreamSpec {
+struct SuiteStream {
   size_t index = 0;  // position in the manifest's list
   std::string name;
   std::string input;      // a raw file, or empty when a decoder feeds the check
@@ -42,8 +42,8 @@ struct StreamSpec {
 struct Manifest {
   std::string path;  // as the user named it
   std::string suite;
-  std::map<std::string, DecoderSpec> decoders;  // the built-in ones included
-  std::vector<StreamSpec> streams;
+  std::map<std::string, DecoderTemplate> decoders;  // the built-in ones included
+  std::vector<SuiteStream> streams;
 };
 
 // Reads and checks the manifest at path. On any problem returns false with

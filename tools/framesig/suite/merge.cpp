@@ -72,7 +72,7 @@ std::map<std::string, size_t> ManifestOrder(const std::string &path, std::string
                 "); they follow the order of the reports\n";
     return order;
   }
-  for (const StreamSpec &stream : manifest.streams) {
+  for (const SuiteStream &stream : manifest.streams) {
     order[stream.name] = stream.index;
   }
   return order;

@@ -115,7 +115,7 @@ class TempDir {
 
 class Scheduler {
  public:
-  Scheduler(const RunSettings &settings, std::vector<const StreamSpec *> streams,
+  Scheduler(const RunSettings &settings, std::vector<const SuiteStream *> streams,
             const JobSettings &jobSettings)
       : settings_(settings),
         streams_(std::move(streams)),
@@ -196,7 +196,7 @@ class Scheduler {
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
       for (Running &r : running_) {
-        if (r.job->Reaped(pid, status)) {
+        if (r.job->Reaped(pid, status, Now())) {
           break;
         }
       }
@@ -204,9 +204,7 @@ class Scheduler {
     const double now = Now();
     for (size_t i = 0; i < running_.size();) {
       StreamJob *job = running_[i].job.get();
-      if (job->Running() && now >= job->deadline()) {
-        job->Kill(true);
-      }
+      job->Expire(now);
       // A stream is over when its processes are; a pipe still open then
       // belongs to something they left behind, and is not waited for.
       if (!job->Running()) {
@@ -240,7 +238,7 @@ class Scheduler {
   }
 
   const RunSettings &settings_;
-  const std::vector<const StreamSpec *> streams_;
+  const std::vector<const SuiteStream *> streams_;
   const JobSettings &jobSettings_;
   std::vector<StreamOutcome> outcomes_;
   std::vector<bool> finished_;
@@ -253,10 +251,10 @@ class Scheduler {
 
 }  // namespace
 
-std::vector<const StreamSpec *> SelectStreams(const Manifest &manifest,
-                                              const RunSettings &settings) {
-  std::vector<const StreamSpec *> selected;
-  for (const StreamSpec &stream : manifest.streams) {
+std::vector<const SuiteStream *> SelectStreams(const Manifest &manifest,
+                                               const RunSettings &settings) {
+  std::vector<const SuiteStream *> selected;
+  for (const SuiteStream &stream : manifest.streams) {
     bool wanted = settings.filters.empty();
     for (const std::string &glob : settings.filters) {
       wanted = wanted || fnmatch(glob.c_str(), stream.name.c_str(), 0) == 0;

@@ -27,8 +27,8 @@ struct RunSettings {
 };
 
 // The streams of the manifest the filters and the shard select, in order.
-std::vector<const StreamSpec *> SelectStreams(const Manifest &manifest,
-                                              const RunSettings &settings);
+std::vector<const SuiteStream *> SelectStreams(const Manifest &manifest,
+                                               const RunSettings &settings);
 
 // Runs them; *report holds the outcomes in manifest order. Returns false
 // with the reason when the run could not start at all.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../cli.h"
 #include "decoders.h"
 #include "golden.h"
 
@@ -22,6 +23,9 @@ constexpr size_t kErrKeptBytes = 16384;
 constexpr size_t kErrLinesShown = 8;
 constexpr size_t kReadChunk = 4096;
 constexpr double kMillisecondsPerSecond = 1000;
+// A decoder still running this long after its check ended is stopped: the
+// check reads nothing more from it.
+constexpr double kLingerSeconds = 2;
 // Where `framesig record -o FILE` keeps its frames until the run succeeds.
 constexpr const char kRecordPartialSuffix[] = ".partial";
 
@@ -244,15 +248,27 @@ void StreamJob::ClosePipe(Child *child) {
   }
 }
 
-bool StreamJob::Reaped(pid_t pid, int status) {
+bool StreamJob::Reaped(pid_t pid, int status, double now) {
   for (Child *child : {&decoder_, &check_}) {
     if (child->pid == pid) {
       child->pid = -1;
       child->status = status;
+      if (child == &check_ && decoder_.pid > 0) {
+        lingerDeadline_ = now + kLingerSeconds;
+      }
       return true;
     }
   }
   return false;
+}
+
+void StreamJob::Expire(double now) {
+  if (!Running() || now < deadline()) {
+    return;
+  }
+  const bool timedOut = now >= deadline_;
+  lingered_ = !timedOut;
+  Kill(timedOut);
 }
 
 void StreamJob::Kill(bool timedOut) {
@@ -277,6 +293,12 @@ std::string StreamJob::DecoderFailure(const OrderedJson &report) const {
     return std::string();
   }
   const int status = decoder_.status;
+  if (lingered_) {
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%g", kLingerSeconds);
+    return std::string("decoder failed (still running ") + seconds +
+           " s after its output ended; stopped)";
+  }
   const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   // Killed by SIGPIPE: the check stopped reading, and says why itself.
   const bool cutOff = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
@@ -313,6 +335,17 @@ StreamOutcome StreamJob::Decide(const OrderedJson &report) {
   // decoder's complaint about the closed pipe then says nothing.
   const bool limited =
       ranToEnd && !stream_.frames.empty() && FramesOf(report) == std::stoull(stream_.frames);
+  // A check that stopped for a reason of its own (its reference, its
+  // options) says why; the decoder, cut off, then fails or waits.
+  const std::string checkError = ErrorOf(report);
+  if (code == framesig_cli::kExitError && !checkError.empty() && !InputFault(checkError)) {
+    outcome.reason = checkError;
+    if (decoder_.started) {
+      outcome.reason += lingered_ ? "\nthe decoder was stopped"
+                                  : "\nthe decoder ended with " + DescribeStatus(decoder_.status);
+    }
+    return outcome;
+  }
   const std::string decoderFailure = limited ? std::string() : DecoderFailure(report);
   if (!decoderFailure.empty()) {
     outcome.reason = decoderFailure;

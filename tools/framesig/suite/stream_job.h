@@ -25,7 +25,7 @@ struct JobSettings {
 
 class StreamJob {
  public:
-  StreamJob(const StreamSpec &stream, const JobSettings &settings)
+  StreamJob(const SuiteStream &stream, const JobSettings &settings)
       : stream_(stream), settings_(settings) {}
   ~StreamJob();
   StreamJob(const StreamJob &) = delete;
@@ -40,11 +40,16 @@ class StreamJob {
   // Reads what is waiting on pipe fd.
   void Drain(int fd);
 
-  // Takes the exit status of pid; false when pid is not one of this job's.
-  bool Reaped(pid_t pid, int status);
+  // Takes the exit status of pid (reaped at now); false when pid is not one
+  // of this job's.
+  bool Reaped(pid_t pid, int status, double now);
   bool Running() const { return decoder_.pid > 0 || check_.pid > 0; }
 
-  double deadline() const { return deadline_; }
+  // When the stream's processes are to be stopped: at its timeout, or soon
+  // after the check ended if the decoder goes on without it.
+  double deadline() const { return deadline_ < lingerDeadline_ ? deadline_ : lingerDeadline_; }
+  // Stops the stream's processes once deadline() has come.
+  void Expire(double now);
   // Kills the whole process group; timedOut says whether for the timeout.
   void Kill(bool timedOut);
 
@@ -67,7 +72,7 @@ class StreamJob {
   std::string DecoderFailure(const OrderedJson &report) const;
   void ClosePipe(Child *child);
 
-  const StreamSpec &stream_;
+  const SuiteStream &stream_;
   const JobSettings &settings_;
   Child decoder_;
   Child check_;
@@ -76,6 +81,8 @@ class StreamJob {
   bool timedOut_ = false;
   double started_ = 0;
   double deadline_ = 0;
+  double lingerDeadline_ = 1e300;  // set when the check ends before the decoder
+  bool lingered_ = false;          // the decoder was stopped after the check ended
   double timeout_ = 0;
   std::string reportPath_;
   std::string partialPath_;

@@ -22,14 +22,14 @@ constexpr const char kStandardOutput[] = "-";
 
 struct SuiteArgs {
   std::string manifest;
-  size_t jobs = 0;
+  int64_t jobs = 0;  // 0: the cores
   double timeout = kDefaultTimeoutSeconds;
   std::vector<std::string> filters;
   bool record = false;
   bool force = false;
-  size_t failThreshold = 0;
+  int64_t failThreshold = 0;
   std::string shard;
-  uint64_t shards = 0;
+  int64_t shards = 0;  // 0: not given
   bool quiet = false;
   ReportOptions reports;
 };
@@ -54,13 +54,37 @@ std::vector<ReportRequest> Requests(const ReportOptions &options) {
   return requests;
 }
 
+bool CheckThreshold(int64_t threshold, std::string *error) {
+  if (threshold < 0) {
+    *error = "--fail-threshold takes a number of streams, 0 or more";
+    return false;
+  }
+  return true;
+}
+
+// The values CLI11 takes as numbers but the suite cannot run with.
+bool CheckSuiteArgs(const CLI::App &app, const SuiteArgs &args, std::string *error) {
+  if (args.manifest.empty()) {
+    *error = "suite needs a MANIFEST";
+  } else if (app.count("--jobs") != 0 && args.jobs < 1) {
+    *error = "--jobs takes a number of streams, 1 or more";
+  } else if (!(args.timeout > 0)) {
+    *error = "--timeout takes a number of seconds above 0";
+  } else if (app.count("--shards") != 0 && args.shards < 1) {
+    *error = "--shards takes a number of shards, 1 or more";
+  } else {
+    return CheckThreshold(args.failThreshold, error);
+  }
+  return false;
+}
+
 int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (args.force && !args.record) {
     return Complain("--force goes with --record: it lets a record replace existing references");
   }
   RunSettings settings;
   std::string error;
-  if (!ChooseShard(args.shard, args.shards, &settings.shard, &error)) {
+  if (!ChooseShard(args.shard, static_cast<uint64_t>(args.shards), &settings.shard, &error)) {
     return Complain(error);
   }
   Manifest manifest;
@@ -68,7 +92,7 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
       !LoadManifest(args.manifest, &manifest, &error)) {
     return Complain(error);
   }
-  settings.jobs = args.jobs != 0 ? args.jobs : Cores();
+  settings.jobs = args.jobs != 0 ? static_cast<size_t>(args.jobs) : Cores();
   settings.defaultTimeout = args.timeout;
   settings.record = args.record;
   settings.force = args.force;
@@ -96,14 +120,15 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
              " streams that finished");
     return framesig_cli::InterruptedExitStatus(report.signal);
   }
-  return report.Count().NotPassed() > args.failThreshold ? framesig_cli::kExitFailed
-                                                         : framesig_cli::kExitPassed;
+  return report.Count().NotPassed() > static_cast<uint64_t>(args.failThreshold)
+             ? framesig_cli::kExitFailed
+             : framesig_cli::kExitPassed;
 }
 
 struct MergeArgs {
   std::vector<std::string> reports;
   std::string manifest;
-  size_t failThreshold = 0;
+  int64_t failThreshold = 0;
   ReportOptions outputs;
 };
 
@@ -139,7 +164,8 @@ int RunMergeCommand(const MergeArgs &args) {
   if (interrupted) {
     return Complain("an interrupted run is among the reports: its unfinished streams are missing");
   }
-  return totals.failed > args.failThreshold ? framesig_cli::kExitFailed : framesig_cli::kExitPassed;
+  return totals.failed > static_cast<uint64_t>(args.failThreshold) ? framesig_cli::kExitFailed
+                                                                   : framesig_cli::kExitPassed;
 }
 
 }  // namespace
@@ -161,22 +187,17 @@ void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
   definition.name = "suite";
   definition.usage = "suite MANIFEST [OPTIONS]";
   definition.summary = "run a suite's streams through their decoders and check each";
-  definition.check = [args](const CLI::App &, std::string *error) {
-    if (args->manifest.empty()) {
-      *error = "suite needs a MANIFEST";
-    }
-    return !args->manifest.empty();
+  definition.check = [args](const CLI::App &app, std::string *error) {
+    return CheckSuiteArgs(app, *args, error);
   };
   definition.run = [args, entry]() { return RunSuiteCommand(*args, entry); };
   CLI::App *suite = cli->Add(definition);
   suite->add_option("manifest", args->manifest, "the suite manifest (JSON)")->type_name("MANIFEST");
   suite->add_option("-j,--jobs", args->jobs, "streams run at a time (default: the cores)")
-      ->check(CLI::PositiveNumber)
       ->type_name("N");
   suite
       ->add_option("--timeout", args->timeout,
                    "seconds a stream may take when the manifest gives it no timeout")
-      ->check(CLI::PositiveNumber)
       ->type_name("SECONDS")
       ->capture_default_str();
   suite
@@ -198,7 +219,6 @@ void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
   suite
       ->add_option("--shards", args->shards,
                    "N shards; this one is JOB_COMPLETION_INDEX (Kubernetes Indexed Jobs)")
-      ->check(CLI::PositiveNumber)
       ->type_name("N");
   suite->add_flag("-q,--quiet", args->quiet, "no line per finished stream, only the summary")
       ->disable_flag_override();
@@ -219,8 +239,9 @@ void RegisterReportCommand(framesig_cli::CommandLine *cli) {
   definition.check = [args](const CLI::App &, std::string *error) {
     if (args->reports.empty()) {
       *error = "report merge needs the REPORT files to merge";
+      return false;
     }
-    return !args->reports.empty();
+    return CheckThreshold(args->failThreshold, error);
   };
   definition.run = [args]() { return RunMergeCommand(*args); };
   CLI::App *merge = cli->Add(definition, report);
