@@ -395,7 +395,9 @@ TEST_P(FullTmpfsTest, FailedFrameLeavesNoPartOfItself) {
     RecordingOutcome unavailable;
     unavailable.unavailable = 1;
     if (unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // A change of propagation ignores the source and the type; names
+        // rather than null pointers keep memory checkers quiet.
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, kTmpfsSize) != 0) {
       return unavailable;
     }
