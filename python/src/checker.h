@@ -14,7 +14,7 @@
 
 #include "frame_layout.h"
 #include "framesig.h"
-#include "recorded_lines.h"
+#include "recorded_crc.h"
 
 namespace framesig_python {
 
@@ -84,7 +84,7 @@ class Checker {
   bool open_ = false;
   uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
-  RecordedLines recordedLines_;
+  framesig_cli::RecordedCrc recordedLines_;
 };
 
 // The frame's sampled CRC, computed by the library without any reference.

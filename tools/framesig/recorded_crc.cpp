@@ -10,8 +10,13 @@ constexpr int kLineSize = 32;
 }  // namespace
 
 RecordedCrc::~RecordedCrc() {
+  Close();
+}
+
+void RecordedCrc::Close() {
   if (file_ != nullptr) {
     fclose(file_);
+    file_ = nullptr;
   }
 }
 

@@ -29,6 +29,8 @@ class RecordedCrc {
   bool Next(uint32_t *crc);
   // Whether the file is being read back (it is a regular file).
   bool reading() const { return file_ != nullptr; }
+  // Stops reading back, for a checker that closes its file.
+  void Close();
 
  private:
   FILE *file_ = nullptr;
