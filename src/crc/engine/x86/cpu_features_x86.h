@@ -9,6 +9,9 @@ struct X86CpuFeatures {
   bool pclmul;
   bool ssse3;
   bool sse41;
+  // The CPU has AVX2 and the operating system saves the 256-bit registers
+  // on a context switch: without the latter the instructions fault.
+  bool avx2;
 };
 
 X86CpuFeatures DetectX86CpuFeatures();

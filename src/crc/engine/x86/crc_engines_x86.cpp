@@ -12,7 +12,13 @@ bool PclmulRuns() {
   return cpu.pclmul && cpu.ssse3 && cpu.sse41;
 }
 
+bool Avx2Runs() {
+  const X86CpuFeatures cpu = DetectX86CpuFeatures();
+  return PclmulRuns() && cpu.avx2;
+}
+
 const CrcEngine kX86Engines[] = {
+    {"avx2", Avx2Runs, ComputePlaneCRCAvx2, ComputeFrameCRCAvx2},
     {"pclmul", PclmulRuns, ComputePlaneCRCPclmul, ComputeFrameCRCPclmul},
 };
 

@@ -10,6 +10,10 @@ namespace framesig {
 CrcEngineFunction ComputePlaneCRCPclmul;
 CrcFrameFunction ComputeFrameCRCPclmul;
 
+// Needs AVX2 (with the operating system saving its registers) and PCLMULQDQ.
+CrcEngineFunction ComputePlaneCRCAvx2;
+CrcFrameFunction ComputeFrameCRCAvx2;
+
 }  // namespace framesig
 
 #endif  // FRAMESIG_CRC_ENGINE_X86_CRC_ENGINES_X86_H
