@@ -244,13 +244,7 @@ class CliDiagnosisDecodeTest : public testing::Test {
       return;
     }
     dir_ = new TempDir;
-    const bool x264 = RunShell("ffmpeg -hide_banner -encoders | grep -q ' libx264 '").status == 0;
-    const std::string codec =
-        x264 ? "-c:v libx264 -preset fast -pix_fmt yuv420p" : "-c:v mpeg4 -q:v 4";
-    encoded_ = RunShell(
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=176x144:rate=25 "
-        "-frames:v " +
-        std::to_string(kFrames) + " " + codec + " " + ShellQuote(Clip()));
+    encoded_ = EncodeTestClip(Clip(), kFrames);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -270,7 +264,7 @@ class CliDiagnosisDecodeTest : public testing::Test {
   static std::string Decode(const std::string &name, const char *pixFmt,
                             const std::string &filter) {
     const std::string out = dir_->File(name);
-    std::string command = "ffmpeg -nostdin -v error -y -i " + ShellQuote(Clip());
+    std::string command = Ffmpeg() + " -i " + ShellQuote(Clip());
     if (!filter.empty()) {
       command += " -vf " + ShellQuote(filter);
     }

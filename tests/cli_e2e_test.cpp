@@ -29,10 +29,6 @@ Layout QcifLayout(const Format &format) {
   return layout;
 }
 
-std::string Ffmpeg() {
-  return "ffmpeg -nostdin -v error -y";
-}
-
 class CliEndToEndTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -40,11 +36,7 @@ class CliEndToEndTest : public testing::Test {
       return;
     }
     dir_ = new TempDir;
-    const bool x264 = RunShell("ffmpeg -hide_banner -encoders | grep -q ' libx264 '").status == 0;
-    const std::string codec =
-        x264 ? "-c:v libx264 -preset fast -pix_fmt yuv420p" : "-c:v mpeg4 -q:v 4";
-    encoded_ = RunShell(Ffmpeg() + " -f lavfi -i testsrc=size=176x144:rate=25 -frames:v " +
-                        std::to_string(kFrames) + " " + codec + " " + ShellQuote(Clip()));
+    encoded_ = EncodeTestClip(Clip(), kFrames);
   }
 
   static void TearDownTestSuite() {

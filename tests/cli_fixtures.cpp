@@ -184,6 +184,18 @@ long SummaryCount(const std::string &out, const std::string &name) {
   return -1;
 }
 
+std::string Ffmpeg() {
+  return "ffmpeg -nostdin -v error -y";
+}
+
+RunResult EncodeTestClip(const std::string &path, int frames) {
+  const bool x264 = RunShell("ffmpeg -hide_banner -encoders | grep -q ' libx264 '").status == 0;
+  const std::string codec =
+      x264 ? "-c:v libx264 -preset fast -pix_fmt yuv420p" : "-c:v mpeg4 -q:v 4";
+  return RunShell(Ffmpeg() + " -f lavfi -i testsrc=size=176x144:rate=25 -frames:v " +
+                  std::to_string(frames) + " " + codec + " " + ShellQuote(path));
+}
+
 std::vector<std::string> Repeat(const std::string &text, size_t n) {
   return std::vector<std::string>(n, text);
 }

@@ -83,6 +83,12 @@ JsonRun RunWithJson(const TempDir &dir, std::vector<std::string> arguments,
 // when there is no such row.
 long SummaryCount(const std::string &out, const std::string &name);
 
+// ffmpeg as the decode tests run it: no prompts, errors only, overwriting.
+std::string Ffmpeg();
+// Encodes frames of ffmpeg's testsrc pattern at 176x144, 25 fps, into path:
+// H.264 with libx264 where ffmpeg has it, MPEG-4 Part 2 otherwise.
+RunResult EncodeTestClip(const std::string &path, int frames);
+
 // n copies of text.
 std::vector<std::string> Repeat(const std::string &text, size_t n);
 // a followed by b.

@@ -198,7 +198,6 @@ class CliTenBitEndToEndTest : public testing::Test {
     return RunShell("ffmpeg -hide_banner -encoders | grep -q ' " + std::string(name) + " '")
                .status == 0;
   }
-  static std::string Ffmpeg() { return "ffmpeg -nostdin -v error -y"; }
   static std::string Clip() { return dir_->File("clip10.mkv"); }
 
   static std::string DecodeCommand(const char *pixFmt, const std::string &filter,

@@ -16,10 +16,6 @@ constexpr size_t kMisrBlockBytes = 1024;
 constexpr uint32_t kMisrBase = 0x1000;
 constexpr uint32_t kMisrStep = 0x10;
 
-std::string Ffmpeg() {
-  return "ffmpeg -nostdin -v error -y";
-}
-
 std::string FakeDecoder() {
   return std::string(FRAMESIG_SUITE_TEST_DIR) + "/suite_fake_decoder.py";
 }
