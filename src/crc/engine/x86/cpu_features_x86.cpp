@@ -21,22 +21,28 @@ uint64_t ReadXcr0() {
   return (uint64_t{high} << 32) | low;
 }
 
-bool Avx2Usable(unsigned leaf1Ecx) {
+struct Avx2Features {
+  bool avx2;
+  bool vpclmul;
+};
+
+Avx2Features DetectAvx2(unsigned leaf1Ecx) {
   // XGETBV may only run when OSXSAVE says the operating system enabled it.
   if ((leaf1Ecx & bit_OSXSAVE) == 0 || (leaf1Ecx & bit_AVX) == 0) {
-    return false;
+    return {};
   }
   if ((ReadXcr0() & kSseAndYmmState) != kSseAndYmmState) {
-    return false;
+    return {};
   }
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
   unsigned edx = 0;
   if (__get_cpuid_count(kExtendedFeatureLeaf, 0, &eax, &ebx, &ecx, &edx) == 0) {
-    return false;
+    return {};
   }
-  return (ebx & bit_AVX2) != 0;
+  const bool avx2 = (ebx & bit_AVX2) != 0;
+  return {avx2, avx2 && (ecx & bit_VPCLMULQDQ) != 0};
 }
 
 }  // namespace
@@ -49,8 +55,9 @@ X86CpuFeatures DetectX86CpuFeatures() {
   if (__get_cpuid(kFeatureLeaf, &eax, &ebx, &ecx, &edx) == 0) {
     return {};
   }
-  return {(ecx & bit_PCLMUL) != 0, (ecx & bit_SSSE3) != 0, (ecx & bit_SSE4_1) != 0,
-          Avx2Usable(ecx)};
+  const Avx2Features avx2 = DetectAvx2(ecx);
+  return {(ecx & bit_PCLMUL) != 0, (ecx & bit_SSSE3) != 0, (ecx & bit_SSE4_1) != 0, avx2.avx2,
+          avx2.vpclmul};
 }
 
 }  // namespace framesig

@@ -12,6 +12,8 @@ struct X86CpuFeatures {
   // The CPU has AVX2 and the operating system saves the 256-bit registers
   // on a context switch: without the latter the instructions fault.
   bool avx2;
+  // 256-bit carry-less multiplication; usable where avx2 is.
+  bool vpclmul;
 };
 
 X86CpuFeatures DetectX86CpuFeatures();

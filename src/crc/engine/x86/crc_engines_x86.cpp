@@ -17,7 +17,13 @@ bool Avx2Runs() {
   return PclmulRuns() && cpu.avx2;
 }
 
+bool VpclmulRuns() {
+  const X86CpuFeatures cpu = DetectX86CpuFeatures();
+  return Avx2Runs() && cpu.vpclmul;
+}
+
 const CrcEngine kX86Engines[] = {
+    {"vpclmul", VpclmulRuns, ComputePlaneCRCVpclmul, ComputeFrameCRCVpclmul},
     {"avx2", Avx2Runs, ComputePlaneCRCAvx2, ComputeFrameCRCAvx2},
     {"pclmul", PclmulRuns, ComputePlaneCRCPclmul, ComputeFrameCRCPclmul},
 };

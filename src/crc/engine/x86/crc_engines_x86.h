@@ -14,6 +14,10 @@ CrcFrameFunction ComputeFrameCRCPclmul;
 CrcEngineFunction ComputePlaneCRCAvx2;
 CrcFrameFunction ComputeFrameCRCAvx2;
 
+// Needs what the AVX2 engine needs, and VPCLMULQDQ.
+CrcEngineFunction ComputePlaneCRCVpclmul;
+CrcFrameFunction ComputeFrameCRCVpclmul;
+
 }  // namespace framesig
 
 #endif  // FRAMESIG_CRC_ENGINE_X86_CRC_ENGINES_X86_H
