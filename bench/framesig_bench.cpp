@@ -27,6 +27,7 @@
 #include "crc/engine/crc_dispatch.h"
 #include "crc/engine/crc_engine.h"
 #include "framesig.h"
+#include "run_times.h"
 
 #if defined(FRAMESIG_BENCH_AVUTIL)
 extern "C" {
@@ -171,33 +172,12 @@ std::string FrameName(const Layout &layout, const Size &size) {
          std::to_string(size.height);
 }
 
-// Keeps the fastest per-iteration time of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
-        continue;
-      }
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const std::string name = run.benchmark_name();
-      const auto found = seconds_.find(name);
-      if (found == seconds_.end() || seconds < found->second) {
-        seconds_[name] = seconds;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  // Per-frame microseconds of one benchmark, or a negative value if it did not run.
-  double Micros(const std::string &name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? -1.0 : found->second * 1e6;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+// Per-frame microseconds of the fastest run, or a negative value if the
+// benchmark did not run.
+double Micros(const framesig_bench::RunTimes &times, const std::string &name) {
+  const double seconds = times.Fastest(name);
+  return seconds < 0 ? -1.0 : seconds * 1e6;
+}
 
 void PrintCell(double value, const char *format) {
   if (value < 0) {
@@ -207,7 +187,7 @@ void PrintCell(double value, const char *format) {
   }
 }
 
-void PrintSummary(const SummaryReporter &reporter) {
+void PrintSummary(const framesig_bench::RunTimes &reporter) {
   printf("\nPer frame, microseconds (fastest run); engine \"%s\"\n\n",
          framesig::SelectedCrcEngine()->name);
   printf(
@@ -217,17 +197,17 @@ void PrintSummary(const SummaryReporter &reporter) {
   for (const Layout &layout : kLayouts) {
     for (const Size &size : kSizes) {
       const std::string frame = FrameName(layout, size);
-      const double byteLoop = reporter.Micros(frame + "/byte_at_a_time");
-      const double fast = reporter.Micros(frame + "/fast");
-      const double gather = reporter.Micros(frame + "/gather_limit");
+      const double byteLoop = Micros(reporter, frame + "/byte_at_a_time");
+      const double fast = Micros(reporter, frame + "/fast");
+      const double gather = Micros(reporter, frame + "/gather_limit");
       printf("| %s |", frame.c_str());
       PrintCell(byteLoop, " %9.1f |");
       PrintCell(fast, " %9.1f |");
       PrintCell(gather, " %9.1f |");
       PrintCell(fast > 0 && gather > 0 ? fast / gather : -1.0, " %9.2f |");
       PrintCell(fast > 0 && byteLoop > 0 ? byteLoop / fast : -1.0, " %9.2f |");
-      PrintCell(reporter.Micros(frame + "/adler32"), " %9.1f |");
-      PrintCell(reporter.Micros(frame + "/md5"), " %9.1f |");
+      PrintCell(Micros(reporter, frame + "/adler32"), " %9.1f |");
+      PrintCell(Micros(reporter, frame + "/md5"), " %9.1f |");
       printf("\n");
     }
   }
@@ -271,7 +251,7 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  SummaryReporter reporter;
+  framesig_bench::RunTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
   benchmark::Shutdown();

@@ -36,6 +36,7 @@
 #include "crc/crc_geometry.h"
 #include "crc/engine/crc_region.h"
 #include "framesig.h"
+#include "run_times.h"
 
 namespace {
 
@@ -241,48 +242,20 @@ std::string CaseName(const Layout &layout, const Size &size, const char *tempera
          std::to_string(size.height) + "/" + temperature;
 }
 
-// Keeps every repetition's per-iteration time of every benchmark, so that
-// the table can give the median: on a shared machine single runs stray both
-// ways.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
-        continue;
-      }
-      seconds_[run.benchmark_name()].push_back(run.real_accumulated_time /
-                                               static_cast<double>(run.iterations));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+double MedianMicros(const framesig_bench::RunTimes &times, const std::string &name) {
+  const double seconds = times.Median(name);
+  return seconds < 0 ? -1.0 : seconds * 1e6;
+}
 
-  double MedianMicros(const std::string &name) const {
-    const auto found = seconds_.find(name);
-    if (found == seconds_.end()) {
-      return -1.0;
-    }
-    std::vector<double> times = found->second;
-    std::sort(times.begin(), times.end());
-    const size_t middle = times.size() / 2;
-    const double median =
-        times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-    return median * 1e6;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> seconds_;
-};
-
-void PrintTable(const RatioReporter &reporter) {
+void PrintTable(const framesig_bench::RunTimes &reporter) {
   printf("\nPer frame, microseconds (median of the runs); check / floor is the ratio to beat\n\n");
   printf("| frame | cache | check | floor | check / floor |\n|---|---|---:|---:|---:|\n");
   for (const Layout &layout : kLayouts) {
     for (const Size &size : kSizes) {
       for (const char *temperature : kTemperatures) {
         const std::string name = CaseName(layout, size, temperature);
-        const double check = reporter.MedianMicros(name + "/check");
-        const double floor = reporter.MedianMicros(name + "/floor");
+        const double check = MedianMicros(reporter, name + "/check");
+        const double floor = MedianMicros(reporter, name + "/floor");
         if (check < 0 && floor < 0) {
           continue;  // filtered out
         }
@@ -317,7 +290,7 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  framesig_bench::RunTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();

@@ -27,6 +27,7 @@
 #include "framesig.h"
 #include "misr/misr_file.h"
 #include "misr/misr_set.h"
+#include "run_times.h"
 
 namespace {
 
@@ -150,38 +151,19 @@ void MisrScanned(benchmark::State &state) {
 
 constexpr const char *kKinds[] = {"crc", "misr"};
 
-// Keeps the fastest per-iteration time of every benchmark for the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
-        continue;
-      }
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const auto found = seconds_.find(run.benchmark_name());
-      if (found == seconds_.end() || seconds < found->second) {
-        seconds_[run.benchmark_name()] = seconds;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+// Nanoseconds per reference entry of the fastest run; negative when the
+// benchmark did not run.
+double NanosPerEntry(const framesig_bench::RunTimes &times, const std::string &name) {
+  const double seconds = times.Fastest(name);
+  return seconds < 0 ? -1.0 : seconds * 1e9 / kEntries;
+}
 
-  double NanosPerEntry(const std::string &name) const {
-    const auto found = seconds_.find(name);
-    return found == seconds_.end() ? -1.0 : found->second * 1e9 / kEntries;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
-void PrintTable(const RatioReporter &reporter) {
+void PrintTable(const framesig_bench::RunTimes &reporter) {
   printf("\nPer reference entry in a search, nanoseconds (fastest run)\n\n");
   printf("| entry | formatted | scanned | formatted / scanned |\n|---|---:|---:|---:|\n");
   for (const char *kind : kKinds) {
-    const double formatted = reporter.NanosPerEntry(std::string(kind) + "/formatted");
-    const double scanned = reporter.NanosPerEntry(std::string(kind) + "/scanned");
+    const double formatted = NanosPerEntry(reporter, std::string(kind) + "/formatted");
+    const double scanned = NanosPerEntry(reporter, std::string(kind) + "/scanned");
     printf("| %s | %7.1f | %7.1f | %5.1f |\n",
            strcmp(kind, "crc") == 0 ? "CRC value" : "13-column MISR line", formatted, scanned,
            formatted > 0 && scanned > 0 ? formatted / scanned : -1.0);
@@ -200,7 +182,7 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  RatioReporter reporter;
+  framesig_bench::RunTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();
