@@ -286,13 +286,5 @@ int main(int argc, char **argv) {
       }
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  framesig_bench::RunTimes reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return framesig_bench::RunAndPrint(argc, argv, PrintTable);
 }

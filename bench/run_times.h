@@ -51,6 +51,20 @@ class RunTimes : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> seconds_;
 };
 
+// Runs the registered benchmarks with Google Benchmark's options from the
+// command line, then prints the program's own table; returns main's status.
+inline int RunAndPrint(int argc, char **argv, void (*printTable)(const RunTimes &)) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  RunTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  printTable(times);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace framesig_bench
 
 #endif  // FRAMESIG_BENCH_RUN_TIMES_H

@@ -237,33 +237,11 @@ TEST(CliDiagnosisTest, MisrFramesGetTheirCauses) {
             "frame 4 repeats frame 3; reference frames 4-7 were never shown (dropped)");
 }
 
-class CliDiagnosisDecodeTest : public testing::Test {
+class CliDiagnosisDecodeTest : public EncodedClipTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!HaveProgram("ffmpeg")) {
-      return;
-    }
-    dir_ = new TempDir;
-    encoded_ = EncodeTestClip(Clip(), kFrames);
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    FRAMESIG_REQUIRE_REPORT_PARSERS();
-    if (dir_ == nullptr) {
-      GTEST_SKIP() << "ffmpeg is not installed: install Debian's ffmpeg (.ci/run does) to decode "
-                      "streams with faults";
-    }
-    ASSERT_EQ(encoded_.status, 0) << encoded_.err;
-  }
-
-  static std::string Clip() { return dir_->File("clip.mp4"); }
-
   static std::string Decode(const std::string &name, const char *pixFmt,
                             const std::string &filter) {
-    const std::string out = dir_->File(name);
+    const std::string out = Dir().File(name);
     std::string command = Ffmpeg() + " -i " + ShellQuote(Clip());
     if (!filter.empty()) {
       command += " -vf " + ShellQuote(filter);
@@ -282,20 +260,14 @@ class CliDiagnosisDecodeTest : public testing::Test {
     std::vector<int> order;
     for (size_t at = 0; at + layout.FrameBytes() <= a.size(); at += layout.FrameBytes()) {
       int found = -1;
-      for (int i = 0; i < kFrames && found < 0; ++i) {
+      for (int i = 0; i < kEncodedClipFrames && found < 0; ++i) {
         found = a.compare(at, layout.FrameBytes(), FrameAt(b, layout, i)) == 0 ? i : -1;
       }
       order.push_back(found);
     }
     return order;
   }
-
-  static TempDir *dir_;
-  static RunResult encoded_;
 };
-
-TempDir *CliDiagnosisDecodeTest::dir_ = nullptr;
-RunResult CliDiagnosisDecodeTest::encoded_;
 
 struct Fault {
   const char *name;
@@ -318,11 +290,12 @@ TEST_F(CliDiagnosisDecodeTest, FiltersFaultsAreFound) {
   for (const char *pixFmt : {"nv12", "yuv420p"}) {
     const Layout layout = Qcif(std::string(pixFmt) == "nv12" ? "nv12" : "i420");
     const std::string clean = Decode(std::string("clean_") + pixFmt + ".yuv", pixFmt, "");
-    const std::string ref = dir_->File(std::string("clean_") + pixFmt + ".yuvs");
+    const std::string ref = Dir().File(std::string("clean_") + pixFmt + ".yuvs");
     ASSERT_EQ(RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {clean})).status,
               kExitPassed);
     const std::vector<uint32_t> crcs = OracleCrcs(ReadFile(clean), layout);
-    ASSERT_EQ(std::set<uint32_t>(crcs.begin(), crcs.end()).size(), static_cast<size_t>(kFrames))
+    ASSERT_EQ(std::set<uint32_t>(crcs.begin(), crcs.end()).size(),
+              static_cast<size_t>(kEncodedClipFrames))
         << "every clean frame needs a CRC of its own";
     for (const Fault &fault : kFaults) {
       SCOPED_TRACE(std::string(pixFmt) + ", " + fault.name);
@@ -330,9 +303,9 @@ TEST_F(CliDiagnosisDecodeTest, FiltersFaultsAreFound) {
       const std::vector<int> composition = Composition(faulty, clean, layout);
       ASSERT_EQ(std::count(composition.begin(), composition.end(), -1), 0);
       const JsonRun check =
-          RunWithJson(*dir_, Join(Join({"check", "--ref", ref}, layout.Args()), {faulty}));
+          RunWithJson(Dir(), Join(Join({"check", "--ref", ref}, layout.Args()), {faulty}));
       EXPECT_EQ(check.run.status, kExitFailed);
-      ExpectCauses(check, FromComposition(composition, kFrames));
+      ExpectCauses(check, FromComposition(composition, kEncodedClipFrames));
     }
   }
 }

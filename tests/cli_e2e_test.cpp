@@ -12,7 +12,7 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kFrames = 24;
+constexpr int kFrames = kEncodedClipFrames;
 
 struct Format {
   const char *format;  // framesig's --format
@@ -29,32 +29,8 @@ Layout QcifLayout(const Format &format) {
   return layout;
 }
 
-class CliEndToEndTest : public testing::Test {
+class CliEndToEndTest : public EncodedClipTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!HaveProgram("ffmpeg")) {
-      return;
-    }
-    dir_ = new TempDir;
-    encoded_ = EncodeTestClip(Clip(), kFrames);
-  }
-
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  void SetUp() override {
-    FRAMESIG_REQUIRE_REPORT_PARSERS();
-    if (dir_ == nullptr) {
-      GTEST_SKIP() << "ffmpeg is not installed: install Debian's ffmpeg (.ci/run does) to run "
-                      "the end-to-end test with a real decoder";
-    }
-    ASSERT_EQ(encoded_.status, 0) << encoded_.err;
-  }
-
-  static std::string Clip() { return dir_->File("clip.mp4"); }
-
   // The ffmpeg command that decodes the clip, through filter, to out ("-"
   // for its standard output).
   static std::string DecodeCommand(const Format &format, const std::string &filter,
@@ -69,7 +45,7 @@ class CliEndToEndTest : public testing::Test {
 
   std::string Decode(const std::string &name, const Format &format,
                      const std::string &filter = std::string()) {
-    const std::string out = dir_->File(name);
+    const std::string out = Dir().File(name);
     const RunResult run = RunShell(DecodeCommand(format, filter, out));
     EXPECT_EQ(run.status, 0) << run.err;
     return out;
@@ -94,7 +70,7 @@ class CliEndToEndTest : public testing::Test {
   }
 
   std::string Record(const std::string &input, const Layout &layout, const std::string &name) {
-    const std::string ref = dir_->File(name);
+    const std::string ref = Dir().File(name);
     const RunResult run = RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {input}));
     EXPECT_EQ(run.status, kExitPassed) << run.err;
     return ref;
@@ -102,7 +78,7 @@ class CliEndToEndTest : public testing::Test {
 
   JsonRun Check(const std::string &ref, const std::string &input, const Layout &layout,
                 const std::vector<std::string> &options = {}) {
-    return RunWithJson(*dir_,
+    return RunWithJson(Dir(),
                        Join(Join(Join({"check", "--ref", ref}, options), layout.Args()), {input}));
   }
 
@@ -114,13 +90,7 @@ class CliEndToEndTest : public testing::Test {
     const std::vector<uint32_t> crcs = OracleCrcs(ReadFile(*clean), QcifLayout(kNv12));
     ASSERT_EQ(std::set<uint32_t>(crcs.begin(), crcs.end()).size(), static_cast<size_t>(kFrames));
   }
-
-  static TempDir *dir_;
-  static RunResult encoded_;
 };
-
-TempDir *CliEndToEndTest::dir_ = nullptr;
-RunResult CliEndToEndTest::encoded_;
 
 std::vector<int> Range(int first, int last) {
   std::vector<int> values;
@@ -157,7 +127,7 @@ TEST_F(CliEndToEndTest, DecodesPassFromFilesAndPipes) {
     EXPECT_EQ(LinesStartingWith(piped.out, "result: "),
               std::vector<std::string>{"result: PASS (all 24 frames passed)"});
 
-    const std::string pipedRef = dir_->File(std::string("piped_") + format.format + ".yuvs");
+    const std::string pipedRef = Dir().File(std::string("piped_") + format.format + ".yuvs");
     std::string record = Framesig() + " record --quiet -o " + ShellQuote(pipedRef);
     for (const std::string &arg : layout.Args()) {
       record += " " + ShellQuote(arg);

@@ -196,6 +196,31 @@ RunResult EncodeTestClip(const std::string &path, int frames) {
                   std::to_string(frames) + " " + codec + " " + ShellQuote(path));
 }
 
+TempDir *EncodedClipTest::dir_ = nullptr;
+RunResult EncodedClipTest::encoded_;
+
+void EncodedClipTest::SetUpTestSuite() {
+  if (!HaveProgram("ffmpeg")) {
+    return;
+  }
+  dir_ = new TempDir;
+  encoded_ = EncodeTestClip(Clip(), kEncodedClipFrames);
+}
+
+void EncodedClipTest::TearDownTestSuite() {
+  delete dir_;
+  dir_ = nullptr;
+}
+
+void EncodedClipTest::SetUp() {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  if (dir_ == nullptr) {
+    GTEST_SKIP() << "ffmpeg is not installed: install Debian's ffmpeg (.ci/run does) to run "
+                    "the tests with real decodes";
+  }
+  ASSERT_EQ(encoded_.status, 0) << encoded_.err;
+}
+
 std::vector<std::string> Repeat(const std::string &text, size_t n) {
   return std::vector<std::string>(n, text);
 }

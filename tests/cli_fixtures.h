@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cli_run.h"
 #include "framesig.h"
 #include "report_reader.h"
@@ -88,6 +90,25 @@ std::string Ffmpeg();
 // Encodes frames of ffmpeg's testsrc pattern at 176x144, 25 fps, into path:
 // H.264 with libx264 where ffmpeg has it, MPEG-4 Part 2 otherwise.
 RunResult EncodeTestClip(const std::string &path, int frames);
+
+// Tests of real decodes of one clip (EncodeTestClip, kEncodedClipFrames
+// frames), encoded once for the whole test suite. They skip, with a message,
+// where ffmpeg or the report parsers are missing.
+constexpr int kEncodedClipFrames = 24;
+class EncodedClipTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  static std::string Clip() { return dir_->File("clip.mp4"); }
+  // The directory the clip and the test's files are in.
+  static TempDir &Dir() { return *dir_; }
+
+ private:
+  static TempDir *dir_;
+  static RunResult encoded_;
+};
 
 // n copies of text.
 std::vector<std::string> Repeat(const std::string &text, size_t n);
