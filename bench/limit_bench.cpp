@@ -11,7 +11,8 @@
 // for NV12 and three-plane frames of 1920x1080, 3840x2160 and 7680x4320,
 // warm (one frame again and again, in cache) and cold (a ring of frames
 // several times the last-level cache, read in turn, as a frame a decoder has
-// just written sits in DRAM). The table after the runs gives check / floor.
+// just written sits in DRAM). The two are timed in turn, call by call, and
+// the table after the runs gives the median of the pairs' check / floor.
 //
 //   build/default/bench/framesig_limit_bench [--benchmark_repetitions=5 ...]
 //
@@ -22,6 +23,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -216,24 +218,73 @@ struct Params {
   bool cold;
 };
 
-void Check(benchmark::State &state, Params params) {
+// The check and the floor in turn, each timed on its own: a neighbour's
+// load, a frequency change or an eviction from the shared L3 then falls on
+// both of a pair alike, and each pair gives one ratio. Warm, both read the
+// same frame, in alternating order, and each timed call follows untimed
+// ones of its own kind, so that each finds the caches as it leaves them when
+// it runs again and again, not as the other one does (after a single one,
+// the floor still runs about 15% slower than on its own). Cold, each reads the
+// next frame of the ring, which neither has touched since it last went
+// round.
+constexpr uint32_t kWarmUpCalls = 3;
+
+struct PairTimes {
+  std::vector<double> check;  // seconds
+  std::vector<double> floor;
+};
+
+std::map<std::string, PairTimes> g_times;
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Work>
+double SecondsOf(Work work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void CheckAgainstFloor(benchmark::State &state, Params params, const std::string &name) {
   Case &c = CaseFor(params.layout, params.size, params.cold);
+  PairTimes &times = g_times[name];
   VideoCRCFrameInfo info = c.info;
   int32_t match = 0;
   size_t next = 0;
+  bool checkFirst = false;
+  const auto nextFrame = [&c, &next, &params]() {
+    const uint8_t *frame = c.frames[next];
+    if (params.cold) {
+      next = next + 1 == c.frames.size() ? 0 : next + 1;
+    }
+    return frame;
+  };
+  const auto timed = [&params](std::vector<double> &into, const auto &work) {
+    for (uint32_t i = 0; !params.cold && i < kWarmUpCalls; ++i) {
+      work();
+    }
+    into.push_back(SecondsOf(work));
+  };
+  const auto check = [&]() {
+    const uint8_t *frame = nextFrame();
+    timed(times.check, [&] {
+      benchmark::DoNotOptimize(
+          VideoCRCCheckerCheckCRCofYUVframe(&g_handle, frame, &info, c.semiPlanar, &match));
+    });
+  };
+  const auto floor = [&]() {
+    const uint8_t *frame = nextFrame();
+    timed(times.floor, [&] { benchmark::DoNotOptimize(g_fold(frame, c.spans)); });
+  };
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        VideoCRCCheckerCheckCRCofYUVframe(&g_handle, c.frames[next], &info, c.semiPlanar, &match));
-    next = next + 1 == c.frames.size() ? 0 : next + 1;
-  }
-}
-
-void Floor(benchmark::State &state, Params params) {
-  Case &c = CaseFor(params.layout, params.size, params.cold);
-  size_t next = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(g_fold(c.frames[next], c.spans));
-    next = next + 1 == c.frames.size() ? 0 : next + 1;
+    if (checkFirst) {
+      check();
+      floor();
+    } else {
+      floor();
+      check();
+    }
+    checkFirst = !checkFirst;
   }
 }
 
@@ -242,25 +293,34 @@ std::string CaseName(const Layout &layout, const Size &size, const char *tempera
          std::to_string(size.height) + "/" + temperature;
 }
 
-double MedianMicros(const framesig_bench::RunTimes &times, const std::string &name) {
-  const double seconds = times.Median(name);
-  return seconds < 0 ? -1.0 : seconds * 1e6;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void PrintTable(const framesig_bench::RunTimes &reporter) {
-  printf("\nPer frame, microseconds (median of the runs); check / floor is the ratio to beat\n\n");
-  printf("| frame | cache | check | floor | check / floor |\n|---|---|---:|---:|---:|\n");
+void PrintTable(const framesig_bench::RunTimes &) {
+  printf(
+      "\nPer frame, microseconds (medians over every timed pair of calls); check / floor\n"
+      "is the median of the pairs' ratios, the ratio to beat\n\n");
+  printf(
+      "| frame | cache | pairs | check | floor | check / floor |\n|---|---|---:|---:|---:|---:|\n");
   for (const Layout &layout : kLayouts) {
     for (const Size &size : kSizes) {
       for (const char *temperature : kTemperatures) {
         const std::string name = CaseName(layout, size, temperature);
-        const double check = MedianMicros(reporter, name + "/check");
-        const double floor = MedianMicros(reporter, name + "/floor");
-        if (check < 0 && floor < 0) {
+        const auto found = g_times.find(name);
+        if (found == g_times.end()) {
           continue;  // filtered out
         }
-        printf("| %s/%ux%u | %s | %9.1f | %9.1f | %6.2f |\n", layout.name, size.width, size.height,
-               temperature, check, floor, check > 0 && floor > 0 ? check / floor : -1.0);
+        const PairTimes &times = found->second;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < times.check.size() && i < times.floor.size(); ++i) {
+          ratios.push_back(times.check[i] / times.floor[i]);
+        }
+        printf("| %s/%ux%u | %s | %zu | %9.1f | %9.1f | %6.2f |\n", layout.name, size.width,
+               size.height, temperature, ratios.size(), Median(times.check) * 1e6,
+               Median(times.floor) * 1e6, Median(ratios));
       }
     }
   }
@@ -279,9 +339,7 @@ int main(int argc, char **argv) {
       for (const char *temperature : kTemperatures) {
         const Params params{layout, size, strcmp(temperature, "cold") == 0};
         const std::string name = CaseName(layout, size, temperature);
-        benchmark::RegisterBenchmark((name + "/check").c_str(), Check, params)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((name + "/floor").c_str(), Floor, params)
+        benchmark::RegisterBenchmark(name.c_str(), CheckAgainstFloor, params, name)
             ->Unit(benchmark::kMicrosecond);
       }
     }

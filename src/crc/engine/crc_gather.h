@@ -106,18 +106,33 @@ static_assert((kPairLoads - 1) * kPairsPerLoad * kPairStep + kGatherGroup ==
 //   static Vector LowHalves(Vector a, Vector b);   // a's low 8 bytes, then b's
 //   static Vector HighHalves(Vector a, Vector b);  // a's high 8 bytes, then b's
 //
-// Copies whole groups of 16 samples of a run with the plan's loads and
-// shuffles, prefetching each group's bytes moved by ahead; returns the
-// number of samples copied.
+// Gathers the 16 samples from group on into out with the plan's loads and
+// shuffles.
+template <const GatherPlan &kPlan, typename Shuffler>
+FRAMESIG_ALWAYS_INLINE void GatherGroup(const uint8_t *group,
+                                        const typename Shuffler::Vector (&index)[kPlan.loads],
+                                        uint8_t *out) {
+  typename Shuffler::Vector samples =
+      Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[0]), index[0]);
+#pragma GCC unroll 16
+  for (uint32_t k = 1; k < kPlan.loads; ++k) {
+    samples =
+        Shuffler::Or(samples, Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[k]), index[k]));
+  }
+  Shuffler::Store(out, samples);
+}
+
+// Copies the samples of a run 16 at a time, prefetching each group's bytes
+// moved by ahead. A run of at least 16 samples is copied whole: its last
+// group ends at its last sample and overlaps the one before, writing the
+// same bytes again. Returns the number of samples copied.
 template <const GatherPlan &kPlan, typename Shuffler>
 FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count,
                                              size_t ahead) {
   constexpr uint32_t kGroupBytes = kGatherGroup * kPlan.step;
-  using Vector = typename Shuffler::Vector;
-  constexpr uint32_t kLoads = kPlan.loads;
-  Vector index[kLoads];
+  typename Shuffler::Vector index[kPlan.loads];
 #pragma GCC unroll 16
-  for (uint32_t k = 0; k < kLoads; ++k) {
+  for (uint32_t k = 0; k < kPlan.loads; ++k) {
     index[k] = Shuffler::Load(kPlan.index[k]);
   }
   uint32_t done = 0;
@@ -127,27 +142,46 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
     for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
       __builtin_prefetch(group + ahead + line);
     }
-    Vector samples = Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[0]), index[0]);
-#pragma GCC unroll 16
-    for (uint32_t k = 1; k < kLoads; ++k) {
-      samples = Shuffler::Or(samples,
-                             Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[k]), index[k]));
-    }
-    Shuffler::Store(out + done, samples);
+    GatherGroup<kPlan, Shuffler>(group, index, out + done);
+  }
+  if (done < count && count >= kGatherGroup) {
+    const uint32_t last = count - kGatherGroup;
+    GatherGroup<kPlan, Shuffler>(source + size_t{last} * kPlan.step, index, out + last);
+    done = count;
   }
   return done;
 }
 
-// Copies whole groups of 16 pairs of a run, the first bytes to out and the
-// second ones to outNext, prefetching as GatherGroups does; returns the
-// number of pairs copied.
+// Gathers the 16 pairs from group on, the first bytes to out and the second
+// ones to outNext.
+template <typename Shuffler>
+FRAMESIG_ALWAYS_INLINE void GatherPairGroup(const uint8_t *group,
+                                            const typename Shuffler::Vector (&index)[kLoadsPerHalf],
+                                            uint8_t *out, uint8_t *outNext) {
+  constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
+  typename Shuffler::Vector half[2];
+#pragma GCC unroll 2
+  for (uint32_t h = 0; h < 2; ++h) {
+    const uint8_t *loads = group + h * kLoadsPerHalf * kLoadBytes;
+    half[h] = Shuffler::Shuffle(Shuffler::Load(loads), index[0]);
+#pragma GCC unroll 4
+    for (uint32_t k = 1; k < kLoadsPerHalf; ++k) {
+      half[h] = Shuffler::Or(half[h],
+                             Shuffler::Shuffle(Shuffler::Load(loads + k * kLoadBytes), index[k]));
+    }
+  }
+  Shuffler::Store(out, Shuffler::LowHalves(half[0], half[1]));
+  Shuffler::Store(outNext, Shuffler::HighHalves(half[0], half[1]));
+}
+
+// Copies the pairs of a run 16 at a time, the first bytes to out and the
+// second ones to outNext, prefetching and finishing a run of at least 16
+// pairs as GatherGroups does; returns the number of pairs copied.
 template <typename Shuffler>
 FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t *out,
                                                  uint8_t *outNext, uint32_t count, size_t ahead) {
-  using Vector = typename Shuffler::Vector;
   constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
-  constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
-  Vector index[kLoadsPerHalf];
+  typename Shuffler::Vector index[kLoadsPerHalf];
 #pragma GCC unroll 4
   for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
     index[k] = Shuffler::Load(kPairGatherPlan.index[k]);
@@ -159,19 +193,12 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t 
     for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
       __builtin_prefetch(group + ahead + line);
     }
-    Vector half[2];
-#pragma GCC unroll 2
-    for (uint32_t h = 0; h < 2; ++h) {
-      const uint8_t *loads = group + h * kLoadsPerHalf * kLoadBytes;
-      half[h] = Shuffler::Shuffle(Shuffler::Load(loads), index[0]);
-#pragma GCC unroll 4
-      for (uint32_t k = 1; k < kLoadsPerHalf; ++k) {
-        half[h] = Shuffler::Or(half[h],
-                               Shuffler::Shuffle(Shuffler::Load(loads + k * kLoadBytes), index[k]));
-      }
-    }
-    Shuffler::Store(out + done, Shuffler::LowHalves(half[0], half[1]));
-    Shuffler::Store(outNext + done, Shuffler::HighHalves(half[0], half[1]));
+    GatherPairGroup<Shuffler>(group, index, out + done, outNext + done);
+  }
+  if (done < count && count >= kGatherGroup) {
+    const uint32_t last = count - kGatherGroup;
+    GatherPairGroup<Shuffler>(source + size_t{last} * kPairStep, index, out + last, outNext + last);
+    done = count;
   }
   return done;
 }

@@ -1,6 +1,7 @@
-// The AVX2 gather of the x86-64 engines: the plans of crc_gather.h carried
-// out with VPSHUFB on two 16-byte lanes, the 16-byte PSHUFB gather finishing
-// each run. Its functions, templates included, carry the AVX2 target
+// The AVX2 gather of the x86-64 engines: single samples 32 at a time from
+// 32-byte loads (crc_avx2_gather_plan.h), pairs by the plan of crc_gather.h
+// carried out on two 16-byte lanes, and the 16-byte PSHUFB gather for what a
+// run has left. Its functions, templates included, carry the AVX2 target
 // attribute (a function without it may not pass 256-bit vectors); the
 // engine functions that use them have it too.
 #ifndef FRAMESIG_CRC_ENGINE_X86_CRC_AVX2_GATHER_H
@@ -11,6 +12,7 @@
 #include <stdint.h>
 
 #include "crc/engine/crc_gather.h"
+#include "crc/engine/x86/crc_avx2_gather_plan.h"
 #include "crc/engine/x86/crc_pclmul_kernel.h"
 
 #define FRAMESIG_TARGET_AVX2 __attribute__((target("avx2,pclmul")))
@@ -18,8 +20,63 @@
 namespace framesig {
 namespace x86 {
 
-// The copies of crc_gather.h with a shuffler whose vectors hold two 16-byte
-// lanes, whose byte shuffle works within each lane:
+// Gathers the 32 samples from group on into out, by kPlan
+// (crc_avx2_gather_plan.h).
+template <const WideGatherPlan &kPlan>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideGroup(
+    const uint8_t *group, const __m256i (&index)[kPlan.entries], uint8_t *out) {
+  __m256i half[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+  __m256i inPlace = _mm256_setzero_si256();
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < kPlan.entries; ++k) {
+    const __m256i samples = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(group + kPlan.offset[k])), index[k]);
+    if (kPlan.target[k] == LaneTarget::kInPlace) {
+      inPlace = _mm256_or_si256(inPlace, samples);
+    } else {
+      __m256i &into = half[kPlan.target[k] == LaneTarget::kHighHalf ? 1 : 0];
+      into = _mm256_or_si256(into, samples);
+    }
+  }
+  const __m256i lowLanes = _mm256_permute2x128_si256(half[0], half[1], 0x20);
+  const __m256i highLanes = _mm256_permute2x128_si256(half[0], half[1], 0x31);
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                      _mm256_or_si256(inPlace, _mm256_or_si256(lowLanes, highLanes)));
+}
+
+// Copies the samples of a run 32 at a time, prefetching each group's bytes
+// moved by ahead. A run of at least 32 samples is copied whole: its last
+// group ends at its last sample and overlaps the one before, writing the
+// same bytes again. Returns the number of samples copied.
+template <const WideGatherPlan &kPlan>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint8_t *source,
+                                                                      uint8_t *out, uint32_t count,
+                                                                      size_t ahead) {
+  constexpr uint32_t kGroupBytes = kWideGroup * kPlan.step;
+  __m256i index[kPlan.entries];
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < kPlan.entries; ++k) {
+    index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+  }
+  uint32_t done = 0;
+  for (; done + kWideGroup <= count; done += kWideGroup) {
+    const uint8_t *group = source + size_t{done} * kPlan.step;
+#pragma GCC unroll 8
+    for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
+      __builtin_prefetch(group + ahead + line);
+    }
+    GatherWideGroup<kPlan>(group, index, out + done);
+  }
+  if (done < count && count >= kWideGroup) {
+    const uint32_t last = count - kWideGroup;
+    GatherWideGroup<kPlan>(source + size_t{last} * kPlan.step, index, out + last);
+    done = count;
+  }
+  return done;
+}
+
+// The copies of crc_gather.h's pair gather with a shuffler whose vectors
+// hold two 16-byte lanes, whose byte shuffle works within each lane:
 //
 //   using Vector = ...;                                        // 32 bytes
 //   static Vector LoadLanes(const uint8_t *low, const uint8_t *high);  // 16 each
@@ -31,50 +88,39 @@ namespace x86 {
 //   static Vector HighHalves(Vector a, Vector b);  // per lane
 //
 // Each load pair fills the lanes from two consecutive groups at the same
-// place in the plan, so one shuffle and one OR serve 32 samples; the group
-// left over goes through the 16-byte shuffler.
-constexpr uint32_t kWideGroups = 2;
-constexpr uint32_t kWideGroup = kWideGroups * kGatherGroup;
+// place in the plan, so one shuffle and one OR serve both; a run shorter
+// than 32 pairs goes through the 16-byte shuffler.
+constexpr uint32_t kWideGroups = kWideGroup / kGatherGroup;
 
-template <const GatherPlan &kPlan, typename Wide>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint8_t *source,
-                                                                      uint8_t *out, uint32_t count,
-                                                                      size_t ahead) {
-  constexpr uint32_t kGroupBytes = kGatherGroup * kPlan.step;
-  using Vector = typename Wide::Vector;
-  constexpr uint32_t kLoads = kPlan.loads;
-  Vector index[kLoads];
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < kLoads; ++k) {
-    index[k] = Wide::Broadcast(kPlan.index[k]);
-  }
-  uint32_t done = 0;
-  for (; done + kWideGroup <= count; done += kWideGroup) {
-    const uint8_t *group = source + size_t{done} * kPlan.step;
+template <typename Wide>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairGroup(
+    const uint8_t *group, const typename Wide::Vector (&index)[kLoadsPerHalf], uint8_t *out,
+    uint8_t *outNext) {
+  constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
+  constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
+  typename Wide::Vector half[2];
+#pragma GCC unroll 2
+  for (uint32_t h = 0; h < 2; ++h) {
+    const uint8_t *loads = group + h * kLoadsPerHalf * kLoadBytes;
+    half[h] = Wide::Shuffle(Wide::LoadLanes(loads, loads + kGroupBytes), index[0]);
 #pragma GCC unroll 4
-    for (uint32_t line = 0; line < kWideGroups * kGroupBytes; line += kCacheLineBytes) {
-      __builtin_prefetch(group + ahead + line);
+    for (uint32_t k = 1; k < kLoadsPerHalf; ++k) {
+      const uint8_t *load = loads + k * kLoadBytes;
+      half[h] =
+          Wide::Or(half[h], Wide::Shuffle(Wide::LoadLanes(load, load + kGroupBytes), index[k]));
     }
-    Vector samples = Wide::Shuffle(
-        Wide::LoadLanes(group + kPlan.offset[0], group + kGroupBytes + kPlan.offset[0]), index[0]);
-#pragma GCC unroll 16
-    for (uint32_t k = 1; k < kLoads; ++k) {
-      const uint8_t *load = group + kPlan.offset[k];
-      samples =
-          Wide::Or(samples, Wide::Shuffle(Wide::LoadLanes(load, load + kGroupBytes), index[k]));
-    }
-    Wide::Store(out + done, samples);
   }
-  return done;
+  Wide::Store(out, Wide::LowHalves(half[0], half[1]));
+  Wide::Store(outNext, Wide::HighHalves(half[0], half[1]));
 }
 
+// Copies the pairs of a run 32 at a time, finishing a run of at least 32
+// pairs as GatherWideGroups does; returns the number of pairs copied.
 template <typename Wide>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
     const uint8_t *source, uint8_t *out, uint8_t *outNext, uint32_t count, size_t ahead) {
-  using Vector = typename Wide::Vector;
   constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
-  constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
-  Vector index[kLoadsPerHalf];
+  typename Wide::Vector index[kLoadsPerHalf];
 #pragma GCC unroll 4
   for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
     index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
@@ -86,36 +132,28 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
     for (uint32_t line = 0; line < kWideGroups * kGroupBytes; line += kCacheLineBytes) {
       __builtin_prefetch(group + ahead + line);
     }
-    Vector half[2];
-#pragma GCC unroll 2
-    for (uint32_t h = 0; h < 2; ++h) {
-      const uint8_t *loads = group + h * kLoadsPerHalf * kLoadBytes;
-      half[h] = Wide::Shuffle(Wide::LoadLanes(loads, loads + kGroupBytes), index[0]);
-#pragma GCC unroll 4
-      for (uint32_t k = 1; k < kLoadsPerHalf; ++k) {
-        const uint8_t *load = loads + k * kLoadBytes;
-        half[h] =
-            Wide::Or(half[h], Wide::Shuffle(Wide::LoadLanes(load, load + kGroupBytes), index[k]));
-      }
-    }
-    Wide::Store(out + done, Wide::LowHalves(half[0], half[1]));
-    Wide::Store(outNext + done, Wide::HighHalves(half[0], half[1]));
+    GatherWidePairGroup<Wide>(group, index, out + done, outNext + done);
+  }
+  if (done < count && count >= kWideGroup) {
+    const uint32_t last = count - kWideGroup;
+    GatherWidePairGroup<Wide>(source + size_t{last} * kPairStep, index, out + last, outNext + last);
+    done = count;
   }
   return done;
 }
 
-// GatherRun and GatherPairRun with the two-lane shuffler first.
-template <typename Wide, typename Narrow>
+// GatherRun and GatherPairRun with the two-lane gathers first.
+template <typename Narrow>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideRun(const uint8_t *source, uint32_t step,
                                                                uint8_t *out, uint32_t count,
                                                                size_t ahead) {
   uint32_t done = 0;
   if (step == kGatherPlan7.step) {
-    done = GatherWideGroups<kGatherPlan7, Wide>(source, out, count, ahead);
+    done = GatherWideGroups<kWideGatherPlan7>(source, out, count, ahead);
     done += GatherGroups<kGatherPlan7, Narrow>(source + size_t{done} * step, out + done,
                                                count - done, ahead);
   } else if (step == kGatherPlan14.step) {
-    done = GatherWideGroups<kGatherPlan14, Wide>(source, out, count, ahead);
+    done = GatherWideGroups<kWideGatherPlan14>(source, out, count, ahead);
     done += GatherGroups<kGatherPlan14, Narrow>(source + size_t{done} * step, out + done,
                                                 count - done, ahead);
   }
@@ -165,7 +203,7 @@ struct ShuffleLanes {
 struct LaneRunCopier {
   FRAMESIG_TARGET_AVX2 static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                            uint32_t count, size_t ahead) {
-    GatherWideRun<ShuffleLanes, ShuffleBytes>(source, step, out, count, ahead);
+    GatherWideRun<ShuffleBytes>(source, step, out, count, ahead);
   }
   FRAMESIG_TARGET_AVX2 static void CopyPairRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                                uint8_t *outNext, uint32_t count, size_t ahead) {
