@@ -178,23 +178,38 @@ uint64_t FoldSpansPortable(const uint8_t *frame, const std::vector<Span> &spans)
 }
 
 #if defined(__x86_64__)
-// One 32-byte load per step where the CPU has AVX2.
+__attribute__((target("avx2"))) inline __m256i Load32(const uint8_t *p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+// 32-byte loads where the CPU has AVX2, four to an iteration into four
+// registers, so that no chain of XORs holds the loads back.
 __attribute__((target("avx2"))) uint64_t FoldSpansAvx2(const uint8_t *frame,
                                                        const std::vector<Span> &spans) {
-  __m256i acc = _mm256_setzero_si256();
+  __m256i a = _mm256_setzero_si256();
+  __m256i b = a;
+  __m256i c = a;
+  __m256i d = a;
   uint64_t tail = 0;
   for (const Span &span : spans) {
     const uint8_t *p = frame + span.offset;
     size_t i = 0;
+    for (; i + 4 * kLoadBytes <= span.bytes; i += 4 * kLoadBytes) {
+      a = _mm256_xor_si256(a, Load32(p + i));
+      b = _mm256_xor_si256(b, Load32(p + i + kLoadBytes));
+      c = _mm256_xor_si256(c, Load32(p + i + 2 * kLoadBytes));
+      d = _mm256_xor_si256(d, Load32(p + i + 3 * kLoadBytes));
+    }
     for (; i + kLoadBytes <= span.bytes; i += kLoadBytes) {
-      acc = _mm256_xor_si256(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + i)));
+      a = _mm256_xor_si256(a, Load32(p + i));
     }
     for (; i < span.bytes; ++i) {
       tail ^= p[i];
     }
   }
   alignas(32) uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i *>(lanes), acc);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(lanes),
+                     _mm256_xor_si256(_mm256_xor_si256(a, b), _mm256_xor_si256(c, d)));
   return lanes[0] ^ lanes[1] ^ lanes[2] ^ lanes[3] ^ tail;
 }
 #endif

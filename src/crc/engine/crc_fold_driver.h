@@ -76,9 +76,13 @@ struct FoldEngine {
     // Folds the chunk's whole stripes from used on and keeps the rest for End.
     FRAMESIG_ALWAYS_INLINE void FoldStripes(const uint8_t *chunk, uint32_t used, uint32_t filled) {
       const Vector byStripe = Kernel::Constants(kFoldByStripe);
+      // In registers while the loop runs: stores into the chunk's bytes
+      // could otherwise alias the member.
+      Stripe stripe = stripe_;
       for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
-        FoldStripe(stripe_, chunk + used, byStripe);
+        FoldStripe(stripe, chunk + used, byStripe);
       }
+      stripe_ = stripe;
       chunk_ = chunk;
       used_ = used;
       filled_ = filled;

@@ -96,11 +96,20 @@ struct WideFoldEngine {
     FRAMESIG_TARGET_VPCLMUL void FoldStripes(const uint8_t *chunk, uint32_t used, uint32_t filled) {
       const __m256i byStripe =
           _mm256_broadcastsi128_si256(PclmulFoldKernel::Constants(kFoldByStripe));
+      // In registers while the loop runs: stores into the chunk's bytes
+      // could otherwise alias the members.
+      __m256i pair[kStripePairs];
+      for (uint32_t i = 0; i < kStripePairs; ++i) {
+        pair[i] = pair_[i];
+      }
       for (; filled - used >= kFoldStripeBytes; used += kFoldStripeBytes) {
         for (uint32_t i = 0; i < kStripePairs; ++i) {
-          pair_[i] = _mm256_xor_si256(WideFold::Fold(pair_[i], byStripe),
-                                      WideFold::LoadPair(chunk + used + i * kPairBytes));
+          pair[i] = _mm256_xor_si256(WideFold::Fold(pair[i], byStripe),
+                                     WideFold::LoadPair(chunk + used + i * kPairBytes));
         }
+      }
+      for (uint32_t i = 0; i < kStripePairs; ++i) {
+        pair_[i] = pair[i];
       }
       chunk_ = chunk;
       used_ = used;
