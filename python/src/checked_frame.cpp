@@ -8,7 +8,7 @@ namespace framesig_python {
 
 CheckedFrame::CheckedFrame(py::handle frame, const LayoutRequest &layoutRequest)
     : buffer(frame, "frame"), request(layoutRequest) {
-  const PixelFormat *format = FindPixelFormat(request.format);
+  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
   if (format == nullptr) {
     throw py::value_error("unknown format '" + request.format + "'");
   }

@@ -4,44 +4,11 @@ namespace framesig_python {
 
 namespace {
 
-// The library adds one to widths, heights and strides in 32-bit arithmetic
-// and forms every offset into a frame in 32 bits.
-constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
-constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
-// U and V: a two-plane chroma sample is a pair.
-constexpr uint64_t kChromaComponents = 2;
+using framesig_cli::kMaxDimension;
+using framesig_cli::kMaxFrameBytes;
 
-uint64_t RoundUpEven(uint64_t value) {
-  return (value + 1) & ~uint64_t{1};
-}
 uint64_t HalfRoundedUp(uint64_t value) {
   return (value + 1) / 2;
-}
-
-// Rows hold whole samples: a 16-bit stride is a multiple of two bytes, and a
-// p010 stride one of four, since its chroma rows, as long as its luma rows,
-// hold whole pairs of samples. 8-bit strides may be anything.
-uint64_t StrideUnit(const PixelFormat &format) {
-  if (format.sampleBytes == 1) {
-    return 1;
-  }
-  return format.twoPlanes ? kChromaComponents * format.sampleBytes : format.sampleBytes;
-}
-
-// Bytes of one frame. Two planes: the luma plane, then planeHeight / 2
-// (rounded up) rows of interleaved chroma, each as long as a luma row
-// rounded up to an even length. Three planes: the luma plane, then two
-// chroma planes of half the stride, rounded up to whole samples, and half
-// the plane height, rounded up.
-uint64_t FrameBytes(const PixelFormat &format, uint64_t stride, uint64_t planeHeight) {
-  const uint64_t luma = stride * planeHeight;
-  const uint64_t chromaRows = HalfRoundedUp(planeHeight);
-  if (format.twoPlanes) {
-    return luma + RoundUpEven(stride) * chromaRows;
-  }
-  const uint64_t sample = format.sampleBytes;
-  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
-  return luma + 2 * chromaStride * chromaRows;
 }
 
 // The luma rows of a 2-D buffer whose rows are the luma rows followed by
@@ -89,7 +56,7 @@ bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
              " bytes)";
     return false;
   }
-  const uint64_t unit = StrideUnit(format);
+  const uint64_t unit = framesig_cli::StrideUnit(format);
   if (*stride % unit != 0) {
     *error = std::string(format.name) + " needs a stride that is a multiple of " + Number(unit) +
              " bytes, not " + Number(*stride) +
@@ -135,26 +102,9 @@ bool ResolveCrop(const LayoutRequest &request, std::array<uint64_t, 4> *crop, st
 
 }  // namespace
 
-const std::vector<PixelFormat> &PixelFormats() {
-  static const std::vector<PixelFormat> formats = {
-      {"nv12", true, 1},  {"nv21", true, 1}, {"i420", false, 1},
-      {"yv12", false, 1}, {"p010", true, 2}, {"i420p10", false, 2},
-  };
-  return formats;
-}
-
-const PixelFormat *FindPixelFormat(const std::string &name) {
-  for (const PixelFormat &format : PixelFormats()) {
-    if (name == format.name) {
-      return &format;
-    }
-  }
-  return nullptr;
-}
-
 bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
                    std::string *error) {
-  const PixelFormat *format = FindPixelFormat(request.format);
+  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
   if (format == nullptr) {
     *error = "unknown format '" + request.format + "'";
     return false;
@@ -168,7 +118,7 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
       !ResolveCrop(request, &crop, error)) {
     return false;
   }
-  const uint64_t frameBytes = FrameBytes(*format, stride, planeHeight);
+  const uint64_t frameBytes = framesig_cli::FrameBytes(*format, stride, planeHeight);
   if (frameBytes > kMaxFrameBytes) {
     *error = "a frame of stride " + Number(stride) + " and plane height " + Number(planeHeight) +
              " is " + Number(frameBytes) + " bytes, more than the 4 GiB the library can address";
@@ -181,28 +131,19 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
              Number(frameBytes);
     return false;
   }
-  // The library takes widths, strides and columns in bytes.
-  const uint32_t bytes = format->sampleBytes;
-  VideoCRCFrameInfo &info = layout->info;
-  info.width = static_cast<uint32_t>(request.width * bytes);
-  info.height = static_cast<uint32_t>(request.height);
-  info.cropX = static_cast<uint32_t>(crop[0] * bytes);
-  info.cropY = static_cast<uint32_t>(crop[1]);
-  info.cropWidth = static_cast<uint32_t>(crop[2] * bytes);
-  info.cropHeight = static_cast<uint32_t>(crop[3]);
-  info.stride = static_cast<uint32_t>(stride);
-  info.planeHeight = static_cast<uint32_t>(planeHeight);
+  layout->info = framesig_cli::FrameInfo(*format, request.width, request.height, stride,
+                                         planeHeight, crop.data());
   layout->semiPlanar = format->twoPlanes ? 1 : 0;
   layout->frameBytes = frameBytes;
   return true;
 }
 
 bool CheckLayoutRequest(const LayoutRequest &request, std::string *error) {
-  const PixelFormat *format = FindPixelFormat(request.format);
+  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
   LayoutRequest narrowest = request;
   if (format != nullptr && !narrowest.stride) {
     // Any stride a buffer may bring: the narrowest one of whole samples.
-    const uint64_t unit = StrideUnit(*format);
+    const uint64_t unit = framesig_cli::StrideUnit(*format);
     narrowest.stride = (request.width * format->sampleBytes + unit - 1) / unit * unit;
   }
   FrameLayout layout;

@@ -10,25 +10,15 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "frame_format.h"
 #include "framesig.h"
 
 namespace framesig_python {
 
-// One pixel format: its planes and the bytes of one sample. A 16-bit format
-// is signed as an 8-bit frame of twice the width: the library sees bytes.
-struct PixelFormat {
-  const char *name;
-  bool twoPlanes;
-  uint32_t sampleBytes;
-};
-
-// Every format, in the order they are documented.
-const std::vector<PixelFormat> &PixelFormats();
-
-// The format of that name, or null.
-const PixelFormat *FindPixelFormat(const std::string &name);
+// One pixel format: its planes and the bytes of one sample, the command's
+// own table (frame_format.h).
+using PixelFormat = framesig_cli::FrameFormat;
 
 // What a caller asks for. Sizes and crop are in pixels, stride in bytes.
 struct LayoutRequest {

@@ -38,7 +38,7 @@ LayoutRequest RequestFrom(py::handle layout) {
 
 py::tuple FormatNames() {
   py::list names;
-  for (const framesig_python::PixelFormat &format : framesig_python::PixelFormats()) {
+  for (const framesig_cli::FrameFormat &format : framesig_cli::kFrameFormats) {
     names.append(format.name);
   }
   return py::tuple(names);

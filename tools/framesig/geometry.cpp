@@ -6,41 +6,7 @@ namespace framesig_cli {
 
 namespace {
 
-// The library adds one to widths, heights and strides in 32-bit arithmetic,
-// and forms every offset into a frame in 32 bits.
-constexpr uint64_t kMaxDimension = 0xFFFFFFFEu;
-constexpr uint64_t kMaxFrameBytes = 0xFFFFFFFFu;
-
-// Bytes per sample: one for the 8-bit formats, two for the 10-bit ones.
-constexpr uint64_t kByteSample = 1;
-constexpr uint64_t kWordSample = 2;
-// Two-plane chroma rows alternate the two chroma components.
-constexpr uint64_t kChromaComponents = 2;
-
-struct FormatName {
-  const char *name;
-  PixelFormat format;
-  bool twoPlanes;
-  uint64_t sampleBytes;
-};
-
-constexpr FormatName kFormats[] = {
-    {"nv12", PixelFormat::kNv12, true, kByteSample},
-    {"nv21", PixelFormat::kNv21, true, kByteSample},
-    {"i420", PixelFormat::kI420, false, kByteSample},
-    {"yv12", PixelFormat::kYv12, false, kByteSample},
-    {"p010", PixelFormat::kP010, true, kWordSample},
-    {"i420p10", PixelFormat::kI420p10, false, kWordSample},
-};
-
-const FormatName &FormatEntry(PixelFormat format) {
-  for (const FormatName &entry : kFormats) {
-    if (entry.format == format) {
-      return entry;
-    }
-  }
-  return kFormats[0];
-}
+constexpr uint32_t kByteSample = 1;
 
 // Splits text at every separator; returns false unless there are exactly
 // count parts, each a decimal number of at most kMaxDimension.
@@ -84,11 +50,9 @@ bool ParseFormat(const std::string &text, PixelFormat *format, std::string *erro
     *format = PixelFormat::kNv12;
     return true;
   }
-  for (const FormatName &entry : kFormats) {
-    if (text == entry.name) {
-      *format = entry.format;
-      return true;
-    }
+  if (const FrameFormat *entry = FindFrameFormat(text)) {
+    *format = entry->format;
+    return true;
   }
   *error = "--format must be nv12, nv21, i420 or yv12 (8-bit), p010 or i420p10 (10-bit), not '" +
            text + "'";
@@ -136,13 +100,9 @@ bool ParseCrop(const std::string &text, uint64_t width, uint64_t height, uint64_
   return true;
 }
 
-// Rows of whole samples: a 10-bit stride is a multiple of two bytes, and a
-// p010 stride one of four, since its chroma rows, as long as its luma rows,
-// hold whole pairs of samples.
-bool CheckSampleAlignment(const FormatName &format, uint64_t stride, std::string *error) {
-  const uint64_t unit =
-      format.twoPlanes ? kChromaComponents * format.sampleBytes : format.sampleBytes;
-  if (format.sampleBytes == kByteSample || stride % unit == 0) {
+bool CheckSampleAlignment(const FrameFormat &format, uint64_t stride, std::string *error) {
+  const uint64_t unit = StrideUnit(format);
+  if (stride % unit == 0) {
     return true;
   }
   *error = std::string(format.name) + " needs a stride that is a multiple of " +
@@ -151,25 +111,9 @@ bool CheckSampleAlignment(const FormatName &format, uint64_t stride, std::string
   return false;
 }
 
-// Bytes of one frame. Two planes: the luma plane, then planeHeight / 2
-// (rounded up) rows of interleaved chroma, each as long as a luma row
-// rounded up to an even length. Three planes: the luma plane, then two
-// chroma planes of half the stride, rounded up to whole samples, and half the
-// plane height, rounded up.
-uint64_t FrameBytes(const FormatName &format, uint64_t stride, uint64_t planeHeight) {
-  const uint64_t luma = stride * planeHeight;
-  const uint64_t chromaRows = (planeHeight + 1) / 2;
-  if (format.twoPlanes) {
-    return luma + ((stride + 1) & ~uint64_t{1}) * chromaRows;
-  }
-  const uint64_t sample = format.sampleBytes;
-  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
-  return luma + 2 * chromaStride * chromaRows;
-}
-
 // --stride: at least one row of samples (a 10-bit row is 2 x width bytes),
 // and rows of whole samples.
-bool ParseStride(const std::string &text, const FormatName &format, uint64_t width,
+bool ParseStride(const std::string &text, const FrameFormat &format, uint64_t width,
                  uint64_t *stride, std::string *error) {
   const uint64_t rowBytes = width * format.sampleBytes;
   if (rowBytes > kMaxDimension) {
@@ -180,22 +124,6 @@ bool ParseStride(const std::string &text, const FormatName &format, uint64_t wid
   const char *what = format.sampleBytes == kByteSample ? "width" : "row length in bytes";
   return ParsePadding(text, "--stride", what, rowBytes, stride, error) &&
          CheckSampleAlignment(format, *stride, error);
-}
-
-// The library's view of the frame: widths, columns and the stride in bytes.
-VideoCRCFrameInfo FrameInfo(const FormatName &format, uint64_t width, uint64_t height,
-                            uint64_t stride, uint64_t planeHeight, const uint64_t *crop) {
-  const uint64_t bytes = format.sampleBytes;
-  VideoCRCFrameInfo info = {};
-  info.width = static_cast<uint32_t>(width * bytes);
-  info.height = static_cast<uint32_t>(height);
-  info.cropX = static_cast<uint32_t>(crop[0] * bytes);
-  info.cropY = static_cast<uint32_t>(crop[1]);
-  info.cropWidth = static_cast<uint32_t>(crop[2] * bytes);
-  info.cropHeight = static_cast<uint32_t>(crop[3]);
-  info.stride = static_cast<uint32_t>(stride);
-  info.planeHeight = static_cast<uint32_t>(planeHeight);
-  return info;
 }
 
 }  // namespace
@@ -214,7 +142,7 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
   if (!ParseSize(args.size, &width, &height, error) || !ParseFormat(args.format, &format, error)) {
     return false;
   }
-  const FormatName &entry = FormatEntry(format);
+  const FrameFormat &entry = FrameFormatOf(format);
   if (!ParseStride(args.stride, entry, width, &stride, error) ||
       !ParsePadding(args.planeHeight, "--plane-height", "height", height, &planeHeight, error) ||
       !ParseCrop(args.crop, width, height, crop, error)) {
@@ -228,7 +156,7 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
     return false;
   }
   geometry->format = format;
-  geometry->sampleBytes = static_cast<uint32_t>(entry.sampleBytes);
+  geometry->sampleBytes = entry.sampleBytes;
   geometry->semiPlanar = entry.twoPlanes ? 1 : 0;
   geometry->frameBytes = static_cast<size_t>(frameBytes);
   geometry->info = FrameInfo(entry, width, height, stride, planeHeight, crop);
@@ -239,7 +167,7 @@ std::string DescribeGeometry(const FrameGeometry &geometry) {
   // Sizes in pixels, as the options give them; the stride in bytes.
   const VideoCRCFrameInfo &info = geometry.info;
   const uint32_t bytes = geometry.sampleBytes;
-  std::string text = std::string(FormatEntry(geometry.format).name) + " " +
+  std::string text = std::string(FrameFormatOf(geometry.format).name) + " " +
                      std::to_string(info.width / bytes) + "x" + std::to_string(info.height);
   if (info.stride != info.width) {
     text += " stride " + std::to_string(info.stride);

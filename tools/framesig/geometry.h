@@ -1,8 +1,6 @@
 // The layout of raw YUV frames: from the geometry options to the library's
-// VideoCRCFrameInfo, the layout flag and the size of one frame in the input.
-// The 10-bit formats (p010, i420p10) keep each sample in two bytes; the
-// library gets their widths and crop columns in bytes, so it signs such a
-// frame exactly as an 8-bit frame of twice the width.
+// VideoCRCFrameInfo, the layout flag and the size of one frame in the input
+// (frame_format.h).
 #ifndef FRAMESIG_TOOLS_GEOMETRY_H
 #define FRAMESIG_TOOLS_GEOMETRY_H
 
@@ -11,12 +9,11 @@
 
 #include <string>
 
+#include "frame_format.h"
 #include "framesig.h"
 #include "options.h"
 
 namespace framesig_cli {
-
-enum class PixelFormat { kNv12, kNv21, kI420, kYv12, kP010, kI420p10 };
 
 struct FrameGeometry {
   PixelFormat format = PixelFormat::kNv12;
