@@ -26,6 +26,7 @@
 #include "crc/crc_geometry.h"
 #include "crc/engine/crc_dispatch.h"
 #include "crc/engine/crc_engine.h"
+#include "frame_cases.h"
 #include "framesig.h"
 #include "run_times.h"
 
@@ -40,17 +41,10 @@ namespace {
 
 constexpr uint32_t kStep = framesig::kCrcSampleStep;
 
-struct Layout {
-  const char *name;
-  int32_t semiPlanar;
-};
-constexpr Layout kLayouts[] = {{"NV12", 1}, {"three-plane", 0}};
-
-struct Size {
-  uint32_t width;
-  uint32_t height;
-};
-constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+using framesig_bench::kLayouts;
+using framesig_bench::kSizes;
+using framesig_bench::Layout;
+using framesig_bench::Size;
 
 // One decoded 4:2:0 frame: luma, then half as many bytes of chroma.
 struct Frame {

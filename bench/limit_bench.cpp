@@ -37,6 +37,7 @@
 
 #include "crc/crc_geometry.h"
 #include "crc/engine/crc_region.h"
+#include "frame_cases.h"
 #include "framesig.h"
 #include "run_times.h"
 
@@ -47,17 +48,10 @@ constexpr uint32_t kStep = framesig::kCrcSampleStep;
 constexpr size_t kColdRingBytes = size_t{1} << 30;
 constexpr size_t kLoadBytes = 32;
 
-struct Layout {
-  const char *name;
-  int32_t semiPlanar;
-};
-constexpr Layout kLayouts[] = {{"NV12", 1}, {"three-plane", 0}};
-
-struct Size {
-  uint32_t width;
-  uint32_t height;
-};
-constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+using framesig_bench::kLayouts;
+using framesig_bench::kSizes;
+using framesig_bench::Layout;
+using framesig_bench::Size;
 
 constexpr const char *kTemperatures[] = {"warm", "cold"};
 
