@@ -122,34 +122,51 @@ FRAMESIG_ALWAYS_INLINE void GatherGroup(const uint8_t *group,
   Shuffler::Store(out, samples);
 }
 
-// Copies the samples of a run 16 at a time, prefetching each group's bytes
-// moved by ahead. A run of at least 16 samples is copied whole: its last
-// group ends at its last sample and overlaps the one before, writing the
-// same bytes again. Returns the number of samples copied.
-template <const GatherPlan &kPlan, typename Shuffler>
-FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count,
-                                             size_t ahead) {
-  constexpr uint32_t kGroupBytes = kGatherGroup * kPlan.step;
-  typename Shuffler::Vector index[kPlan.loads];
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < kPlan.loads; ++k) {
-    index[k] = Shuffler::Load(kPlan.index[k]);
-  }
+// Runs gather(group, first) for the groups of kGroup samples of a run of
+// count samples kStep bytes apart, first being the group's first sample,
+// and prefetches each group's bytes moved by ahead. A run of at least kGroup
+// samples is copied whole: its last group ends at its last sample and
+// overlaps the one before, writing the same bytes again. Returns the number
+// of samples copied.
+template <uint32_t kGroup, uint32_t kStep, typename Gather>
+FRAMESIG_ALWAYS_INLINE uint32_t GatherEachGroup(const uint8_t *source, uint32_t count, size_t ahead,
+                                                const Gather &gather) {
+  constexpr uint32_t kGroupBytes = kGroup * kStep;
   uint32_t done = 0;
-  for (; done + kGatherGroup <= count; done += kGatherGroup) {
-    const uint8_t *group = source + size_t{done} * kPlan.step;
-#pragma GCC unroll 4
+  for (; done + kGroup <= count; done += kGroup) {
+    const uint8_t *group = source + size_t{done} * kStep;
+#pragma GCC unroll 8
     for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
       __builtin_prefetch(group + ahead + line);
     }
-    GatherGroup<kPlan, Shuffler>(group, index, out + done);
+    gather(group, done);
   }
-  if (done < count && count >= kGatherGroup) {
-    const uint32_t last = count - kGatherGroup;
-    GatherGroup<kPlan, Shuffler>(source + size_t{last} * kPlan.step, index, out + last);
+  if (done < count && count >= kGroup) {
+    const uint32_t last = count - kGroup;
+    gather(source + size_t{last} * kStep, last);
     done = count;
   }
   return done;
+}
+
+// Copies the samples of a run 16 at a time (GatherEachGroup); returns the
+// number of samples copied.
+template <const GatherPlan &kPlan, typename Shuffler>
+FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count,
+                                             size_t ahead) {
+  struct Group {
+    typename Shuffler::Vector index[kPlan.loads];
+    uint8_t *out;
+    FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
+      GatherGroup<kPlan, Shuffler>(group, index, out + first);
+    }
+  } gather;
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < kPlan.loads; ++k) {
+    gather.index[k] = Shuffler::Load(kPlan.index[k]);
+  }
+  gather.out = out;
+  return GatherEachGroup<kGatherGroup, kPlan.step>(source, count, ahead, gather);
 }
 
 // Gathers the 16 pairs from group on, the first bytes to out and the second
@@ -175,32 +192,26 @@ FRAMESIG_ALWAYS_INLINE void GatherPairGroup(const uint8_t *group,
 }
 
 // Copies the pairs of a run 16 at a time, the first bytes to out and the
-// second ones to outNext, prefetching and finishing a run of at least 16
-// pairs as GatherGroups does; returns the number of pairs copied.
+// second ones to outNext (GatherEachGroup); returns the number of pairs
+// copied.
 template <typename Shuffler>
 FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t *out,
                                                  uint8_t *outNext, uint32_t count, size_t ahead) {
-  constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
-  typename Shuffler::Vector index[kLoadsPerHalf];
+  struct Group {
+    typename Shuffler::Vector index[kLoadsPerHalf];
+    uint8_t *out;
+    uint8_t *outNext;
+    FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
+      GatherPairGroup<Shuffler>(group, index, out + first, outNext + first);
+    }
+  } gather;
 #pragma GCC unroll 4
   for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
-    index[k] = Shuffler::Load(kPairGatherPlan.index[k]);
+    gather.index[k] = Shuffler::Load(kPairGatherPlan.index[k]);
   }
-  uint32_t done = 0;
-  for (; done + kGatherGroup <= count; done += kGatherGroup) {
-    const uint8_t *group = source + size_t{done} * kPairStep;
-#pragma GCC unroll 4
-    for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
-      __builtin_prefetch(group + ahead + line);
-    }
-    GatherPairGroup<Shuffler>(group, index, out + done, outNext + done);
-  }
-  if (done < count && count >= kGatherGroup) {
-    const uint32_t last = count - kGatherGroup;
-    GatherPairGroup<Shuffler>(source + size_t{last} * kPairStep, index, out + last, outNext + last);
-    done = count;
-  }
-  return done;
+  gather.out = out;
+  gather.outNext = outNext;
+  return GatherEachGroup<kGatherGroup, kPairStep>(source, count, ahead, gather);
 }
 
 // A SampleWalk pair run copy: the samples of a run to out and the bytes one

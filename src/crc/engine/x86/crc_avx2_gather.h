@@ -44,35 +44,26 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideGroup(
                       _mm256_or_si256(inPlace, _mm256_or_si256(lowLanes, highLanes)));
 }
 
-// Copies the samples of a run 32 at a time, prefetching each group's bytes
-// moved by ahead. A run of at least 32 samples is copied whole: its last
-// group ends at its last sample and overlaps the one before, writing the
-// same bytes again. Returns the number of samples copied.
+// Copies the samples of a run 32 at a time (GatherEachGroup); returns the
+// number of samples copied. The group's call carries the AVX2 target and is
+// inlined once GatherEachGroup is.
 template <const WideGatherPlan &kPlan>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint8_t *source,
                                                                       uint8_t *out, uint32_t count,
                                                                       size_t ahead) {
-  constexpr uint32_t kGroupBytes = kWideGroup * kPlan.step;
-  __m256i index[kPlan.entries];
+  struct Group {
+    __m256i index[kPlan.entries];
+    uint8_t *out;
+    FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
+      GatherWideGroup<kPlan>(group, index, out + first);
+    }
+  } gather;
 #pragma GCC unroll 16
   for (uint32_t k = 0; k < kPlan.entries; ++k) {
-    index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+    gather.index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
   }
-  uint32_t done = 0;
-  for (; done + kWideGroup <= count; done += kWideGroup) {
-    const uint8_t *group = source + size_t{done} * kPlan.step;
-#pragma GCC unroll 8
-    for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
-      __builtin_prefetch(group + ahead + line);
-    }
-    GatherWideGroup<kPlan>(group, index, out + done);
-  }
-  if (done < count && count >= kWideGroup) {
-    const uint32_t last = count - kWideGroup;
-    GatherWideGroup<kPlan>(source + size_t{last} * kPlan.step, index, out + last);
-    done = count;
-  }
-  return done;
+  gather.out = out;
+  return GatherEachGroup<kWideGroup, kPlan.step>(source, count, ahead, gather);
 }
 
 // The copies of crc_gather.h's pair gather with a shuffler whose vectors
@@ -114,32 +105,26 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairGroup(
   Wide::Store(outNext, Wide::HighHalves(half[0], half[1]));
 }
 
-// Copies the pairs of a run 32 at a time, finishing a run of at least 32
-// pairs as GatherWideGroups does; returns the number of pairs copied.
+// Copies the pairs of a run 32 at a time (GatherEachGroup), as
+// GatherWideGroups does the samples; returns the number of pairs copied.
 template <typename Wide>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
     const uint8_t *source, uint8_t *out, uint8_t *outNext, uint32_t count, size_t ahead) {
-  constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
-  typename Wide::Vector index[kLoadsPerHalf];
+  struct Group {
+    typename Wide::Vector index[kLoadsPerHalf];
+    uint8_t *out;
+    uint8_t *outNext;
+    FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
+      GatherWidePairGroup<Wide>(group, index, out + first, outNext + first);
+    }
+  } gather;
 #pragma GCC unroll 4
   for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
-    index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
+    gather.index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
   }
-  uint32_t done = 0;
-  for (; done + kWideGroup <= count; done += kWideGroup) {
-    const uint8_t *group = source + size_t{done} * kPairStep;
-#pragma GCC unroll 8
-    for (uint32_t line = 0; line < kWideGroups * kGroupBytes; line += kCacheLineBytes) {
-      __builtin_prefetch(group + ahead + line);
-    }
-    GatherWidePairGroup<Wide>(group, index, out + done, outNext + done);
-  }
-  if (done < count && count >= kWideGroup) {
-    const uint32_t last = count - kWideGroup;
-    GatherWidePairGroup<Wide>(source + size_t{last} * kPairStep, index, out + last, outNext + last);
-    done = count;
-  }
-  return done;
+  gather.out = out;
+  gather.outNext = outNext;
+  return GatherEachGroup<kWideGroup, kPairStep>(source, count, ahead, gather);
 }
 
 // GatherRun and GatherPairRun with the two-lane gathers first.
