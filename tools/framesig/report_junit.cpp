@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "report.h"
+#include "xml_file_writer.h"
 
 namespace framesig_cli {
 
@@ -32,15 +33,6 @@ std::string XmlText(const std::string &text) {
 void SetAttribute(pugi::xml_node node, const char *name, const std::string &value) {
   node.append_attribute(name).set_value(XmlText(value).c_str());
 }
-
-class FileWriter : public pugi::xml_writer {
- public:
-  explicit FileWriter(FILE *out) : out_(out) {}
-  void write(const void *data, size_t size) override { fwrite(data, 1, size, out_); }
-
- private:
-  FILE *out_;
-};
 
 // Consecutive frames that share a verdict (or a suspicion).
 struct FrameRun {
@@ -135,7 +127,7 @@ class JunitReport : public ReportSink {
       problem.text().set(XmlText(body).c_str());
     }
     testcase.append_child("system-out").text().set(XmlText(SystemOut(summary)).c_str());
-    FileWriter writer(out_);
+    XmlFileWriter writer(out_);
     document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
   }
 

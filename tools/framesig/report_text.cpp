@@ -25,13 +25,8 @@ class TextReport : public ReportSink {
   void Begin(const RunInfo &info) override { info_ = info; }
 
   void Frame(const FrameResult &result) override {
-    if (quiet_) {
+    if (!StartLine()) {
       return;
-    }
-    progress_->Hide();
-    if (!headerShown_) {
-      PrintHeader();
-      headerShown_ = true;
     }
     const std::string signature = FormatSignature(info_.kind, result);
     if (Aligned()) {
@@ -50,13 +45,8 @@ class TextReport : public ReportSink {
   // A dropped entry's line, where it was dropped: its signature in the
   // signature column, no frame.
   void Dropped(const DroppedResult &entry) override {
-    if (quiet_) {
+    if (!StartLine()) {
       return;
-    }
-    progress_->Hide();
-    if (!headerShown_) {
-      PrintHeader();
-      headerShown_ = true;
     }
     FrameResult shown;
     shown.hasSignature = entry.hasSignature;
@@ -106,6 +96,20 @@ class TextReport : public ReportSink {
       title += info_.search ? ", search" : ", sequential";
     }
     return title;
+  }
+
+  // Where a frame's line may be printed: not when quiet; otherwise the
+  // progress line goes and the header comes first, once.
+  bool StartLine() {
+    if (quiet_) {
+      return false;
+    }
+    progress_->Hide();
+    if (!headerShown_) {
+      PrintHeader();
+      headerShown_ = true;
+    }
+    return true;
   }
 
   void PrintHeader() {

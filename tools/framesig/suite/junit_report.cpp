@@ -3,6 +3,7 @@
 // decoder, input or reference problem and a timeout are an <error>.
 #include <pugixml.hpp>
 
+#include "../xml_file_writer.h"
 #include "report_formats.h"
 
 namespace framesig_suite {
@@ -17,15 +18,6 @@ std::string Seconds(double seconds) {
   snprintf(text, sizeof text, "%.*f", kTimeDigits, seconds);
   return text;
 }
-
-class FileWriter : public pugi::xml_writer {
- public:
-  explicit FileWriter(FILE *out) : out_(out) {}
-  void write(const void *data, size_t size) override { fwrite(data, 1, size, out_); }
-
- private:
-  FILE *out_;
-};
 
 void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
   pugi::xml_node testcase = suiteNode.append_child("testcase");
@@ -104,7 +96,7 @@ class JunitWriter : public ReportWriter {
     for (const SuiteReport &suite : suites) {
       AddSuite(root, suite);
     }
-    FileWriter writer(out);
+    framesig_cli::XmlFileWriter writer(out);
     document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     return true;
   }
