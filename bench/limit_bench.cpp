@@ -164,6 +164,14 @@ uint64_t FoldSpansPortable(const uint8_t *frame, const std::vector<Span> &spans)
         acc[k] ^= lanes[k];
       }
     }
+    if (i < span.bytes && span.bytes >= kLoadBytes) {
+      uint64_t lanes[4];
+      memcpy(lanes, p + span.bytes - kLoadBytes, sizeof lanes);
+      for (int k = 0; k < 4; ++k) {
+        acc[k] ^= lanes[k];
+      }
+      i = span.bytes;
+    }
     for (; i < span.bytes; ++i) {
       tail ^= p[i];
     }
@@ -196,6 +204,11 @@ __attribute__((target("avx2"))) uint64_t FoldSpansAvx2(const uint8_t *frame,
     }
     for (; i + kLoadBytes <= span.bytes; i += kLoadBytes) {
       a = _mm256_xor_si256(a, Load32(p + i));
+    }
+    if (i < span.bytes && span.bytes >= kLoadBytes) {
+      // One load ending at the span's last byte, not a byte loop.
+      b = _mm256_xor_si256(b, Load32(p + span.bytes - kLoadBytes));
+      i = span.bytes;
     }
     for (; i < span.bytes; ++i) {
       tail ^= p[i];

@@ -460,9 +460,11 @@ TEST_P(CrcEngineTest, ReadsNoByteBeforeTheFirstOrAfterTheLastSample) {
 
 TEST_P(CrcEngineTest, RowsOfEveryLengthReadOnlyTheirSampledBytes) {
   // Rows of 1 to 100 samples: each group size a gather uses, plus every
-  // remainder, finish at the row's last sample. The region's last sampled
-  // byte is the buffer's last one (or its first the first one), alone and
-  // as the U and V components of an interleaved plane ending there.
+  // remainder, finish at the row's last sample, and rows folded one by one
+  // join up whatever their length. The region's last sampled byte is the
+  // buffer's last one (or its first the first one), alone, as a frame whose
+  // three passes are the region, and with step 2 as a frame whose U and V
+  // are the components of an interleaved plane ending there.
   constexpr uint32_t kRows = 3;
   const std::vector<uint8_t> &random = RandomBuffer();
   for (uint32_t columns = 1; columns <= 100; ++columns) {
@@ -472,16 +474,14 @@ TEST_P(CrcEngineTest, RowsOfEveryLengthReadOnlyTheirSampledBytes) {
       const Region shape{0x1234567u, 0, rowSpan + pixelStep, pixelStep, width, kStep * kRows, 0, 0};
       Region second = shape;
       second.plane = 1;
-      const Region frame[3] = {shape, shape, second};
+      const Region frame[3] = {shape, shape, pixelStep == 2 ? second : shape};
       const size_t span = SpanEnd(shape) + (pixelStep == 2 ? 1 : 0);
       for (GuardedBuffer::Edge edge : {GuardedBuffer::Edge::kStart, GuardedBuffer::Edge::kEnd}) {
         GuardedBuffer bytes(span, edge);
         std::copy(random.begin(), random.begin() + static_cast<long>(span), bytes.data());
         ASSERT_EQ(Engine(bytes.data(), shape), OracleCrc(bytes.data(), shape)) << Describe(shape);
-        if (pixelStep == 2) {
-          ASSERT_EQ(EngineFrame(bytes.data(), frame), OracleFrame(bytes.data(), frame))
-              << DescribeFrame(frame);
-        }
+        ASSERT_EQ(EngineFrame(bytes.data(), frame), OracleFrame(bytes.data(), frame))
+            << DescribeFrame(frame);
       }
     }
   }

@@ -154,6 +154,25 @@ FRAMESIG_ALWAYS_INLINE void SweepPasses(const uint32_t *table,
   }
 }
 
+// The frame's CRC from the passes' registers from zero: each start value
+// joined in by shifting it over its pass's samples.
+template <typename Engine>
+FRAMESIG_ALWAYS_INLINE uint32_t JoinPassRegisters(const CrcPlaneRegion (&passes)[kCrcFramePasses],
+                                                  const uint32_t (&registers)[kCrcFramePasses]) {
+  uint32_t crc = registers[0] ^ kCrcFinalXor;
+  uint64_t shiftedBytes = 0;
+  uint32_t shift = 1;
+  for (uint32_t i = 1; i < kCrcFramePasses; ++i) {
+    const uint64_t bytes = SampleCount(passes[i].region);
+    if (bytes != shiftedBytes) {
+      shiftedBytes = bytes;
+      shift = ByteShiftPower<Engine>(bytes);
+    }
+    crc = registers[i] ^ Engine::MultiplyMod(crc, shift) ^ kCrcFinalXor;
+  }
+  return crc;
+}
+
 template <typename Engine>
 FRAMESIG_ALWAYS_INLINE uint32_t
 ComputeFrameCRCSwept(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
@@ -168,19 +187,7 @@ ComputeFrameCRCSwept(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcF
   }
   uint32_t registers[kCrcFramePasses];
   SweepPasses<Engine>(table, passes, registers);
-
-  uint32_t crc = registers[0] ^ kCrcFinalXor;
-  uint64_t shiftedBytes = 0;
-  uint32_t shift = 1;
-  for (uint32_t i = 1; i < kCrcFramePasses; ++i) {
-    const uint64_t bytes = SampleCount(passes[i].region);
-    if (bytes != shiftedBytes) {
-      shiftedBytes = bytes;
-      shift = ByteShiftPower<Engine>(bytes);
-    }
-    crc = registers[i] ^ Engine::MultiplyMod(crc, shift) ^ kCrcFinalXor;
-  }
-  return crc;
+  return JoinPassRegisters<Engine>(passes, registers);
 }
 
 }  // namespace framesig

@@ -34,6 +34,13 @@ constexpr uint32_t kLargestWalkedSize = (UINT32_MAX / kCrcSampleStep) * kCrcSamp
 // near enough that what it fetches is still in L1 when it is read.
 constexpr uint64_t kPrefetchLeadBytes = 4096;
 
+// Sampled rows between a row and the one its run copier prefetches, for rows
+// of columns samples columnStep bytes apart.
+inline uint64_t PrefetchRows(uint32_t columns, uint32_t columnStep) {
+  const uint64_t rowBytes = uint64_t{columns} * columnStep;
+  return rowBytes >= kPrefetchLeadBytes ? 1 : kPrefetchLeadBytes / (rowBytes + 1);
+}
+
 inline bool WalkSupports(const CrcRegion &region) {
   return region.regionWidth <= kLargestWalkedSize && region.regionHeight <= kLargestWalkedSize;
 }
@@ -139,11 +146,6 @@ class SampleWalk {
         offset_ += columnStep_;
       }
     }
-  }
-
-  static uint64_t PrefetchRows(uint32_t columns, uint32_t columnStep) {
-    const uint64_t rowBytes = uint64_t{columns} * columnStep;
-    return rowBytes >= kPrefetchLeadBytes ? 1 : kPrefetchLeadBytes / (rowBytes + 1);
   }
 
   // How far ahead the run ending at offset last can prefetch: the same

@@ -20,11 +20,10 @@
 namespace framesig {
 namespace x86 {
 
-// Gathers the 32 samples from group on into out, by kPlan
-// (crc_avx2_gather_plan.h).
+// The 32 samples from group on, by kPlan (crc_avx2_gather_plan.h).
 template <const WideGatherPlan &kPlan>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideGroup(
-    const uint8_t *group, const __m256i (&index)[kPlan.entries], uint8_t *out) {
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i
+GatherWideSamples(const uint8_t *group, const __m256i (&index)[kPlan.entries]) {
   __m256i half[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
   __m256i inPlace = _mm256_setzero_si256();
 #pragma GCC unroll 16
@@ -40,8 +39,16 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideGroup(
   }
   const __m256i lowLanes = _mm256_permute2x128_si256(half[0], half[1], 0x20);
   const __m256i highLanes = _mm256_permute2x128_si256(half[0], half[1], 0x31);
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                      _mm256_or_si256(inPlace, _mm256_or_si256(lowLanes, highLanes)));
+  return _mm256_or_si256(inPlace, _mm256_or_si256(lowLanes, highLanes));
+}
+
+// The shuffle indices of kPlan's loads.
+template <const WideGatherPlan &kPlan>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void LoadWideIndex(__m256i (&index)[kPlan.entries]) {
+#pragma GCC unroll 16
+  for (uint32_t k = 0; k < kPlan.entries; ++k) {
+    index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+  }
 }
 
 // Copies the samples of a run 32 at a time (GatherEachGroup); returns the
@@ -55,13 +62,11 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint
     __m256i index[kPlan.entries];
     uint8_t *out;
     FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
-      GatherWideGroup<kPlan>(group, index, out + first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + first),
+                          GatherWideSamples<kPlan>(group, index));
     }
   } gather;
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < kPlan.entries; ++k) {
-    gather.index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
-  }
+  LoadWideIndex<kPlan>(gather.index);
   gather.out = out;
   return GatherEachGroup<kWideGroup, kPlan.step>(source, count, ahead, gather);
 }
@@ -83,10 +88,12 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint
 // than 32 pairs goes through the 16-byte shuffler.
 constexpr uint32_t kWideGroups = kWideGroup / kGatherGroup;
 
+// The 32 pairs from group on: the first components to first, the second
+// ones to second.
 template <typename Wide>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairGroup(
-    const uint8_t *group, const typename Wide::Vector (&index)[kLoadsPerHalf], uint8_t *out,
-    uint8_t *outNext) {
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairSamples(
+    const uint8_t *group, const typename Wide::Vector (&index)[kLoadsPerHalf],
+    typename Wide::Vector &first, typename Wide::Vector &second) {
   constexpr uint32_t kGroupBytes = kGatherGroup * kPairStep;
   constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
   typename Wide::Vector half[2];
@@ -101,8 +108,18 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairGroup(
           Wide::Or(half[h], Wide::Shuffle(Wide::LoadLanes(load, load + kGroupBytes), index[k]));
     }
   }
-  Wide::Store(out, Wide::LowHalves(half[0], half[1]));
-  Wide::Store(outNext, Wide::HighHalves(half[0], half[1]));
+  first = Wide::LowHalves(half[0], half[1]);
+  second = Wide::HighHalves(half[0], half[1]);
+}
+
+// The pair gather's shuffle indices.
+template <typename Wide>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void LoadWidePairIndex(
+    typename Wide::Vector (&index)[kLoadsPerHalf]) {
+#pragma GCC unroll 4
+  for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
+    index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
+  }
 }
 
 // Copies the pairs of a run 32 at a time (GatherEachGroup), as
@@ -115,13 +132,13 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
     uint8_t *out;
     uint8_t *outNext;
     FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
-      GatherWidePairGroup<Wide>(group, index, out + first, outNext + first);
+      typename Wide::Vector samples[2];
+      GatherWidePairSamples<Wide>(group, index, samples[0], samples[1]);
+      Wide::Store(out + first, samples[0]);
+      Wide::Store(outNext + first, samples[1]);
     }
   } gather;
-#pragma GCC unroll 4
-  for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
-    gather.index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
-  }
+  LoadWidePairIndex<Wide>(gather.index);
   gather.out = out;
   gather.outNext = outNext;
   return GatherEachGroup<kWideGroup, kPairStep>(source, count, ahead, gather);

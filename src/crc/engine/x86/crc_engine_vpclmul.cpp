@@ -12,10 +12,9 @@
 #include "crc/engine/crc_fold_constants.h"
 #include "crc/engine/crc_frame_sweep.h"
 #include "crc/engine/crc_walked_engine.h"
+#include "crc/engine/x86/crc_avx2_row_fold.h"
 #include "crc/engine/x86/crc_engines_x86.h"
 #include "crc/engine/x86/crc_pclmul_kernel.h"
-
-#define FRAMESIG_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
 
 namespace framesig {
 
@@ -133,6 +132,10 @@ FRAMESIG_TARGET_VPCLMUL uint32_t ComputePlaneCRCVpclmul(const uint32_t *table, u
 
 FRAMESIG_TARGET_VPCLMUL uint32_t
 ComputeFrameCRCVpclmul(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
+  uint32_t registers[kCrcFramePasses];
+  if (x86::RowFoldPasses(passes, registers)) {
+    return JoinPassRegisters<WideFoldEngine>(passes, registers);
+  }
   return ComputeFrameCRCSwept<WideFoldEngine>(table, passes);
 }
 
