@@ -106,12 +106,10 @@ static_assert((kPairLoads - 1) * kPairsPerLoad * kPairStep + kGatherGroup ==
 //   static Vector LowHalves(Vector a, Vector b);   // a's low 8 bytes, then b's
 //   static Vector HighHalves(Vector a, Vector b);  // a's high 8 bytes, then b's
 //
-// Gathers the 16 samples from group on into out with the plan's loads and
-// shuffles.
+// The 16 samples from group on, by the plan's loads and shuffles.
 template <const GatherPlan &kPlan, typename Shuffler>
-FRAMESIG_ALWAYS_INLINE void GatherGroup(const uint8_t *group,
-                                        const typename Shuffler::Vector (&index)[kPlan.loads],
-                                        uint8_t *out) {
+FRAMESIG_ALWAYS_INLINE typename Shuffler::Vector GatherSamples(
+    const uint8_t *group, const typename Shuffler::Vector (&index)[kPlan.loads]) {
   typename Shuffler::Vector samples =
       Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[0]), index[0]);
 #pragma GCC unroll 16
@@ -119,7 +117,7 @@ FRAMESIG_ALWAYS_INLINE void GatherGroup(const uint8_t *group,
     samples =
         Shuffler::Or(samples, Shuffler::Shuffle(Shuffler::Load(group + kPlan.offset[k]), index[k]));
   }
-  Shuffler::Store(out, samples);
+  return samples;
 }
 
 // Runs gather(group, first) for the groups of kGroup samples of a run of
@@ -158,7 +156,7 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
     typename Shuffler::Vector index[kPlan.loads];
     uint8_t *out;
     FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
-      GatherGroup<kPlan, Shuffler>(group, index, out + first);
+      Shuffler::Store(out + first, GatherSamples<kPlan, Shuffler>(group, index));
     }
   } gather;
 #pragma GCC unroll 16
@@ -169,12 +167,12 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
   return GatherEachGroup<kGatherGroup, kPlan.step>(source, count, ahead, gather);
 }
 
-// Gathers the 16 pairs from group on, the first bytes to out and the second
-// ones to outNext.
+// The 16 pairs from group on: the first bytes to first, the second ones to
+// second.
 template <typename Shuffler>
-FRAMESIG_ALWAYS_INLINE void GatherPairGroup(const uint8_t *group,
-                                            const typename Shuffler::Vector (&index)[kLoadsPerHalf],
-                                            uint8_t *out, uint8_t *outNext) {
+FRAMESIG_ALWAYS_INLINE void GatherPairSamples(
+    const uint8_t *group, const typename Shuffler::Vector (&index)[kLoadsPerHalf],
+    typename Shuffler::Vector &first, typename Shuffler::Vector &second) {
   constexpr uint32_t kLoadBytes = kPairsPerLoad * kPairStep;
   typename Shuffler::Vector half[2];
 #pragma GCC unroll 2
@@ -187,8 +185,8 @@ FRAMESIG_ALWAYS_INLINE void GatherPairGroup(const uint8_t *group,
                              Shuffler::Shuffle(Shuffler::Load(loads + k * kLoadBytes), index[k]));
     }
   }
-  Shuffler::Store(out, Shuffler::LowHalves(half[0], half[1]));
-  Shuffler::Store(outNext, Shuffler::HighHalves(half[0], half[1]));
+  first = Shuffler::LowHalves(half[0], half[1]);
+  second = Shuffler::HighHalves(half[0], half[1]);
 }
 
 // Copies the pairs of a run 16 at a time, the first bytes to out and the
@@ -202,7 +200,10 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t 
     uint8_t *out;
     uint8_t *outNext;
     FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
-      GatherPairGroup<Shuffler>(group, index, out + first, outNext + first);
+      typename Shuffler::Vector samples[2];
+      GatherPairSamples<Shuffler>(group, index, samples[0], samples[1]);
+      Shuffler::Store(out + first, samples[0]);
+      Shuffler::Store(outNext + first, samples[1]);
     }
   } gather;
 #pragma GCC unroll 4
@@ -213,6 +214,54 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t 
   gather.outNext = outNext;
   return GatherEachGroup<kGatherGroup, kPairStep>(source, count, ahead, gather);
 }
+
+// The gathers of the row fold (crc_row_fold.h) with 16-byte vectors: the
+// shuffle indices loaded once, and each group's samples into registers, one
+// per output.
+template <const GatherPlan &kPlan, typename Shuffler>
+class NarrowGather {
+ public:
+  static constexpr uint32_t kStep = kPlan.step;
+  static constexpr uint32_t kOutputs = 1;
+  using Vector = typename Shuffler::Vector;
+
+  FRAMESIG_ALWAYS_INLINE NarrowGather() {
+#pragma GCC unroll 16
+    for (uint32_t k = 0; k < kPlan.loads; ++k) {
+      index_[k] = Shuffler::Load(kPlan.index[k]);
+    }
+  }
+
+  FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, Vector (&samples)[kOutputs]) const {
+    samples[0] = GatherSamples<kPlan, Shuffler>(group, index_);
+  }
+
+ private:
+  Vector index_[kPlan.loads];
+};
+
+// The two components of an interleaved plane, 16 pairs at a time.
+template <typename Shuffler>
+class NarrowPairGather {
+ public:
+  static constexpr uint32_t kStep = kPairStep;
+  static constexpr uint32_t kOutputs = 2;
+  using Vector = typename Shuffler::Vector;
+
+  FRAMESIG_ALWAYS_INLINE NarrowPairGather() {
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
+      index_[k] = Shuffler::Load(kPairGatherPlan.index[k]);
+    }
+  }
+
+  FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, Vector (&samples)[kOutputs]) const {
+    GatherPairSamples<Shuffler>(group, index_, samples[0], samples[1]);
+  }
+
+ private:
+  Vector index_[kLoadsPerHalf];
+};
 
 // A SampleWalk pair run copy: the samples of a run to out and the bytes one
 // after them to outNext.

@@ -1,8 +1,10 @@
 // The sampled CRC folded with PMULL (64-bit Arm).
 //
 // The samples are gathered with TBL (crc_gather_neon.h) and folded by the
-// shared loop of crc_fold_driver.h with this file's kernel; a frame's passes
-// are swept together (crc_frame_sweep.h). Only this file's
+// shared loop of crc_fold_driver.h with this file's kernel; a frame's rows
+// are folded straight from the gather's registers where the row fold takes
+// them (crc_row_fold.h), and its passes swept together otherwise
+// (crc_frame_sweep.h). Only this file's
 // functions use PMULL, through target attributes; the engine table checks
 // the CPU first.
 #include <arm_neon.h>
@@ -12,6 +14,7 @@
 #include "crc/engine/crc_fold_constants.h"
 #include "crc/engine/crc_fold_driver.h"
 #include "crc/engine/crc_frame_sweep.h"
+#include "crc/engine/crc_row_fold.h"
 #include "crc/engine/crc_walked_engine.h"
 
 #if defined(__clang__)
@@ -91,6 +94,40 @@ struct PmullFoldKernel {
   }
 };
 
+// The row fold's kernel (crc_row_fold.h): 16 samples to a block, the
+// block's bytes as TBL gathers them.
+struct PmullRowKernel {
+  using Vector = uint8x16_t;
+  static constexpr uint32_t kGroup = kGatherGroup;
+  using Gather7 = NarrowGather<kGatherPlan7, TableLookupBytes>;
+  using Gather14 = NarrowGather<kGatherPlan14, TableLookupBytes>;
+  using PairGather = NarrowPairGather<TableLookupBytes>;
+
+  FRAMESIG_TARGET_PMULL static void Zero(uint8x16_t &v) { v = vdupq_n_u8(0); }
+  FRAMESIG_TARGET_PMULL static void SetPair(uint8x16_t &v, uint64_t low, uint64_t high) {
+    v = vreinterpretq_u8_u64(vcombine_u64(vcreate_u64(low), vcreate_u64(high)));
+  }
+  FRAMESIG_TARGET_PMULL static void LoadIndex(uint8x16_t &v, const uint8_t *bytes) {
+    v = vld1q_u8(bytes);
+  }
+  FRAMESIG_TARGET_PMULL static void Shuffle(uint8x16_t &out, const uint8x16_t &v,
+                                            const uint8x16_t &index) {
+    out = vqtbl1q_u8(v, index);
+  }
+  FRAMESIG_TARGET_PMULL static void FoldIn(uint8x16_t &blocks, const uint8x16_t &pair,
+                                           const uint8x16_t &more) {
+    blocks = vreinterpretq_u8_u64(PmullFoldKernel::Xor(
+        PmullFoldKernel::Fold(vreinterpretq_u64_u8(blocks), vreinterpretq_u64_u8(pair)),
+        vreinterpretq_u64_u8(more)));
+  }
+  FRAMESIG_TARGET_PMULL static uint32_t End(const uint8x16_t &blocks) {
+    return PmullFoldKernel::Reduce(vreinterpretq_u64_u8(blocks));
+  }
+  FRAMESIG_TARGET_PMULL static uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+    return PmullFoldKernel::MultiplyMod(a, b);
+  }
+};
+
 }  // namespace
 
 FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint32_t startValue,
@@ -100,7 +137,7 @@ FRAMESIG_TARGET_PMULL uint32_t ComputePlaneCRCPmull(const uint32_t *table, uint3
 
 FRAMESIG_TARGET_PMULL uint32_t
 ComputeFrameCRCPmull(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
-  return ComputeFrameCRCSwept<FoldEngine<PmullFoldKernel>>(table, passes);
+  return ComputeFrameCRCRowFolded<PmullRowKernel, FoldEngine<PmullFoldKernel>>(table, passes);
 }
 
 }  // namespace framesig

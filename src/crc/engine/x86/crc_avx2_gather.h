@@ -202,6 +202,39 @@ struct ShuffleLanes {
   }
 };
 
+// The gathers of the row fold (crc_row_fold.h) with 32-byte vectors, as
+// NarrowGather and NarrowPairGather (crc_gather.h).
+template <const WideGatherPlan &kPlan>
+class WideGather {
+ public:
+  static constexpr uint32_t kStep = kPlan.step;
+  static constexpr uint32_t kOutputs = 1;
+
+  FRAMESIG_TARGET_AVX2 WideGather() { LoadWideIndex<kPlan>(index_); }
+
+  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    samples[0] = GatherWideSamples<kPlan>(group, index_);
+  }
+
+ private:
+  __m256i index_[kPlan.entries];
+};
+
+class WidePairGather {
+ public:
+  static constexpr uint32_t kStep = kPairStep;
+  static constexpr uint32_t kOutputs = 2;
+
+  FRAMESIG_TARGET_AVX2 WidePairGather() { LoadWidePairIndex<ShuffleLanes>(index_); }
+
+  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    GatherWidePairSamples<ShuffleLanes>(group, index_, samples[0], samples[1]);
+  }
+
+ private:
+  __m256i index_[kLoadsPerHalf];
+};
+
 struct LaneRunCopier {
   FRAMESIG_TARGET_AVX2 static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                            uint32_t count, size_t ahead) {

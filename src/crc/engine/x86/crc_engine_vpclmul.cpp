@@ -6,15 +6,20 @@
 // carry-less products instead of four, four and eight. Each 128-bit lane is
 // folded exactly as the 128-bit loop folds it, and the lanes are merged and
 // reduced by that loop's own kernel, so the results are bit for bit the
-// PCLMULQDQ engine's.
+// PCLMULQDQ engine's. A frame's rows are folded the same way straight from
+// the gather's registers, both blocks of each at once, where the row fold
+// takes them (crc_row_fold.h).
 #include "crc/engine/x86/crc_avx2_gather.h"
 
 #include "crc/engine/crc_fold_constants.h"
 #include "crc/engine/crc_frame_sweep.h"
+#include "crc/engine/crc_row_fold.h"
 #include "crc/engine/crc_walked_engine.h"
-#include "crc/engine/x86/crc_avx2_row_fold.h"
+#include "crc/engine/x86/crc_avx2_row_kernel.h"
 #include "crc/engine/x86/crc_engines_x86.h"
 #include "crc/engine/x86/crc_pclmul_kernel.h"
+
+#define FRAMESIG_TARGET_VPCLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
 
 namespace framesig {
 
@@ -122,6 +127,14 @@ struct WideFoldEngine {
   };
 };
 
+// The row fold folds both blocks of a register at once.
+struct WideRowFoldKernel : x86::WideRowKernel {
+  FRAMESIG_TARGET_VPCLMUL static void FoldIn(__m256i &blocks, const __m256i &pair,
+                                             const __m256i &more) {
+    blocks = _mm256_xor_si256(WideFold::Fold(blocks, pair), more);
+  }
+};
+
 }  // namespace
 
 FRAMESIG_TARGET_VPCLMUL uint32_t ComputePlaneCRCVpclmul(const uint32_t *table, uint32_t startValue,
@@ -132,11 +145,7 @@ FRAMESIG_TARGET_VPCLMUL uint32_t ComputePlaneCRCVpclmul(const uint32_t *table, u
 
 FRAMESIG_TARGET_VPCLMUL uint32_t
 ComputeFrameCRCVpclmul(const uint32_t *table, const CrcPlaneRegion (&passes)[kCrcFramePasses]) {
-  uint32_t registers[kCrcFramePasses];
-  if (x86::RowFoldPasses(passes, registers)) {
-    return JoinPassRegisters<WideFoldEngine>(passes, registers);
-  }
-  return ComputeFrameCRCSwept<WideFoldEngine>(table, passes);
+  return ComputeFrameCRCRowFolded<WideRowFoldKernel, WideFoldEngine>(table, passes);
 }
 
 }  // namespace framesig

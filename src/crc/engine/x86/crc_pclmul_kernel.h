@@ -1,5 +1,5 @@
-// The PCLMULQDQ folding kernel and the PSHUFB gather of the x86-64 engines,
-// shared by the engine files. Their functions carry the PCLMULQDQ, SSSE3 and
+// The PCLMULQDQ folding and row kernels and the PSHUFB gather of the x86-64
+// engines, shared by the engine files. Their functions carry the PCLMULQDQ, SSSE3 and
 // SSE4.1 target attributes; an engine function whose target includes those
 // inlines them and encodes them with its own instruction set.
 #ifndef FRAMESIG_CRC_ENGINE_X86_CRC_PCLMUL_KERNEL_H
@@ -116,6 +116,36 @@ struct PclmulFoldKernel {
     const __m128i quotient = _mm_srli_epi64(product, kDegreeShift);
     const __m128i multiple = _mm_clmulepi64_si128(quotient, barrett, kLowByHigh);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(narrow, multiple)));
+  }
+};
+
+// The row fold's kernel (crc_row_fold.h): 16 samples to a block.
+struct PclmulRowKernel {
+  using Vector = __m128i;
+  static constexpr uint32_t kGroup = kGatherGroup;
+  using Gather7 = NarrowGather<kGatherPlan7, ShuffleBytes>;
+  using Gather14 = NarrowGather<kGatherPlan14, ShuffleBytes>;
+  using PairGather = NarrowPairGather<ShuffleBytes>;
+
+  FRAMESIG_TARGET_PCLMUL static void Zero(__m128i &v) { v = _mm_setzero_si128(); }
+  FRAMESIG_TARGET_PCLMUL static void SetPair(__m128i &v, uint64_t low, uint64_t high) {
+    v = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+  }
+  FRAMESIG_TARGET_PCLMUL static void LoadIndex(__m128i &v, const uint8_t *bytes) {
+    v = LoadUnaligned(bytes);
+  }
+  FRAMESIG_TARGET_PCLMUL static void Shuffle(__m128i &out, const __m128i &v, const __m128i &index) {
+    out = _mm_shuffle_epi8(v, index);
+  }
+  FRAMESIG_TARGET_PCLMUL static void FoldIn(__m128i &blocks, const __m128i &pair,
+                                            const __m128i &more) {
+    blocks = PclmulFoldKernel::Xor(PclmulFoldKernel::Fold(blocks, pair), more);
+  }
+  FRAMESIG_TARGET_PCLMUL static uint32_t End(const __m128i &blocks) {
+    return PclmulFoldKernel::Reduce(blocks);
+  }
+  FRAMESIG_TARGET_PCLMUL static uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+    return PclmulFoldKernel::MultiplyMod(a, b);
   }
 };
 
