@@ -135,6 +135,15 @@ uint32_t SamplesToSize(uint32_t samples, SplitMix &random) {
   return samples == 0 ? 0 : kStep * (samples - 1) + random.Between(1, kStep);
 }
 
+// A stride that holds the region's rows, and a random place in the buffer.
+void PlaceRegion(Region &r, SplitMix &random) {
+  const uint32_t rowSpan = r.width == 0 ? 1 : (r.width - 1) / kStep * kStep * r.pixelStep + 1;
+  r.stride = rowSpan + random.Between(0, 37);
+  r.startRow = random.Between(0, 20);
+  r.startCol = random.Between(0, 30);
+  r.plane = random.Below(64);
+}
+
 Region RandomRegion(SplitMix &random) {
   Region r{};
   switch (random.Below(3)) {
@@ -175,11 +184,17 @@ Region RandomRegion(SplitMix &random) {
       break;
     }
   }
-  const uint32_t rowSpan = r.width == 0 ? 1 : (r.width - 1) / kStep * kStep * r.pixelStep + 1;
-  r.stride = rowSpan + random.Between(0, 37);
-  r.startRow = random.Between(0, 20);
-  r.startCol = random.Between(0, 30);
-  r.plane = random.Below(64);
+  PlaceRegion(r, random);
+  return r;
+}
+
+// A random region whose rows hold enough samples for every engine to fold
+// them straight from its gather's registers.
+Region WideRegion(SplitMix &random) {
+  Region r = RandomRegion(random);
+  r.width = SamplesToSize(random.Between(32, 300), random);
+  r.height = SamplesToSize(random.Between(1, 30), random);
+  PlaceRegion(r, random);
   return r;
 }
 
@@ -508,6 +523,8 @@ TEST_P(CrcEngineTest, FramesMatchTheChainedPasses) {
        {luma, nv12U, Region{0, nv12Chroma + 7, nv12Stride, 1, 301, 77, 2, 5}}},
       {"V longer than U", {luma, Region{0, 9, 97, 1, 90, 20, 0, 0}, nv12U}},
       {"V one row of U", {luma, nv12U, Region{0, nv12Chroma + 1, nv12Stride, 2, 960, 1, 7, 0}}},
+      {"V one byte after U, each every seventh byte",
+       {luma, planarChroma, Region{0, 4, nv12Stride / 2, 1, 958, 539, 1, 2}}},
       {"short passes", {Region{0, 0, 50, 1, 50, 14, 0, 0}, Region{0, 1, 9, 2, 1, 1, 0, 0}, nv12V}},
       {"empty passes", {Region{0, 0, 10, 1, 0, 5, 0, 0}, nv12U, Region{0, 0, 10, 1, 5, 0, 0, 0}}},
       {"a pass too wide to walk",
@@ -526,11 +543,14 @@ TEST_P(CrcEngineTest, FramesMatchTheChainedPasses) {
                                                             << DescribeFrame(c.pass);
   }
 
-  // Random passes, V often the U pass again or its interleaved neighbour.
+  // Random passes, V often the U pass again or its interleaved neighbour;
+  // every other frame with rows wide enough in all three passes for the
+  // engines to fold the rows from the gather's registers.
   SplitMix random(kSeed + 2);
   int checked = 0;
   while (checked < 1000) {
-    Region passes[3] = {RandomRegion(random), RandomRegion(random), RandomRegion(random)};
+    Region (*draw)(SplitMix &) = checked % 2 == 0 ? RandomRegion : WideRegion;
+    Region passes[3] = {draw(random), draw(random), draw(random)};
     const uint32_t relation = random.Below(3);
     if (relation < 2) {
       passes[2] = passes[1];
