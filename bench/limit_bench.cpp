@@ -4,9 +4,10 @@
 //   check  VideoCRCCheckerCheckCRCofYUVframe with no file bound, as clients
 //          call it
 //   floor  every byte of every sampled row of the frame (luma and chroma),
-//          read once with 32-byte loads and XOR-folded: no engine can sign
-//          the frame without at least reading those rows, since a 7-byte
-//          step leaves no cache line of a sampled row untouched
+//          read with 32-byte loads and XOR-folded, the last load of a row
+//          ending at its last byte: no engine can sign the frame without
+//          at least reading those rows, since a 7-byte step leaves no
+//          cache line of a sampled row untouched
 //
 // for NV12 and three-plane frames of 1920x1080, 3840x2160 and 7680x4320,
 // warm (one frame again and again, in cache) and cold (a ring of frames

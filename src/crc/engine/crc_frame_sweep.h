@@ -1,4 +1,6 @@
-// A whole frame in one sweep, for the engines of crc_walked_engine.h.
+// A whole frame in one sweep, for the engines of crc_walked_engine.h; the
+// carry-less-multiply engines come here for the frames their row fold does
+// not take (crc_row_fold.h).
 //
 // Chained pass by pass, the U pass could not start before the Y pass ends,
 // nor V before U; and the U and V passes of an interleaved chroma plane
