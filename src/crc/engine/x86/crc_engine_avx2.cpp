@@ -31,13 +31,9 @@ struct Avx2RowKernel : x86::WideRowKernel {
                                           const __m256i &more) {
     using x86::PclmulFoldKernel;
     const __m128i byBlock = _mm256_castsi256_si128(pair);
-    const __m128i first =
-        PclmulFoldKernel::Xor(PclmulFoldKernel::Fold(_mm256_castsi256_si128(blocks), byBlock),
-                              _mm256_castsi256_si128(more));
-    const __m128i second =
-        PclmulFoldKernel::Xor(PclmulFoldKernel::Fold(_mm256_extracti128_si256(blocks, 1), byBlock),
-                              _mm256_extracti128_si256(more, 1));
-    blocks = _mm256_set_m128i(second, first);
+    const __m128i first = PclmulFoldKernel::Fold(_mm256_castsi256_si128(blocks), byBlock);
+    const __m128i second = PclmulFoldKernel::Fold(_mm256_extracti128_si256(blocks, 1), byBlock);
+    blocks = _mm256_xor_si256(_mm256_set_m128i(second, first), more);
   }
 };
 
