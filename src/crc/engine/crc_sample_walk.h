@@ -7,9 +7,11 @@
 // Offsets wrap in 32 bits exactly as the byte-at-a-time loop's do (CrcRegion).
 // Where a row's offsets do not wrap, the engine's run copier copies its
 // samples, and may read the bytes between them; it is also told where the
-// same bytes lie in the sampled row kPrefetchSampledRows further on, so that
-// it can ask for them while it works on these: the rows are 7 * stride bytes
-// apart, too far for the CPU's own prefetchers to follow.
+// same bytes lie in the sampled row about kPrefetchLeadBytes of row further
+// on (PrefetchRows), so that it can ask for them while it works on these:
+// the rows are 7 * stride bytes apart, too far for the CPU's own
+// prefetchers to follow. The row fold (crc_row_fold.h) prefetches the same
+// way.
 #ifndef FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
 #define FRAMESIG_CRC_ENGINE_CRC_SAMPLE_WALK_H
 
