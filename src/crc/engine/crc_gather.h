@@ -147,24 +147,46 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherEachGroup(const uint8_t *source, uint32_t 
   return done;
 }
 
+// The gathers with 16-byte vectors as the row fold (crc_row_fold.h) uses
+// them: the shuffle indices loaded once, and each group's samples into
+// registers, one per output. The run copies below store what they gather.
+template <const GatherPlan &kPlan, typename Shuffler>
+class NarrowGather {
+ public:
+  static constexpr uint32_t kStep = kPlan.step;
+  static constexpr uint32_t kOutputs = 1;
+  using Vector = typename Shuffler::Vector;
+
+  FRAMESIG_ALWAYS_INLINE NarrowGather() {
+#pragma GCC unroll 16
+    for (uint32_t k = 0; k < kPlan.loads; ++k) {
+      index_[k] = Shuffler::Load(kPlan.index[k]);
+    }
+  }
+
+  FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, Vector (&samples)[kOutputs]) const {
+    samples[0] = GatherSamples<kPlan, Shuffler>(group, index_);
+  }
+
+ private:
+  Vector index_[kPlan.loads];
+};
+
 // Copies the samples of a run 16 at a time (GatherEachGroup); returns the
 // number of samples copied.
 template <const GatherPlan &kPlan, typename Shuffler>
 FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out, uint32_t count,
                                              size_t ahead) {
   struct Group {
-    typename Shuffler::Vector index[kPlan.loads];
+    NarrowGather<kPlan, Shuffler> gather;
     uint8_t *out;
     FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
-      Shuffler::Store(out + first, GatherSamples<kPlan, Shuffler>(group, index));
+      typename Shuffler::Vector samples[1];
+      gather(group, samples);
+      Shuffler::Store(out + first, samples[0]);
     }
-  } gather;
-#pragma GCC unroll 16
-  for (uint32_t k = 0; k < kPlan.loads; ++k) {
-    gather.index[k] = Shuffler::Load(kPlan.index[k]);
-  }
-  gather.out = out;
-  return GatherEachGroup<kGatherGroup, kPlan.step>(source, count, ahead, gather);
+  } group{{}, out};
+  return GatherEachGroup<kGatherGroup, kPlan.step>(source, count, ahead, group);
 }
 
 // The 16 pairs from group on: the first bytes to first, the second ones to
@@ -189,57 +211,6 @@ FRAMESIG_ALWAYS_INLINE void GatherPairSamples(
   second = Shuffler::HighHalves(half[0], half[1]);
 }
 
-// Copies the pairs of a run 16 at a time, the first bytes to out and the
-// second ones to outNext (GatherEachGroup); returns the number of pairs
-// copied.
-template <typename Shuffler>
-FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t *out,
-                                                 uint8_t *outNext, uint32_t count, size_t ahead) {
-  struct Group {
-    typename Shuffler::Vector index[kLoadsPerHalf];
-    uint8_t *out;
-    uint8_t *outNext;
-    FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
-      typename Shuffler::Vector samples[2];
-      GatherPairSamples<Shuffler>(group, index, samples[0], samples[1]);
-      Shuffler::Store(out + first, samples[0]);
-      Shuffler::Store(outNext + first, samples[1]);
-    }
-  } gather;
-#pragma GCC unroll 4
-  for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
-    gather.index[k] = Shuffler::Load(kPairGatherPlan.index[k]);
-  }
-  gather.out = out;
-  gather.outNext = outNext;
-  return GatherEachGroup<kGatherGroup, kPairStep>(source, count, ahead, gather);
-}
-
-// The gathers of the row fold (crc_row_fold.h) with 16-byte vectors: the
-// shuffle indices loaded once, and each group's samples into registers, one
-// per output.
-template <const GatherPlan &kPlan, typename Shuffler>
-class NarrowGather {
- public:
-  static constexpr uint32_t kStep = kPlan.step;
-  static constexpr uint32_t kOutputs = 1;
-  using Vector = typename Shuffler::Vector;
-
-  FRAMESIG_ALWAYS_INLINE NarrowGather() {
-#pragma GCC unroll 16
-    for (uint32_t k = 0; k < kPlan.loads; ++k) {
-      index_[k] = Shuffler::Load(kPlan.index[k]);
-    }
-  }
-
-  FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, Vector (&samples)[kOutputs]) const {
-    samples[0] = GatherSamples<kPlan, Shuffler>(group, index_);
-  }
-
- private:
-  Vector index_[kPlan.loads];
-};
-
 // The two components of an interleaved plane, 16 pairs at a time.
 template <typename Shuffler>
 class NarrowPairGather {
@@ -262,6 +233,26 @@ class NarrowPairGather {
  private:
   Vector index_[kLoadsPerHalf];
 };
+
+// Copies the pairs of a run 16 at a time, the first bytes to out and the
+// second ones to outNext (GatherEachGroup); returns the number of pairs
+// copied.
+template <typename Shuffler>
+FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t *out,
+                                                 uint8_t *outNext, uint32_t count, size_t ahead) {
+  struct Group {
+    NarrowPairGather<Shuffler> gather;
+    uint8_t *out;
+    uint8_t *outNext;
+    FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
+      typename Shuffler::Vector samples[2];
+      gather(group, samples);
+      Shuffler::Store(out + first, samples[0]);
+      Shuffler::Store(outNext + first, samples[1]);
+    }
+  } group{{}, out, outNext};
+  return GatherEachGroup<kGatherGroup, kPairStep>(source, count, ahead, group);
+}
 
 // A SampleWalk pair run copy: the samples of a run to out and the bytes one
 // after them to outNext.

@@ -42,14 +42,28 @@ GatherWideSamples(const uint8_t *group, const __m256i (&index)[kPlan.entries]) {
   return _mm256_or_si256(inPlace, _mm256_or_si256(lowLanes, highLanes));
 }
 
-// The shuffle indices of kPlan's loads.
+// The gather of the row fold (crc_row_fold.h) with 32-byte vectors, as
+// NarrowGather (crc_gather.h); the run copy below stores what it gathers.
 template <const WideGatherPlan &kPlan>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void LoadWideIndex(__m256i (&index)[kPlan.entries]) {
+class WideGather {
+ public:
+  static constexpr uint32_t kStep = kPlan.step;
+  static constexpr uint32_t kOutputs = 1;
+
+  FRAMESIG_TARGET_AVX2 WideGather() {
 #pragma GCC unroll 16
-  for (uint32_t k = 0; k < kPlan.entries; ++k) {
-    index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+    for (uint32_t k = 0; k < kPlan.entries; ++k) {
+      index_[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+    }
   }
-}
+
+  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    samples[0] = GatherWideSamples<kPlan>(group, index_);
+  }
+
+ private:
+  __m256i index_[kPlan.entries];
+};
 
 // Copies the samples of a run 32 at a time (GatherEachGroup); returns the
 // number of samples copied. The group's call carries the AVX2 target and is
@@ -59,19 +73,19 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint
                                                                       uint8_t *out, uint32_t count,
                                                                       size_t ahead) {
   struct Group {
-    __m256i index[kPlan.entries];
+    WideGather<kPlan> gather;
     uint8_t *out;
     FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
-      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + first),
-                          GatherWideSamples<kPlan>(group, index));
+      __m256i samples[1];
+      gather(group, samples);
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + first), samples[0]);
     }
-  } gather;
-  LoadWideIndex<kPlan>(gather.index);
-  gather.out = out;
-  return GatherEachGroup<kWideGroup, kPlan.step>(source, count, ahead, gather);
+  } group{{}, out};
+  return GatherEachGroup<kWideGroup, kPlan.step>(source, count, ahead, group);
 }
 
-// The copies of crc_gather.h's pair gather with a shuffler whose vectors
+// The 32 pairs from group on, the first components to first and the second
+// ones to second: crc_gather.h's pair gather with a shuffler whose vectors
 // hold two 16-byte lanes, whose byte shuffle works within each lane:
 //
 //   using Vector = ...;                                        // 32 bytes
@@ -86,10 +100,6 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWideGroups(const uint
 // Each load pair fills the lanes from two consecutive groups at the same
 // place in the plan, so one shuffle and one OR serve both; a run shorter
 // than 32 pairs goes through the 16-byte shuffler.
-constexpr uint32_t kWideGroups = kWideGroup / kGatherGroup;
-
-// The 32 pairs from group on: the first components to first, the second
-// ones to second.
 template <typename Wide>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairSamples(
     const uint8_t *group, const typename Wide::Vector (&index)[kLoadsPerHalf],
@@ -110,72 +120,6 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairSamples(
   }
   first = Wide::LowHalves(half[0], half[1]);
   second = Wide::HighHalves(half[0], half[1]);
-}
-
-// The pair gather's shuffle indices.
-template <typename Wide>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void LoadWidePairIndex(
-    typename Wide::Vector (&index)[kLoadsPerHalf]) {
-#pragma GCC unroll 4
-  for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
-    index[k] = Wide::Broadcast(kPairGatherPlan.index[k]);
-  }
-}
-
-// Copies the pairs of a run 32 at a time (GatherEachGroup), as
-// GatherWideGroups does the samples; returns the number of pairs copied.
-template <typename Wide>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
-    const uint8_t *source, uint8_t *out, uint8_t *outNext, uint32_t count, size_t ahead) {
-  struct Group {
-    typename Wide::Vector index[kLoadsPerHalf];
-    uint8_t *out;
-    uint8_t *outNext;
-    FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
-      typename Wide::Vector samples[2];
-      GatherWidePairSamples<Wide>(group, index, samples[0], samples[1]);
-      Wide::Store(out + first, samples[0]);
-      Wide::Store(outNext + first, samples[1]);
-    }
-  } gather;
-  LoadWidePairIndex<Wide>(gather.index);
-  gather.out = out;
-  gather.outNext = outNext;
-  return GatherEachGroup<kWideGroup, kPairStep>(source, count, ahead, gather);
-}
-
-// GatherRun and GatherPairRun with the two-lane gathers first.
-template <typename Narrow>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideRun(const uint8_t *source, uint32_t step,
-                                                               uint8_t *out, uint32_t count,
-                                                               size_t ahead) {
-  uint32_t done = 0;
-  if (step == kGatherPlan7.step) {
-    done = GatherWideGroups<kWideGatherPlan7>(source, out, count, ahead);
-    done += GatherGroups<kGatherPlan7, Narrow>(source + size_t{done} * step, out + done,
-                                               count - done, ahead);
-  } else if (step == kGatherPlan14.step) {
-    done = GatherWideGroups<kWideGatherPlan14>(source, out, count, ahead);
-    done += GatherGroups<kGatherPlan14, Narrow>(source + size_t{done} * step, out + done,
-                                                count - done, ahead);
-  }
-  CopySamples(source + size_t{done} * step, step, out + done, count - done);
-}
-
-template <typename Wide, typename Narrow>
-FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairRun(const uint8_t *source,
-                                                                   uint32_t step, uint8_t *out,
-                                                                   uint8_t *outNext, uint32_t count,
-                                                                   size_t ahead) {
-  uint32_t done = 0;
-  if (step == kPairStep) {
-    done = GatherWidePairGroups<Wide>(source, out, outNext, count, ahead);
-    done += GatherPairGroups<Narrow>(source + size_t{done} * step, out + done, outNext + done,
-                                     count - done, ahead);
-  }
-  const uint8_t *rest = source + size_t{done} * step;
-  CopySamples(rest, step, out + done, count - done);
-  CopySamples(rest + 1, step, outNext + done, count - done);
 }
 
 struct ShuffleLanes {
@@ -202,30 +146,18 @@ struct ShuffleLanes {
   }
 };
 
-// The gathers of the row fold (crc_row_fold.h) with 32-byte vectors, as
-// NarrowGather and NarrowPairGather (crc_gather.h).
-template <const WideGatherPlan &kPlan>
-class WideGather {
- public:
-  static constexpr uint32_t kStep = kPlan.step;
-  static constexpr uint32_t kOutputs = 1;
-
-  FRAMESIG_TARGET_AVX2 WideGather() { LoadWideIndex<kPlan>(index_); }
-
-  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
-    samples[0] = GatherWideSamples<kPlan>(group, index_);
-  }
-
- private:
-  __m256i index_[kPlan.entries];
-};
-
+// The pair gather of the row fold, as NarrowPairGather (crc_gather.h).
 class WidePairGather {
  public:
   static constexpr uint32_t kStep = kPairStep;
   static constexpr uint32_t kOutputs = 2;
 
-  FRAMESIG_TARGET_AVX2 WidePairGather() { LoadWidePairIndex<ShuffleLanes>(index_); }
+  FRAMESIG_TARGET_AVX2 WidePairGather() {
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
+      index_[k] = ShuffleLanes::Broadcast(kPairGatherPlan.index[k]);
+    }
+  }
 
   FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
     GatherWidePairSamples<ShuffleLanes>(group, index_, samples[0], samples[1]);
@@ -235,6 +167,58 @@ class WidePairGather {
   __m256i index_[kLoadsPerHalf];
 };
 
+// Copies the pairs of a run 32 at a time (GatherEachGroup), as
+// GatherWideGroups does the samples; returns the number of pairs copied.
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE uint32_t GatherWidePairGroups(
+    const uint8_t *source, uint8_t *out, uint8_t *outNext, uint32_t count, size_t ahead) {
+  struct Group {
+    WidePairGather gather;
+    uint8_t *out;
+    uint8_t *outNext;
+    FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, uint32_t first) const {
+      __m256i samples[2];
+      gather(group, samples);
+      ShuffleLanes::Store(out + first, samples[0]);
+      ShuffleLanes::Store(outNext + first, samples[1]);
+    }
+  } group{{}, out, outNext};
+  return GatherEachGroup<kWideGroup, kPairStep>(source, count, ahead, group);
+}
+
+// GatherRun and GatherPairRun with the two-lane gathers first.
+template <typename Narrow>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWideRun(const uint8_t *source, uint32_t step,
+                                                               uint8_t *out, uint32_t count,
+                                                               size_t ahead) {
+  uint32_t done = 0;
+  if (step == kGatherPlan7.step) {
+    done = GatherWideGroups<kWideGatherPlan7>(source, out, count, ahead);
+    done += GatherGroups<kGatherPlan7, Narrow>(source + size_t{done} * step, out + done,
+                                               count - done, ahead);
+  } else if (step == kGatherPlan14.step) {
+    done = GatherWideGroups<kWideGatherPlan14>(source, out, count, ahead);
+    done += GatherGroups<kGatherPlan14, Narrow>(source + size_t{done} * step, out + done,
+                                                count - done, ahead);
+  }
+  CopySamples(source + size_t{done} * step, step, out + done, count - done);
+}
+
+template <typename Narrow>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE void GatherWidePairRun(const uint8_t *source,
+                                                                   uint32_t step, uint8_t *out,
+                                                                   uint8_t *outNext, uint32_t count,
+                                                                   size_t ahead) {
+  uint32_t done = 0;
+  if (step == kPairStep) {
+    done = GatherWidePairGroups(source, out, outNext, count, ahead);
+    done += GatherPairGroups<Narrow>(source + size_t{done} * step, out + done, outNext + done,
+                                     count - done, ahead);
+  }
+  const uint8_t *rest = source + size_t{done} * step;
+  CopySamples(rest, step, out + done, count - done);
+  CopySamples(rest + 1, step, outNext + done, count - done);
+}
+
 struct LaneRunCopier {
   FRAMESIG_TARGET_AVX2 static void CopyRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                            uint32_t count, size_t ahead) {
@@ -242,7 +226,7 @@ struct LaneRunCopier {
   }
   FRAMESIG_TARGET_AVX2 static void CopyPairRun(const uint8_t *source, uint32_t step, uint8_t *out,
                                                uint8_t *outNext, uint32_t count, size_t ahead) {
-    GatherWidePairRun<ShuffleLanes, ShuffleBytes>(source, step, out, outNext, count, ahead);
+    GatherWidePairRun<ShuffleBytes>(source, step, out, outNext, count, ahead);
   }
 };
 
