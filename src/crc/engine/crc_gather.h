@@ -254,6 +254,16 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherPairGroups(const uint8_t *source, uint8_t 
   return GatherEachGroup<kGatherGroup, kPairStep>(source, count, ahead, group);
 }
 
+// What a row kernel of 16-sample groups (crc_row_fold.h) takes from the
+// shuffler: the group, and the gathers of pixel steps 1 and 2 and of pairs.
+template <typename Shuffler>
+struct NarrowRowGathers {
+  static constexpr uint32_t kGroup = kGatherGroup;
+  using Gather7 = NarrowGather<kGatherPlan7, Shuffler>;
+  using Gather14 = NarrowGather<kGatherPlan14, Shuffler>;
+  using PairGather = NarrowPairGather<Shuffler>;
+};
+
 // A SampleWalk pair run copy: the samples of a run to out and the bytes one
 // after them to outNext.
 template <typename Shuffler>

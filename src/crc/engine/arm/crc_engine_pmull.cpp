@@ -96,12 +96,8 @@ struct PmullFoldKernel {
 
 // The row fold's kernel (crc_row_fold.h): 16 samples to a block, the
 // block's bytes as TBL gathers them.
-struct PmullRowKernel {
+struct PmullRowKernel : NarrowRowGathers<TableLookupBytes> {
   using Vector = uint8x16_t;
-  static constexpr uint32_t kGroup = kGatherGroup;
-  using Gather7 = NarrowGather<kGatherPlan7, TableLookupBytes>;
-  using Gather14 = NarrowGather<kGatherPlan14, TableLookupBytes>;
-  using PairGather = NarrowPairGather<TableLookupBytes>;
 
   FRAMESIG_TARGET_PMULL static void Zero(uint8x16_t &v) { v = vdupq_n_u8(0); }
   FRAMESIG_TARGET_PMULL static void SetPair(uint8x16_t &v, uint64_t low, uint64_t high) {

@@ -120,12 +120,8 @@ struct PclmulFoldKernel {
 };
 
 // The row fold's kernel (crc_row_fold.h): 16 samples to a block.
-struct PclmulRowKernel {
+struct PclmulRowKernel : NarrowRowGathers<ShuffleBytes> {
   using Vector = __m128i;
-  static constexpr uint32_t kGroup = kGatherGroup;
-  using Gather7 = NarrowGather<kGatherPlan7, ShuffleBytes>;
-  using Gather14 = NarrowGather<kGatherPlan14, ShuffleBytes>;
-  using PairGather = NarrowPairGather<ShuffleBytes>;
 
   FRAMESIG_TARGET_PCLMUL static void Zero(__m128i &v) { v = _mm_setzero_si128(); }
   FRAMESIG_TARGET_PCLMUL static void SetPair(__m128i &v, uint64_t low, uint64_t high) {
