@@ -28,38 +28,28 @@ constexpr int kCallsAfterTheEnd = 2;
 constexpr int kMaxCalls = 4096;
 constexpr uint32_t kAbsentCrc = 0x5EED5EEDu;
 
-// The reference opened twice: ours for the library, oracle for fscanf.
-// From a regular file the library's readers read ahead in blocks; from
-// memory they read one character at a time, as from a pipe.
+// The reference opened twice (StreamPair), from its file or from memory.
 class TwoStreams {
  public:
-  explicit TwoStreams(const std::string &path)
-      : ours_(fopen(path.c_str(), "r")), oracle_(fopen(path.c_str(), "r")) {
-    Require(ours_ != nullptr && oracle_ != nullptr, "the reference opens");
+  explicit TwoStreams(const std::string &path) {
+    pair_.OpenFile(path);
+    Require(ours() != nullptr && oracle() != nullptr, "the reference opens");
   }
-  explicit TwoStreams(std::string &bytes)
-      : ours_(fmemopen(bytes.data(), bytes.size(), "r")),
-        oracle_(fmemopen(bytes.data(), bytes.size(), "r")) {
-    Require(ours_ != nullptr && oracle_ != nullptr, "the memory stream opens");
+  explicit TwoStreams(std::string &bytes) {
+    pair_.OpenMemory(bytes);
+    Require(ours() != nullptr && oracle() != nullptr, "the memory stream opens");
   }
-  ~TwoStreams() {
-    fclose(ours_);
-    fclose(oracle_);
-  }
-  TwoStreams(const TwoStreams &) = delete;
-  TwoStreams &operator=(const TwoStreams &) = delete;
 
-  FILE *ours() { return ours_; }
-  FILE *oracle() { return oracle_; }
+  FILE *ours() { return pair_.ours(); }
+  FILE *oracle() { return pair_.oracle(); }
 
   void RequireSameState(const char *what) {
-    Require(ftello(ours_) == ftello(oracle_), what);
-    Require((feof(ours_) != 0) == (feof(oracle_) != 0), what);
+    Require(ftello(ours()) == ftello(oracle()), what);
+    Require((feof(ours()) != 0) == (feof(oracle()) != 0), what);
   }
 
  private:
-  FILE *ours_;
-  FILE *oracle_;
+  framesig_test::StreamPair pair_;
 };
 
 void CrcSingleReads(TwoStreams &streams) {

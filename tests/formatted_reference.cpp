@@ -29,6 +29,24 @@ bool FitsColumn(int column, unsigned long long value) {
 
 }  // namespace
 
+StreamPair::~StreamPair() {
+  for (FILE *stream : {ours_, oracle_}) {
+    if (stream != nullptr) {
+      fclose(stream);
+    }
+  }
+}
+
+void StreamPair::OpenFile(const std::string &path) {
+  ours_ = fopen(path.c_str(), "r");
+  oracle_ = fopen(path.c_str(), "r");
+}
+
+void StreamPair::OpenMemory(std::string &bytes) {
+  ours_ = fmemopen(bytes.data(), bytes.size(), "r");
+  oracle_ = fmemopen(bytes.data(), bytes.size(), "r");
+}
+
 bool FormattedReadCrc(FILE *file, uint32_t *value) {
   int blanks = 0;
   int taken = 0;

@@ -9,9 +9,35 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "framesig.h"
 
 namespace framesig_test {
+
+// The same bytes opened twice: ours for the library's readers, oracle for
+// the formatted ones. Both are closed with the object; a stream that did not
+// open is null.
+class StreamPair {
+ public:
+  StreamPair() = default;
+  ~StreamPair();
+  StreamPair(const StreamPair &) = delete;
+  StreamPair &operator=(const StreamPair &) = delete;
+
+  // A regular file, which the library's readers read ahead in blocks.
+  void OpenFile(const std::string &path);
+  // Memory, which they read one character at a time, as they read a pipe
+  // (and which, unlike a pipe, tells its position).
+  void OpenMemory(std::string &bytes);
+
+  FILE *ours() const { return ours_; }
+  FILE *oracle() const { return oracle_; }
+
+ private:
+  FILE *ours_ = nullptr;
+  FILE *oracle_ = nullptr;
+};
 
 // One CRC reference value with " %llx": false (value untouched) at the end,
 // at a token that is no hexadecimal number, and at a number beyond 32 bits,

@@ -53,42 +53,32 @@ std::string ParamName(const ::testing::TestParamInfo<ReaderParam> &param) {
          (std::get<1>(param.param) == Source::kFile ? "InAFile" : "InMemory");
 }
 
-// The same bytes opened twice: ours for the library's reader, oracle's for
-// the formatted one.
+// The case's bytes as the source says, opened twice (StreamPair).
 class TwoStreams {
  public:
   explicit TwoStreams(const ReaderParam &param) : text_(std::get<0>(param).text) {
     if (std::get<1>(param) == Source::kFile) {
       WriteFile(dir_.File("reference"), text_);
-      ours_ = fopen(dir_.File("reference").c_str(), "r");
-      oracle_ = fopen(dir_.File("reference").c_str(), "r");
+      pair_.OpenFile(dir_.File("reference"));
     } else {
-      ours_ = fmemopen(text_.data(), text_.size(), "r");
-      oracle_ = fmemopen(text_.data(), text_.size(), "r");
+      pair_.OpenMemory(text_);
     }
-    EXPECT_NE(ours_, nullptr);
-    EXPECT_NE(oracle_, nullptr);
+    EXPECT_NE(ours(), nullptr);
+    EXPECT_NE(oracle(), nullptr);
   }
-  ~TwoStreams() {
-    fclose(ours_);
-    fclose(oracle_);
-  }
-  TwoStreams(const TwoStreams &) = delete;
-  TwoStreams &operator=(const TwoStreams &) = delete;
 
-  FILE *ours() { return ours_; }
-  FILE *oracle() { return oracle_; }
+  FILE *ours() { return pair_.ours(); }
+  FILE *oracle() { return pair_.oracle(); }
 
   void ExpectSameState(const std::string &where) {
-    EXPECT_EQ(ftello(ours_), ftello(oracle_)) << where;
-    EXPECT_EQ(feof(ours_) != 0, feof(oracle_) != 0) << where;
+    EXPECT_EQ(ftello(ours()), ftello(oracle())) << where;
+    EXPECT_EQ(feof(ours()) != 0, feof(oracle()) != 0) << where;
   }
 
  private:
   TempDir dir_;
   std::string text_;
-  FILE *ours_ = nullptr;
-  FILE *oracle_ = nullptr;
+  framesig_test::StreamPair pair_;
 };
 
 class CrcReaderTest : public ::testing::TestWithParam<ReaderParam> {};
