@@ -27,6 +27,7 @@
 #include "framesig.h"
 #include "misr/misr_file.h"
 #include "misr/misr_set.h"
+#include "mix_hash.h"
 #include "run_times.h"
 
 namespace {
@@ -36,16 +37,7 @@ constexpr uint32_t kEntries = 4000;
 constexpr uint32_t kAbsentCrc = 0x12345678u;
 constexpr uint32_t kAbsentSignature = 0x7777777u;
 
-// A small mixing function (the finaliser of MurmurHash3), for entries that
-// look like signatures.
-uint32_t Mix(uint32_t value) {
-  value ^= value >> 16;
-  value *= 0x85EBCA6Bu;
-  value ^= value >> 13;
-  value *= 0xC2B2AE35u;
-  value ^= value >> 16;
-  return value;
-}
+using framesig_test::Mix;
 
 // A reference file in the temporary directory, removed with the object.
 class TempReference {

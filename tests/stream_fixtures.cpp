@@ -3,20 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mix_hash.h"
+
 namespace framesig_test {
 
 namespace {
-
-// A small mixing function (the finaliser of MurmurHash3): neighbouring
-// inputs give unrelated outputs.
-uint32_t Mix(uint32_t value) {
-  value ^= value >> 16;
-  value *= 0x85EBCA6Bu;
-  value ^= value >> 13;
-  value *= 0xC2B2AE35u;
-  value ^= value >> 16;
-  return value;
-}
 
 uint32_t Signature(uint32_t stream, uint32_t index, uint32_t slot) {
   // Never 0: a zero second-field value would change how the set is read.
