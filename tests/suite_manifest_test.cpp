@@ -153,6 +153,8 @@ TEST_F(SuiteManifestTest, OptionValuesOutOfRangeAreRefusedBeforeAnythingRuns) {
       {{"--shards", "0"}, "--shards takes a number of shards, 1 or more"},
       {{"--shard", "0/3"}, "--shard: \"0\" of \"3\" is not a shard"},
       {{"--shard", "2"}, "--shard 2: expected K/N"},
+      {{"--shard", "1/999999999999999999"}, "--shard: at most 100000 shards"},
+      {{"--shards", "100001"}, "--shards: at most 100000 shards"},
       {{"--force"}, "--force goes with --record"},
   };
   for (const Case &c : cases) {

@@ -113,9 +113,11 @@ TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {
           pidFile + "\"]}}, ");
   const std::string out = files_->File("interrupt.out");
   const std::string report = files_->File("interrupt.json.report");
+  const std::string junit = files_->File("interrupt.xml");
   // Waits until the quick stream is reported and the stuck decoder runs.
   const std::string script = Framesig() + " suite " + ShellQuote(manifest) + " -j 2 --json " +
-                             ShellQuote(report) + " >" + ShellQuote(out) +
+                             ShellQuote(report) + " --junit " + ShellQuote(junit) + " >" +
+                             ShellQuote(out) +
                              " 2>&1 & pid=$!\n"
                              "for i in $(seq 300); do grep -q quick " +
                              ShellQuote(out) + " && [ -s " + ShellQuote(pidFile) +
@@ -127,8 +129,16 @@ TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {
       ReadFile(out).find("interrupted by SIGINT: the reports hold the 1 streams that finished"),
       std::string::npos)
       << ReadFile(out);
-  EXPECT_EQ(Lines(ReadReport({"streams", report}).out), std::vector<std::string>{"quick pass 8"});
+  // The stream that never finished is in every report, and none of them
+  // reads as a pass.
+  EXPECT_EQ(Lines(ReadReport({"streams", report}).out),
+            (std::vector<std::string>{"quick pass 8", "stuck not run 0"}));
   EXPECT_NE(ReadFile(report).find("\"interrupted\": true"), std::string::npos);
+  EXPECT_EQ(ReadReport({"skipped", junit}).out,
+            "testsuites 1\ntestsuite made-at-test-time 1\nskipped stuck not run: interrupted\n");
+  EXPECT_NE(ReadFile(out).find("2 streams: 1 passed, 0 failed, 0 errors, 0 timeouts, 1 not run"),
+            std::string::npos)
+      << ReadFile(out);
   const pid_t decoder = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
   ASSERT_GT(decoder, 0);
   EXPECT_EQ(kill(decoder, 0), -1) << "the stuck decoder still runs";

@@ -5,8 +5,12 @@
   suite_reports.py streams REPORT           "name result frames" per stream
   suite_reports.py shard REPORT             the report's shard
   suite_reports.py junit REPORT.xml         the suites and cases, without times
+  suite_reports.py skipped REPORT.xml       the skipped counts and the skipped cases' messages
   suite_reports.py markdown REPORT.md       the table's rows as "name result frames"
+  suite_reports.py html PAGE.html           the headline's totals, the overview's rows as
+                                            "name|result"
 """
+import html.parser
 import json
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -61,10 +65,54 @@ def junit(path):
         print("testsuite", suite.get("name"), suite.get("tests"), suite.get("failures"),
               suite.get("errors"))
         for case in suite.findall("testcase"):
-            problems = [p.tag + ":" + (p.get("type") or "") for p in case
-                        if p.tag in ("failure", "error")]
+            problems = [p.tag + ":" + (p.get("type") or p.get("message") or "") for p in case
+                        if p.tag in ("failure", "error", "skipped")]
             print("testcase", case.get("classname"), case.get("name"),
                   problems[0] if problems else "pass")
+    return 0
+
+
+def skipped(path):
+    root = ElementTree.parse(path).getroot()
+    print("testsuites", root.get("skipped"))
+    for suite in root.findall("testsuite"):
+        print("testsuite", suite.get("name"), suite.get("skipped"))
+        for case in suite.findall("testcase"):
+            for element in case.findall("skipped"):
+                print("skipped", case.get("name"), element.get("message"))
+    return 0
+
+
+class OverviewRows(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.lines = []
+        self.in_totals = False
+        self.totals = ""
+
+    def handle_starttag(self, tag, attrs):
+        attributes = dict(attrs)
+        if tag == "tr" and "data-stream" in attributes:
+            self.lines.append(attributes["data-stream"] + "|" + attributes.get("data-result", ""))
+        if tag == "p" and attributes.get("class") == "totals":
+            self.in_totals = True
+
+    def handle_endtag(self, tag):
+        if tag == "p" and self.in_totals:
+            self.in_totals = False
+            self.lines.append("totals|" + self.totals)
+
+    def handle_data(self, data):
+        if self.in_totals:
+            self.totals += data
+
+
+def overview(path):
+    parser = OverviewRows()
+    with open(path, encoding="utf-8") as f:
+        parser.feed(f.read())
+    for line in parser.lines:
+        print(line)
     return 0
 
 
@@ -78,7 +126,7 @@ def markdown(path):
 
 
 COMMANDS = {"schema": schema, "json": report_json, "streams": streams, "shard": shard, "junit": junit,
-            "markdown": markdown}
+            "skipped": skipped, "markdown": markdown, "html": overview}
 
 if __name__ == "__main__":
     sys.exit(COMMANDS[sys.argv[1]](*sys.argv[2:]))

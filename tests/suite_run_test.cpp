@@ -98,16 +98,16 @@ TEST_F(SuiteRunTest, JsonReportHoldsTheTotalsAndEveryCheckReport) {
   ASSERT_EQ(read.status, 0) << read.err;
   const std::vector<std::string> lines = Lines(read.out);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(
-      lines[0],
-      "['tool', 'version', 'suite', 'manifest', 'shard', 'interrupted', 'totals', 'streams']");
+  EXPECT_EQ(lines[0],
+            "['tool', 'version', 'suite', 'manifest', 'shard', 'filter', 'interrupted', 'totals', "
+            "'streams']");
   EXPECT_EQ(lines[1], "framesig made-at-test-time None False");
   std::map<std::string, int> totals;
   for (const ExpectedStream &stream : files_->expected()) {
     ++totals[stream.result];
   }
   EXPECT_EQ(lines[2], "[('errors', " + std::to_string(totals["error"]) + "), ('failed', " +
-                          std::to_string(totals["fail"]) + "), ('passed', " +
+                          std::to_string(totals["fail"]) + "), ('notRun', 0), ('passed', " +
                           std::to_string(totals["pass"]) + "), ('streams', " +
                           std::to_string(files_->expected().size()) + "), ('timeouts', " +
                           std::to_string(totals["timeout"]) + ")]");
@@ -275,7 +275,7 @@ TEST_F(SuiteRunTest, TablesShowTheDiagnosisWhereTheCheckReportsIt) {
   // with frame alignment writes them, next to one without them.
   const std::string report = files_->File("diagnosed.json");
   WriteFile(report, R"({"tool": "framesig", "version": "1", "suite": "d", "manifest": "none.json",
-    "shard": null, "interrupted": false,
+    "shard": null, "filter": [], "interrupted": false,
     "totals": {"streams": 2, "passed": 1, "failed": 1, "errors": 0, "timeouts": 0},
     "streams": [
      {"name": "moved", "result": "fail", "reason": "FAIL", "frames": 9,

@@ -20,7 +20,7 @@ using nlohmann::json;
 struct SuiteStream {
   size_t order = 0;  // place in the manifest
   std::string name;
-  std::string result;  // "pass", "fail", "error", "timeout"
+  std::string result;  // "pass", "fail", "error", "timeout", "not run"
   std::string reason;
   uint64_t frames = 0;
   bool hasReport = false;
@@ -92,6 +92,10 @@ std::string Headline(const json &suite) {
           std::to_string(Total(suite, "failed")) + " failed</span><span>! " +
           Count(Total(suite, "errors"), "error", "errors") + "</span><span>" +
           Count(Total(suite, "timeouts"), "timeout", "timeouts") + "</span>";
+  const uint64_t notRun = Total(suite, "notRun");
+  if (notRun != 0) {
+    html += "<span class=\"result fail\">" + std::to_string(notRun) + " not run</span>";
+  }
   const auto shard = suite.find("shard");
   if (shard != suite.end() && shard->is_object()) {
     html += "<span>shard " + std::to_string(shard->value("index", 0)) + "/" +

@@ -1,6 +1,7 @@
 // JUnit XML for CI dashboards: a testsuite per manifest, a testcase per
 // stream; a failing check is a <failure> listing its failing frames, a
-// decoder, input or reference problem and a timeout are an <error>.
+// decoder, input or reference problem and a timeout are an <error>, a
+// stream that did not run is <skipped> with the reason.
 #include <pugixml.hpp>
 
 #include "../xml_file_writer.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char kClassPrefix[] = "framesig.suite.";
 constexpr int kTimeDigits = 3;
+constexpr const char kNotRunPrefix[] = "not run: ";
 
 std::string Seconds(double seconds) {
   char text[32];
@@ -25,6 +27,11 @@ void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOut
   testcase.append_attribute("name") = CleanText(stream.name).c_str();
   testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
   if (stream.result == Result::kPass) {
+    return;
+  }
+  if (stream.result == Result::kNotRun) {
+    testcase.append_child("skipped").append_attribute("message") =
+        CleanText(std::string(kNotRunPrefix) + stream.reason).c_str();
     return;
   }
   const bool failure = stream.result == Result::kFail;
@@ -52,16 +59,21 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
   node.append_attribute("failures") = static_cast<unsigned long long>(totals.failed);
   node.append_attribute("errors") =
       static_cast<unsigned long long>(totals.errors + totals.timeouts);
-  node.append_attribute("skipped") = 0;
+  node.append_attribute("skipped") = static_cast<unsigned long long>(totals.notRun);
   node.append_attribute("time") = Seconds(seconds).c_str();
   node.append_attribute("file") = CleanText(suite.manifest).c_str();
-  if (suite.shard.active || suite.interrupted) {
+  if (suite.shard.active || !suite.filters.empty() || suite.interrupted) {
     pugi::xml_node properties = node.append_child("properties");
     if (suite.shard.active) {
       pugi::xml_node shard = properties.append_child("property");
       shard.append_attribute("name") = "shard";
       shard.append_attribute("value") =
           (std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total)).c_str();
+    }
+    for (const std::string &glob : suite.filters) {
+      pugi::xml_node filter = properties.append_child("property");
+      filter.append_attribute("name") = "filter";
+      filter.append_attribute("value") = CleanText(glob).c_str();
     }
     if (suite.interrupted) {
       pugi::xml_node interrupted = properties.append_child("property");
@@ -85,14 +97,12 @@ class JunitWriter : public ReportWriter {
     root.append_attribute("name") = "framesig";
     Totals all;
     for (const SuiteReport &suite : suites) {
-      const Totals totals = suite.Count();
-      all.streams += totals.streams;
-      all.failed += totals.failed;
-      all.errors += totals.errors + totals.timeouts;
+      all.Add(suite.Count());
     }
     root.append_attribute("tests") = static_cast<unsigned long long>(all.streams);
     root.append_attribute("failures") = static_cast<unsigned long long>(all.failed);
-    root.append_attribute("errors") = static_cast<unsigned long long>(all.errors);
+    root.append_attribute("errors") = static_cast<unsigned long long>(all.errors + all.timeouts);
+    root.append_attribute("skipped") = static_cast<unsigned long long>(all.notRun);
     for (const SuiteReport &suite : suites) {
       AddSuite(root, suite);
     }

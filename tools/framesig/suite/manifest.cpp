@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "decoders.h"
+#include "json_reading.h"
 
 namespace framesig_suite {
 
@@ -30,18 +31,6 @@ struct Settings {
 constexpr const char *kFormats[] = {"nv12", "nv21", "i420", "yv12"};
 constexpr const char kCrcExtension[] = ".yuvs";
 constexpr const char kMisrExtension[] = ".misr";
-
-std::string Member(const std::string &path, const std::string &key) {
-  bool plain = !key.empty() && !isdigit(static_cast<unsigned char>(key[0]));
-  for (char c : key) {
-    plain = plain && (isalnum(static_cast<unsigned char>(c)) || c == '_');
-  }
-  return plain ? path + "." + key : path + "[" + Json(key).dump() + "]";
-}
-
-std::string Element(const std::string &path, size_t index) {
-  return path + "[" + std::to_string(index) + "]";
-}
 
 bool EndsWith(const std::string &text, const std::string &end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -163,11 +152,7 @@ class ManifestReader {
     try {
       *root = Json::parse(text.str());
     } catch (const Json::parse_error &e) {
-      // nlohmann's message starts with its exception's id; the position and
-      // the reason follow "parse error".
-      std::string what = e.what();
-      const size_t at = what.find("parse error");
-      *error_ = path_ + ": not valid JSON: " + (at == std::string::npos ? what : what.substr(at));
+      *error_ = path_ + ": not valid JSON: " + SyntaxError(e);
       return false;
     }
     return true;

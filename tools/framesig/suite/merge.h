@@ -15,15 +15,23 @@ struct MergeInput {
   SuiteReport report;
 };
 
-// Reads a suite report JSON file; false with the file, JSON path and reason.
+// Reads a suite report JSON file, checked in full; false with the file, the
+// JSON path and the reason.
 bool ReadSuiteReport(const std::string &path, SuiteReport *report, std::string *error);
 
+struct MergeSettings {
+  std::string manifest;       // the manifest to follow; "" for the one the reports name
+  bool allowPartial = false;  // merge filtered runs and runs that miss streams
+};
+
 // Merges the inputs into one report per suite. A suite's shards must all be
-// there, each once, and no stream may appear twice. Streams follow the order
-// of manifest (when not empty) or else of the manifest each report names;
-// when that cannot be read they keep the order of the inputs and *warning
-// says so. Returns false with the reason.
-bool MergeReports(const std::vector<MergeInput> &inputs, const std::string &manifest,
+// there, each once, and no stream may appear twice. Where the manifest can
+// be read, every stream it lists must be in a report; reports run with
+// --filter, and reports that miss streams of the manifest, are merged only
+// with allowPartial, the missing streams then listed as not run. Streams
+// follow the order of the manifest; when that cannot be read they keep the
+// order of the inputs and *warning says so. Returns false with the reason.
+bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &settings,
                   std::vector<SuiteReport> *merged, std::string *warning, std::string *error);
 
 }  // namespace framesig_suite

@@ -109,6 +109,9 @@ std::string TotalsLine(const Totals &totals) {
                      std::to_string(totals.passed) + " passed, " + std::to_string(totals.failed) +
                      " failed, " + Plural(totals.errors, "error", "errors") + ", " +
                      Plural(totals.timeouts, "timeout", "timeouts");
+  if (totals.notRun != 0) {
+    line += ", " + std::to_string(totals.notRun) + " not run";
+  }
   return line;
 }
 

@@ -61,7 +61,8 @@ bool WriteReports(const std::vector<SuiteReport> &suites,
 bool CheckReportPaths(const std::vector<std::string> &inputs,
                       const std::vector<ReportRequest> &requests, std::string *error);
 
-// "10 streams: 7 passed, 1 failed, 1 error, 1 timeout".
+// "10 streams: 7 passed, 1 failed, 1 error, 1 timeout", and ", 2 not run"
+// where streams did not run.
 std::string TotalsLine(const Totals &totals);
 
 // text with every byte sequence that is not UTF-8 and every control

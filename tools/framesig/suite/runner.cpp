@@ -25,6 +25,7 @@ namespace {
 constexpr double kNanosecond = 1e-9;
 constexpr double kProgressSeconds = 0.25;
 constexpr int kMillisecondsPerSecond = 1000;
+constexpr const char kInterruptedReason[] = "interrupted";
 
 double Now() {
   timespec now = {};
@@ -140,11 +141,11 @@ class Scheduler {
     return false;
   }
 
+  // Every selected stream: those that did not finish as not run.
   void Outcomes(SuiteReport *report) const {
     for (size_t i = 0; i < streams_.size(); ++i) {
-      if (finished_[i]) {
-        report->streams.push_back(outcomes_[i]);
-      }
+      report->streams.push_back(finished_[i] ? outcomes_[i]
+                                             : NotRun(streams_[i]->name, kInterruptedReason));
     }
   }
 
@@ -271,6 +272,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   report->suite = manifest.suite;
   report->manifest = manifest.path;
   report->shard = settings.shard;
+  report->filters = settings.filters;
   TempDir temp;
   SignalScope signals;
   if (!temp.Make(error) || !signals.Install(error)) {

@@ -25,6 +25,15 @@ bool ParseNumber(const std::string &text, uint64_t *value) {
   return true;
 }
 
+bool WithinBound(uint64_t total, const std::string &source, std::string *error) {
+  if (total > kMaxShardTotal) {
+    *error = source + ": at most " + std::to_string(kMaxShardTotal) + " shards, not " +
+             std::to_string(total);
+    return false;
+  }
+  return true;
+}
+
 // One shard from an index and a total, zeroBased as the source counts.
 bool MakeShard(const std::string &index, const std::string &total, bool zeroBased,
                const std::string &source, Shard *shard, std::string *error) {
@@ -33,6 +42,9 @@ bool MakeShard(const std::string &index, const std::string &total, bool zeroBase
       (zeroBased ? k >= n : (k == 0 || k > n))) {
     *error = source + ": \"" + index + "\" of \"" + total + "\" is not a shard (" +
              (zeroBased ? "0-based index below the total" : "1-based index up to the total") + ")";
+    return false;
+  }
+  if (!WithinBound(n, source, error)) {
     return false;
   }
   shard->active = true;
@@ -78,6 +90,9 @@ bool ChooseShard(const std::string &option, uint64_t shards, Shard *shard, std::
                      error);
   }
   if (shards != 0) {
+    if (!WithinBound(shards, "--shards", error)) {
+      return false;
+    }
     const char *index = Environment("JOB_COMPLETION_INDEX");
     if (index == nullptr) {
       *error = "--shards takes the shard from JOB_COMPLETION_INDEX, which is not set";

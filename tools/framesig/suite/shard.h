@@ -10,6 +10,10 @@
 
 namespace framesig_suite {
 
+// The most shards a suite splits into (as many as a Kubernetes Indexed Job
+// runs): a bound that keeps every loop over the shards short.
+constexpr uint64_t kMaxShardTotal = 100000;
+
 struct Shard {
   bool active = false;  // false: the whole suite
   uint64_t index = 1;   // 1-based, as --shard K/N gives it
@@ -27,7 +31,7 @@ bool InShard(const Shard &shard, const std::string &name);
 // --shards N (Kubernetes Indexed Jobs), CI_NODE_INDEX / CI_NODE_TOTAL
 // (GitLab, 1-based) or GTEST_SHARD_INDEX / GTEST_TOTAL_SHARDS (0-based).
 // shards is 0 when --shards was not given. Returns false with the reason on
-// a malformed value.
+// a malformed value or a total above kMaxShardTotal.
 bool ChooseShard(const std::string &option, uint64_t shards, Shard *shard, std::string *error);
 
 }  // namespace framesig_suite

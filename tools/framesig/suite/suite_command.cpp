@@ -114,20 +114,21 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (!WriteReports({report}, Requests(args.reports), &error)) {
     return Complain(error);
   }
+  const Totals totals = report.Count();
   if (report.interrupted) {
     Complain("interrupted by " + std::string(framesig_cli::SignalName(report.signal)) +
-             ": the reports hold the " + std::to_string(report.streams.size()) +
-             " streams that finished");
+             ": the reports hold the " + std::to_string(totals.streams - totals.notRun) +
+             " streams that finished and list the " + std::to_string(totals.notRun) +
+             " others as not run");
     return framesig_cli::InterruptedExitStatus(report.signal);
   }
-  return report.Count().NotPassed() > static_cast<uint64_t>(args.failThreshold)
-             ? framesig_cli::kExitFailed
-             : framesig_cli::kExitPassed;
+  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? framesig_cli::kExitPassed
+                                                                  : framesig_cli::kExitFailed;
 }
 
 struct MergeArgs {
   std::vector<std::string> reports;
-  std::string manifest;
+  MergeSettings settings;
   int64_t failThreshold = 0;
   ReportOptions outputs;
 };
@@ -146,7 +147,7 @@ int RunMergeCommand(const MergeArgs &args) {
   }
   std::vector<SuiteReport> merged;
   std::string warning;
-  if (!MergeReports(inputs, args.manifest, &merged, &warning, &error)) {
+  if (!MergeReports(inputs, args.settings, &merged, &warning, &error)) {
     return Complain(error);
   }
   if (!warning.empty()) {
@@ -158,14 +159,14 @@ int RunMergeCommand(const MergeArgs &args) {
   Totals totals;
   bool interrupted = false;
   for (const SuiteReport &report : merged) {
-    totals.failed += report.Count().NotPassed();
+    totals.Add(report.Count());
     interrupted = interrupted || report.interrupted;
   }
   if (interrupted) {
-    return Complain("an interrupted run is among the reports: its unfinished streams are missing");
+    return Complain("an interrupted run is among the reports: its unfinished streams are not run");
   }
-  return totals.failed > static_cast<uint64_t>(args.failThreshold) ? framesig_cli::kExitFailed
-                                                                   : framesig_cli::kExitPassed;
+  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? framesig_cli::kExitPassed
+                                                                  : framesig_cli::kExitFailed;
 }
 
 }  // namespace
@@ -214,7 +215,10 @@ void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
       ->add_option("--fail-threshold", args->failThreshold,
                    "exit 1 only when more than N streams fail")
       ->type_name("N");
-  suite->add_option("--shard", args->shard, "run the K-th of N shards of the streams")
+  suite
+      ->add_option("--shard", args->shard,
+                   "run the K-th of N shards of the streams (N up to " +
+                       std::to_string(kMaxShardTotal) + ")")
       ->type_name("K/N");
   suite
       ->add_option("--shards", args->shards,
@@ -249,10 +253,15 @@ void RegisterReportCommand(framesig_cli::CommandLine *cli) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("REPORT...");
   merge
-      ->add_option("--manifest", args->manifest,
-                   "take the order of the streams from FILE (default: the manifest the reports "
-                   "name)")
+      ->add_option("--manifest", args->settings.manifest,
+                   "take the streams and their order from FILE (default: the manifest the "
+                   "reports name)")
       ->type_name("FILE");
+  merge
+      ->add_flag("--allow-partial", args->settings.allowPartial,
+                 "merge runs made with --filter or missing streams of the manifest; those "
+                 "streams are listed as not run, and the merge does not pass")
+      ->disable_flag_override();
   merge
       ->add_option("--fail-threshold", args->failThreshold,
                    "exit 1 only when more than N streams fail")

@@ -1,12 +1,14 @@
 #include "suite_report.h"
 
 #include "../cli.h"
+#include "check_report_shape.h"
 
 namespace framesig_suite {
 
 namespace {
 
-constexpr Result kResults[] = {Result::kPass, Result::kFail, Result::kError, Result::kTimeout};
+constexpr Result kResults[] = {Result::kPass, Result::kFail, Result::kError, Result::kTimeout,
+                               Result::kNotRun};
 
 // Verdicts that do not fail a frame.
 bool PassingVerdict(const std::string &verdict) {
@@ -19,65 +21,82 @@ std::string FrameGroup(uint64_t first, uint64_t last, const std::string &verdict
          ": " + verdict;
 }
 
-bool Expect(bool ok, const std::string &where, const std::string &reason, std::string *error) {
-  if (!ok) {
-    *error = where + ": " + reason;
-  }
-  return ok;
-}
+const std::vector<JsonMember> kSuiteMembers = {
+    {"suite", kJsonString, true},
+    {"manifest", kJsonString, true},
+    {"shard", kJsonObject | kJsonNull, false},
+    {"filter", kJsonArray, true},
+    {"interrupted", kJsonBool, true},
+    {"streams", kJsonArray, true},
+};
+
+const std::vector<JsonMember> kShardMembers = {
+    {"index", kJsonCount, true},
+    {"total", kJsonCount, true},
+};
+
+const std::vector<JsonMember> kStreamMembers = {
+    {"name", kJsonString, true},
+    {"result", kJsonString, true},
+    {"reason", kJsonString | kJsonNull, false},
+    {"frames", kJsonCount, true},
+    {"seconds", kJsonNumber, true},
+    {"report", kJsonObject | kJsonNull, false},
+};
 
 bool ReadShard(const OrderedJson &json, SuiteReport *report, std::string *error) {
   if (json.is_null()) {
     return true;
   }
-  if (!Expect(json.is_object() && json.contains("index") && json.contains("total") &&
-                  json["index"].is_number_unsigned() && json["total"].is_number_unsigned(),
-              "$.shard", "expected null or {\"index\": K, \"total\": N}", error)) {
+  if (!ExpectMembers(json, "$.shard", kShardMembers, error)) {
     return false;
   }
   report->shard.active = true;
   report->shard.index = json["index"].get<uint64_t>();
   report->shard.total = json["total"].get<uint64_t>();
-  return Expect(report->shard.index >= 1 && report->shard.index <= report->shard.total, "$.shard",
-                "the index must lie between 1 and the total", error);
+  if (report->shard.total > kMaxShardTotal) {
+    *error = "$.shard.total: expected at most " + std::to_string(kMaxShardTotal) + " shards";
+    return false;
+  }
+  if (report->shard.index < 1 || report->shard.index > report->shard.total) {
+    *error = "$.shard: the index must lie between 1 and the total";
+    return false;
+  }
+  return true;
+}
+
+bool ReadResult(const std::string &name, const std::string &where, Result *result,
+                std::string *error) {
+  for (Result known : kResults) {
+    if (name == ResultName(known)) {
+      *result = known;
+      return true;
+    }
+  }
+  *error = where + ": expected pass, fail, error, timeout or not run";
+  return false;
 }
 
 bool ReadStream(const OrderedJson &json, const std::string &where, StreamOutcome *stream,
                 std::string *error) {
-  if (!Expect(json.is_object(), where, "expected a stream object", error) ||
-      !Expect(json.contains("name") && json["name"].is_string(), where + ".name",
-              "expected a string", error) ||
-      !Expect(json.contains("result") && json["result"].is_string(), where + ".result",
-              "expected a string", error)) {
+  if (!ExpectType(json, where, kJsonObject, error) ||
+      !ExpectMembers(json, where, kStreamMembers, error) ||
+      !ReadResult(json["result"].get<std::string>(), Member(where, "result"), &stream->result,
+                  error)) {
     return false;
   }
   stream->name = json["name"].get<std::string>();
-  bool known = false;
-  for (Result result : kResults) {
-    if (json["result"].get<std::string>() == ResultName(result)) {
-      stream->result = result;
-      known = true;
-    }
-  }
-  if (!Expect(known, where + ".result", "expected pass, fail, error or timeout", error)) {
-    return false;
-  }
   const OrderedJson reason = json.value("reason", OrderedJson());
-  const OrderedJson frames = json.value("frames", OrderedJson());
-  const OrderedJson seconds = json.value("seconds", OrderedJson());
-  if (!Expect(reason.is_null() || reason.is_string(), where + ".reason",
-              "expected a string or null", error) ||
-      !Expect(frames.is_number_unsigned(), where + ".frames", "expected a count", error) ||
-      !Expect(seconds.is_number(), where + ".seconds", "expected a number", error)) {
-    return false;
-  }
   stream->reason = reason.is_null() ? "" : reason.get<std::string>();
-  stream->frames = frames.get<uint64_t>();
-  stream->seconds = seconds.get<double>();
+  stream->frames = json["frames"].get<uint64_t>();
+  stream->seconds = json["seconds"].get<double>();
   stream->firstDivergence = json.value("firstDivergence", OrderedJson());
   stream->causes = json.value("causes", OrderedJson());
   stream->report = json.value("report", OrderedJson());
-  return true;
+  return ExpectDivergence(stream->firstDivergence, Member(where, "firstDivergence"), error) &&
+         ExpectCauses(stream->causes, Member(where, "causes"), error) &&
+         (stream->report.is_null() ||
+          ExpectCheckReport(stream->report, Member(where, "report"), error));
 }
 
 }  // namespace
@@ -92,8 +111,18 @@ const char *ResultName(Result result) {
       return "error";
     case Result::kTimeout:
       return "timeout";
+    case Result::kNotRun:
+      return "not run";
   }
   return "error";
+}
+
+StreamOutcome NotRun(const std::string &name, const std::string &reason) {
+  StreamOutcome outcome;
+  outcome.name = name;
+  outcome.result = Result::kNotRun;
+  outcome.reason = reason;
+  return outcome;
 }
 
 Totals SuiteReport::Count() const {
@@ -113,9 +142,21 @@ Totals SuiteReport::Count() const {
       case Result::kTimeout:
         ++totals.timeouts;
         break;
+      case Result::kNotRun:
+        ++totals.notRun;
+        break;
     }
   }
   return totals;
+}
+
+void Totals::Add(const Totals &other) {
+  streams += other.streams;
+  passed += other.passed;
+  failed += other.failed;
+  errors += other.errors;
+  timeouts += other.timeouts;
+  notRun += other.notRun;
 }
 
 OrderedJson ToJson(const SuiteReport &report) {
@@ -127,13 +168,12 @@ OrderedJson ToJson(const SuiteReport &report) {
   json["shard"] = report.shard.active
                       ? OrderedJson{{"index", report.shard.index}, {"total", report.shard.total}}
                       : OrderedJson();
+  json["filter"] = report.filters;
   json["interrupted"] = report.interrupted;
   const Totals totals = report.Count();
-  json["totals"] = {{"streams", totals.streams},
-                    {"passed", totals.passed},
-                    {"failed", totals.failed},
-                    {"errors", totals.errors},
-                    {"timeouts", totals.timeouts}};
+  json["totals"] = {{"streams", totals.streams},   {"passed", totals.passed},
+                    {"failed", totals.failed},     {"errors", totals.errors},
+                    {"timeouts", totals.timeouts}, {"notRun", totals.notRun}};
   json["streams"] = OrderedJson::array();
   for (const StreamOutcome &stream : report.streams) {
     OrderedJson entry;
@@ -152,25 +192,24 @@ OrderedJson ToJson(const SuiteReport &report) {
 
 bool FromJson(const OrderedJson &json, SuiteReport *report, std::string *error) {
   *report = SuiteReport();
-  if (!Expect(json.is_object() && json.value("tool", "") == framesig_cli::kProgramName &&
-                  json.contains("streams"),
-              "$", "not a framesig suite report", error) ||
-      !Expect(json.contains("suite") && json["suite"].is_string(), "$.suite", "expected a string",
-              error) ||
-      !Expect(json.contains("manifest") && json["manifest"].is_string(), "$.manifest",
-              "expected a string", error) ||
-      !Expect(json.value("interrupted", OrderedJson()).is_boolean(), "$.interrupted",
-              "expected true or false", error) ||
-      !Expect(json["streams"].is_array(), "$.streams", "expected an array", error) ||
+  if (!json.is_object() || json.value("tool", OrderedJson()) != framesig_cli::kProgramName ||
+      !json.contains("streams")) {
+    *error = "$: not a framesig suite report";
+    return false;
+  }
+  if (!ExpectMembers(json, "$", kSuiteMembers, error) ||
+      !ExpectItems(json["filter"], "$.filter", kJsonString, error) ||
       !ReadShard(json.value("shard", OrderedJson()), report, error)) {
     return false;
   }
   report->suite = json["suite"].get<std::string>();
   report->manifest = json["manifest"].get<std::string>();
+  report->filters = json["filter"].get<std::vector<std::string>>();
   report->interrupted = json["interrupted"].get<bool>();
-  for (size_t i = 0; i < json["streams"].size(); ++i) {
+  const OrderedJson &streams = json["streams"];
+  for (size_t i = 0; i < streams.size(); ++i) {
     StreamOutcome stream;
-    if (!ReadStream(json["streams"][i], "$.streams[" + std::to_string(i) + "]", &stream, error)) {
+    if (!ReadStream(streams[i], Element("$.streams", i), &stream, error)) {
       return false;
     }
     report->streams.push_back(stream);

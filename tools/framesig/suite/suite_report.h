@@ -6,24 +6,25 @@
 
 #include <stdint.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "json_reading.h"
 #include "shard.h"
 
 namespace framesig_suite {
 
-using OrderedJson = nlohmann::ordered_json;
+// kNotRun: the stream was selected but never finished (the run was
+// interrupted), or a merge lists it from the manifest and no report holds
+// it. It is never a pass.
+enum class Result { kPass, kFail, kError, kTimeout, kNotRun };
 
-enum class Result { kPass, kFail, kError, kTimeout };
-
-const char *ResultName(Result result);  // "pass", "fail", "error", "timeout"
+const char *ResultName(Result result);  // "pass", "fail", "error", "timeout", "not run"
 
 struct StreamOutcome {
   std::string name;
   Result result = Result::kError;
-  std::string reason;  // empty (null in JSON) for a plain pass
+  std::string reason;  // empty (null in JSON) for a plain pass; why, for a stream not run
   uint64_t frames = 0;
   OrderedJson firstDivergence;  // null when the check gave none
   OrderedJson causes;           // null when the check gave none
@@ -31,15 +32,24 @@ struct StreamOutcome {
   OrderedJson report;  // the stream's whole check report; null when the check never ran
 };
 
+// A stream that did not run, and why.
+StreamOutcome NotRun(const std::string &name, const std::string &reason);
+
 struct Totals {
-  uint64_t streams = 0, passed = 0, failed = 0, errors = 0, timeouts = 0;
-  uint64_t NotPassed() const { return failed + errors + timeouts; }
+  uint64_t streams = 0, passed = 0, failed = 0, errors = 0, timeouts = 0, notRun = 0;
+  // Whether the run passes when up to threshold streams may fail, time out
+  // or fail to decode: work not done is never let through.
+  bool Passes(uint64_t threshold) const {
+    return notRun == 0 && failed + errors + timeouts <= threshold;
+  }
+  void Add(const Totals &other);
 };
 
 struct SuiteReport {
   std::string suite;
   std::string manifest;
   Shard shard;
+  std::vector<std::string> filters;  // the --filter globs; empty: every stream
   bool interrupted = false;
   int signal = 0;  // what interrupted this run; not part of the JSON
   std::vector<StreamOutcome> streams;

@@ -21,6 +21,13 @@ std::string SuiteTitle(const SuiteReport &suite) {
     title +=
         ", shard " + std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total);
   }
+  if (!suite.filters.empty()) {
+    std::string globs;
+    for (const std::string &glob : suite.filters) {
+      globs += (globs.empty() ? "" : " ") + glob;
+    }
+    title += ", filter " + globs;
+  }
   if (suite.interrupted) {
     title += ", interrupted";
   }

@@ -18,7 +18,7 @@ TableRow TableHeader();
 // One row per stream, in the report's order.
 std::vector<TableRow> TableRows(const SuiteReport &suite);
 
-// "suite NAME (PATH), shard K/N, interrupted".
+// "suite NAME (PATH), shard K/N, filter GLOB..., interrupted".
 std::string SuiteTitle(const SuiteReport &suite);
 
 }  // namespace framesig_suite
