@@ -6,10 +6,13 @@ standard output the way a decoder would, or fails in a chosen way.
   suite_fake_decoder.py partial RAW BYTES      BYTES of RAW, exit 0
   suite_fake_decoder.py hang RAW BYTES PIDFILE BYTES of RAW, its pid to PIDFILE, then waits
   suite_fake_decoder.py linger RAW             all of RAW, closes its output, then waits
+  suite_fake_decoder.py leave RAW PIDFILE      all of RAW, exit 0, leaving behind a sleep
+                                               that holds its stderr (its pid to PIDFILE)
   suite_fake_decoder.py argv OUT RAW [WORD...] its arguments to OUT (JSON), then all of RAW
 """
 import json
 import os
+import subprocess
 import sys
 import time
 
@@ -42,6 +45,12 @@ def main(mode, *args):
         os.close(1)
         while True:
             time.sleep(1)
+    elif mode == "leave":
+        write(args[0])
+        sleeper = subprocess.Popen(["sleep", "300"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL)
+        with open(args[1], "w") as f:
+            f.write(str(sleeper.pid))
     elif mode == "argv":
         with open(args[0], "w") as f:
             json.dump(sys.argv[1:], f)

@@ -1,13 +1,17 @@
 // framesig suite --record makes the missing references only, from the
 // decoder's output, and never leaves a partial one; --force makes them all
 // again. Ctrl-C stops every child and still writes the report of the streams
-// that finished. A decoder that goes on after its check ended is stopped.
+// that finished. A decoder that goes on after its check ended is stopped, and
+// so is what a decoder leaves behind holding its output.
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "suite_fixture.h"
 
@@ -38,6 +42,22 @@ class SuiteRecordTest : public testing::Test {
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // Whether pid has ended (a zombie counts: its parent is gone, and who
+  // reaps orphans here may not); waits a little for a SIGKILL to land.
+  static bool Ended(pid_t pid) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+      const size_t state = stat.rfind(") ");
+      if ((kill(pid, 0) != 0 && errno == ESRCH) ||
+          (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   const SuiteFiles *files_ = nullptr;
@@ -178,6 +198,53 @@ TEST_F(SuiteRecordTest, ADecoderThatOutlivesItsCheckIsStopped) {
   EXPECT_EQ(lines[1],
             "lingers error decoder failed (still running 2 s after its output ended; "
             "stopped)");
+}
+
+TEST_F(SuiteRecordTest, AProcessLeftHoldingTheDecodersOutputStallsNoOtherStream) {
+  const std::string pidFile = files_->File("left.pid");
+  unlink(pidFile.c_str());
+  const std::string fake = FRAMESIG_SUITE_TEST_DIR "/suite_fake_decoder.py";
+  // One at a time: the other streams start only once the first is over.
+  const std::string manifest = files_->WriteManifest(
+      "left.json",
+      "{\"name\": \"leaves\", \"bitstream\": \"clean.nv12\", \"reference\": \"clean.yuvs\", "
+      "\"decoder\": \"leaves\"},\n"
+      "{\"name\": \"stuck\", \"bitstream\": \"clean.nv12\", \"reference\": \"clean.yuvs\", "
+      "\"decoder\": \"hangs\", \"timeout\": 1},\n"
+      "{\"name\": \"quick\", \"input\": \"clean.nv12\", \"reference\": \"clean.yuvs\"}",
+      "\"defaults\": {\"size\": \"64x64\", \"timeout\": 120}, \"decoders\": {"
+      "\"leaves\": {\"command\": [\"" +
+          std::string(kPython) + "\", \"" + fake + "\", \"leave\", \"{input}\", \"" + pidFile +
+          "\"]}, \"hangs\": {\"command\": [\"" + std::string(kPython) + "\", \"" + fake +
+          "\", \"hang\", \"{input}\", \"6144\", \"" + files_->File("left-hang.pid") + "\"]}}, ");
+  const std::string report = files_->File("left-report.json");
+  // Bounded far below the 300 s the left-behind sleep holds the pipe, so
+  // that a runner waiting for it fails here instead of hanging CI.
+  const RunResult run =
+      RunShell("timeout -k 5 60 " + Framesig() + " suite " + ShellQuote(manifest) +
+               " -j 1 --quiet --json " + ShellQuote(report));
+  const pid_t sleeper = static_cast<pid_t>(std::stol("0" + ReadFile(pidFile)));
+  const bool sleeperEnded = sleeper > 0 && Ended(sleeper);
+  if (sleeper > 0 && !sleeperEnded) {
+    kill(sleeper, SIGKILL);
+  }
+  ASSERT_EQ(run.status, kExitFailed) << run.out << run.err;
+  const RunResult reasons =
+      RunShell(std::string(kPython) + " -c " +
+               ShellQuote("import json,sys\n"
+                          "for s in json.load(open(sys.argv[1]))['streams']:\n"
+                          "  print(s['name'], s['result'], s['frames'], "
+                          "(s['reason'] or '').split('\\n')[0])\n") +
+               " " + ShellQuote(report));
+  ASSERT_EQ(reasons.status, 0) << reasons.err;
+  // The check's frames are kept; the stream is no pass.
+  EXPECT_EQ(Lines(reasons.out),
+            (std::vector<std::string>{
+                "leaves error 8 a process of the decoder kept its output open 2 s after the "
+                "decoder ended; its process group was killed",
+                "stuck timeout 0 timed out after 1 s", "quick pass 8 "}));
+  EXPECT_GT(sleeper, 0) << "the decoder did not start its sleep";
+  EXPECT_TRUE(sleeperEnded) << "the process left behind still runs";
 }
 
 }  // namespace

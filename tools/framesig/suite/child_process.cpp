@@ -51,6 +51,19 @@ bool MakePipe(int ends[2], std::string *error) {
   return true;
 }
 
+bool MakeWatchedPipe(int ends[2], std::string *error) {
+  if (!MakePipe(ends, error)) {
+    return false;
+  }
+  if (fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
+    *error = std::string("cannot make a pipe non-blocking: ") + strerror(errno);
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  return true;
+}
+
 bool SpawnDecoder(const std::vector<std::string> &argv, int outFd, int errFd, pid_t *pid,
                   std::string *error) {
   posix_spawn_file_actions_t actions;

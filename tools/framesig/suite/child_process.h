@@ -33,6 +33,10 @@ bool ForkCommand(const CommandEntry &entry, const std::vector<std::string> &args
 
 // A pipe whose ends close on exec; false with the reason.
 bool MakePipe(int ends[2], std::string *error);
+// The same for what a child writes and the runner reads when poll says so:
+// its read end never blocks, so that a writer that keeps it open without
+// writing (something the child left behind) stalls nothing.
+bool MakeWatchedPipe(int ends[2], std::string *error);
 
 // "exit 3", "signal 9".
 std::string DescribeStatus(int status);

@@ -206,12 +206,7 @@ class Scheduler {
     for (size_t i = 0; i < running_.size();) {
       StreamJob *job = running_[i].job.get();
       job->Expire(now);
-      // A stream is over when its processes are; a pipe still open then
-      // belongs to something they left behind, and is not waited for.
-      if (!job->Running()) {
-        for (int fd : job->OpenPipes()) {
-          job->Drain(fd);
-        }
+      if (job->Over()) {
         Done(running_[i].slot, job);
         running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
       } else {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,9 +23,13 @@ namespace {
 constexpr size_t kErrKeptBytes = 16384;
 constexpr size_t kErrLinesShown = 8;
 constexpr size_t kReadChunk = 4096;
+// Chunks read from one pipe per wake-up: a stream that writes without pause
+// leaves the others their turn.
+constexpr int kChunksPerDrain = 16;
 constexpr double kMillisecondsPerSecond = 1000;
 // A decoder still running this long after its check ended is stopped: the
-// check reads nothing more from it.
+// check reads nothing more from it. So is what a stream's processes left
+// behind holding a pipe this long after they ended.
 constexpr double kLingerSeconds = 2;
 // Where `framesig record -o FILE` keeps its frames until the run succeeds.
 constexpr const char kRecordPartialSuffix[] = ".partial";
@@ -47,6 +52,13 @@ std::string LastLines(const std::string &text, size_t n) {
     }
   }
   return text.substr(start, end - start);
+}
+
+// "2", "0.5".
+std::string Seconds(double seconds) {
+  char text[32];
+  snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 OrderedJson ReadReport(const std::string &path) {
@@ -165,7 +177,7 @@ std::vector<std::string> StreamJob::CommandArgs() const {
 
 bool StreamJob::StartProcesses(std::string *error) {
   int checkErr[2];
-  if (!MakePipe(checkErr, error)) {
+  if (!MakeWatchedPipe(checkErr, error)) {
     return false;
   }
   check_.errPipe = checkErr[0];
@@ -174,7 +186,7 @@ bool StreamJob::StartProcesses(std::string *error) {
     std::vector<std::string> argv;
     int decoderErr[2];
     if (!DecoderArgv(settings_.manifest->decoders.at(stream_.decoder), stream_, &argv, error) ||
-        !MakePipe(decoderErr, error)) {
+        !MakeWatchedPipe(decoderErr, error)) {
       close(checkErr[1]);
       return false;
     }
@@ -228,15 +240,22 @@ void StreamJob::Drain(int fd) {
     if (child->errPipe != fd) {
       continue;
     }
-    char chunk[kReadChunk];
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got > 0) {
-      child->err.append(chunk, static_cast<size_t>(got));
-      if (child->err.size() > 2 * kErrKeptBytes) {
-        child->err.erase(0, child->err.size() - kErrKeptBytes);
+    for (int chunks = 0; chunks < kChunksPerDrain; ++chunks) {
+      char chunk[kReadChunk];
+      const ssize_t got = read(fd, chunk, sizeof chunk);
+      if (got > 0) {
+        child->err.append(chunk, static_cast<size_t>(got));
+        if (child->err.size() > 2 * kErrKeptBytes) {
+          child->err.erase(0, child->err.size() - kErrKeptBytes);
+        }
+      } else if (got < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (got == 0 || errno != EAGAIN) {
+          ClosePipe(child);
+        }
+        return;
       }
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ClosePipe(child);
     }
   }
 }
@@ -256,14 +275,33 @@ bool StreamJob::Reaped(pid_t pid, int status, double now) {
       if (child == &check_ && decoder_.pid > 0) {
         lingerDeadline_ = now + kLingerSeconds;
       }
+      if (!Running()) {
+        heldDeadline_ = now + kLingerSeconds;
+      }
       return true;
     }
   }
   return false;
 }
 
+double StreamJob::deadline() const {
+  if (!Running()) {
+    return heldDeadline_;
+  }
+  return deadline_ < lingerDeadline_ ? deadline_ : lingerDeadline_;
+}
+
 void StreamJob::Expire(double now) {
-  if (!Running() || now < deadline()) {
+  if (now < deadline() || Over()) {
+    return;
+  }
+  if (!Running()) {
+    // Something the stream's processes left behind holds the pipe, maybe
+    // for ever: it goes with their group, and the pipe is given up.
+    heldOpen_ = true;
+    Kill(false);
+    ClosePipe(&decoder_);
+    ClosePipe(&check_);
     return;
   }
   const bool timedOut = now >= deadline_;
@@ -273,7 +311,9 @@ void StreamJob::Expire(double now) {
 
 void StreamJob::Kill(bool timedOut) {
   timedOut_ = timedOut_ || timedOut;
-  if (group_ > 0 && Running()) {
+  // An open pipe after the processes ended means the group may still have
+  // a member holding it.
+  if (group_ > 0 && !Over()) {
     kill(-group_, SIGKILL);
   }
   for (Child *child : {&decoder_, &check_}) {
@@ -294,9 +334,7 @@ std::string StreamJob::DecoderFailure(const OrderedJson &report) const {
   }
   const int status = decoder_.status;
   if (lingered_) {
-    char seconds[32];
-    snprintf(seconds, sizeof seconds, "%g", kLingerSeconds);
-    return std::string("decoder failed (still running ") + seconds +
+    return "decoder failed (still running " + Seconds(kLingerSeconds) +
            " s after its output ended; stopped)";
   }
   const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -318,10 +356,17 @@ StreamOutcome StreamJob::Decide(const OrderedJson &report) {
   StreamOutcome outcome;
   outcome.result = Result::kError;
   if (timedOut_) {
-    char seconds[32];
-    snprintf(seconds, sizeof seconds, "%g", timeout_);
     outcome.result = Result::kTimeout;
-    outcome.reason = std::string("timed out after ") + seconds + " s";
+    outcome.reason = "timed out after " + Seconds(timeout_) + " s";
+    return outcome;
+  }
+  if (heldOpen_) {
+    outcome.reason = "a process of the decoder kept its output open " + Seconds(kLingerSeconds) +
+                     " s after the decoder ended; its process group was killed";
+    const std::string tail = LastLines(decoder_.err, kErrLinesShown);
+    if (!tail.empty()) {
+      outcome.reason += "\n" + tail;
+    }
     return outcome;
   }
   const int status = check_.status;

@@ -37,18 +37,22 @@ class StreamJob {
 
   // The standard error pipes still open.
   std::vector<int> OpenPipes() const;
-  // Reads what is waiting on pipe fd.
+  // Reads what is waiting on pipe fd, without waiting for more.
   void Drain(int fd);
 
   // Takes the exit status of pid (reaped at now); false when pid is not one
   // of this job's.
   bool Reaped(pid_t pid, int status, double now);
   bool Running() const { return decoder_.pid > 0 || check_.pid > 0; }
+  // The processes are reaped and their pipes closed: Finish() may tell.
+  bool Over() const { return !Running() && decoder_.errPipe < 0 && check_.errPipe < 0; }
 
   // When the stream's processes are to be stopped: at its timeout, or soon
-  // after the check ended if the decoder goes on without it.
-  double deadline() const { return deadline_ < lingerDeadline_ ? deadline_ : lingerDeadline_; }
-  // Stops the stream's processes once deadline() has come.
+  // after the check ended if the decoder goes on without it; once they are
+  // reaped, when a pipe still held open is given up.
+  double deadline() const;
+  // Stops the stream's processes, or gives up its pipes, once deadline()
+  // has come.
   void Expire(double now);
   // Kills the whole process group; timedOut says whether for the timeout.
   void Kill(bool timedOut);
@@ -83,6 +87,8 @@ class StreamJob {
   double deadline_ = 0;
   double lingerDeadline_ = 1e300;  // set when the check ends before the decoder
   bool lingered_ = false;          // the decoder was stopped after the check ended
+  double heldDeadline_ = 1e300;    // set when a pipe outlives the processes
+  bool heldOpen_ = false;          // ... and was still open at heldDeadline_
   double timeout_ = 0;
   std::string reportPath_;
   std::string partialPath_;
