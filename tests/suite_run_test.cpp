@@ -1,10 +1,11 @@
 // framesig suite over a suite made at test time: every stream's result and
 // reason, the reports read back by Python's json and xml parsers, the same
 // reports whatever the parallelism, shards whose union is the whole run and
-// whose merge is its report, references recorded only where missing, and
-// Ctrl-C.
+// whose merge is its report, references recorded only where missing,
+// Ctrl-C, and more jobs than the limit on open files allows.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -328,6 +329,51 @@ TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {
     const RunResult run = RunSuiteCommand({"suite", files_->manifest(), "--quiet", "--filter",
                                            "fault_*", "--fail-threshold", c.threshold});
     EXPECT_EQ(run.status, c.status) << c.threshold << run.out << run.err;
+  }
+}
+
+TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
+  constexpr int kStreams = 40;
+  constexpr rlim_t kRaisedHard = 1024;
+  rlimit limit = {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < kRaisedHard) {
+    GTEST_SKIP() << "the hard limit on open files is below " << kRaisedHard;
+  }
+  std::string streams;
+  std::vector<std::string> passed;
+  for (int i = 0; i < kStreams; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    streams += (i == 0 ? "" : ",\n") + std::string("{\"name\": \"") + name +
+               "\", \"bitstream\": \"clean.nv12\", \"reference\": \"clean.yuvs\"}";
+    passed.push_back(name + " pass 8");
+  }
+  const std::string manifest =
+      files_->WriteManifest("many.json", streams,
+                            "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"cat\"}, "
+                            "\"decoders\": {\"cat\": {\"command\": [\"cat\", \"{input}\"]}}, ");
+  // Each stream holds pipes of its own: 40 of them need more than 64 files.
+  struct Case {
+    const char *limits;
+    bool fewerJobs;  // the hard limit leaves no room for 40 at a time
+  };
+  const Case cases[] = {
+      {"ulimit -S -n 64 && ulimit -H -n 1024", false},
+      {"ulimit -n 64", true},
+  };
+  const std::regex note("framesig: running [0-9]+ streams at a time, not " +
+                        std::to_string(kStreams) + ": the limit of 64 open files");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.limits);
+    const std::string report = files_->File("many-report.json");
+    const RunResult run = RunShell(std::string(c.limits) + " && exec " + Framesig() + " suite " +
+                                   ShellQuote(manifest) + " -j " + std::to_string(kStreams) +
+                                   " --quiet --json " + ShellQuote(report));
+    EXPECT_EQ(run.status, kExitPassed) << run.out << run.err;
+    EXPECT_EQ(Lines(Read("streams", "many-report.json")), passed);
+    const auto notes = std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), note),
+                                     std::sregex_iterator());
+    EXPECT_EQ(notes, c.fewerJobs ? 1 : 0) << run.err;
   }
 }
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "../cli.h"
+#include "open_files.h"
 #include "progress.h"
 #include "stream_job.h"
 
@@ -117,8 +119,9 @@ class TempDir {
 class Scheduler {
  public:
   Scheduler(const RunSettings &settings, std::vector<const SuiteStream *> streams,
-            const JobSettings &jobSettings)
+            const JobSettings &jobSettings, size_t jobs)
       : settings_(settings),
+        jobs_(jobs),
         streams_(std::move(streams)),
         jobSettings_(jobSettings),
         outcomes_(streams_.size()),
@@ -156,7 +159,7 @@ class Scheduler {
   };
 
   void StartJobs() {
-    while (running_.size() < settings_.jobs && next_ < streams_.size() && !gInterrupted) {
+    while (running_.size() < jobs_ && next_ < streams_.size() && !gInterrupted) {
       const size_t slot = next_++;
       std::unique_ptr<StreamJob> job(new StreamJob(*streams_[slot], jobSettings_));
       if (job->Start(Now())) {
@@ -234,6 +237,7 @@ class Scheduler {
   }
 
   const RunSettings &settings_;
+  const size_t jobs_;
   const std::vector<const SuiteStream *> streams_;
   const JobSettings &jobSettings_;
   std::vector<StreamOutcome> outcomes_;
@@ -280,7 +284,14 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.force = settings.force;
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
-  Scheduler scheduler(settings, SelectStreams(manifest, settings), jobSettings);
+  std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
+  std::string note;
+  const size_t jobs = StreamsWithinOpenFileLimit(std::min(settings.jobs, streams.size()),
+                                                 kDescriptorsPerStream, &note);
+  if (!note.empty()) {
+    fprintf(stderr, "%s: %s\n", framesig_cli::kProgramName, note.c_str());
+  }
+  Scheduler scheduler(settings, std::move(streams), jobSettings, jobs);
   report->interrupted = scheduler.Run();
   report->signal = gInterrupted;
   scheduler.Outcomes(report);

@@ -23,6 +23,10 @@ struct JobSettings {
   CommandEntry entry;
 };
 
+// Descriptors a running stream keeps open in this process: the read ends of
+// its decoder's and its check's standard error.
+constexpr size_t kDescriptorsPerStream = 2;
+
 class StreamJob {
  public:
   StreamJob(const SuiteStream &stream, const JobSettings &settings)
