@@ -334,7 +334,7 @@ TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {
 
 TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
   constexpr int kStreams = 40;
-  constexpr rlim_t kRaisedHard = 1024;
+  constexpr rlim_t kRaisedHard = 256;
   rlimit limit = {};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
   if (limit.rlim_max < kRaisedHard) {
@@ -354,11 +354,11 @@ TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
                             "\"decoders\": {\"cat\": {\"command\": [\"cat\", \"{input}\"]}}, ");
   // Each stream holds pipes of its own: 40 of them need more than 64 files.
   struct Case {
-    const char *limits;
+    std::string limits;
     bool fewerJobs;  // the hard limit leaves no room for 40 at a time
   };
   const Case cases[] = {
-      {"ulimit -S -n 64 && ulimit -H -n 1024", false},
+      {"ulimit -S -n 64 && ulimit -H -n " + std::to_string(kRaisedHard), false},
       {"ulimit -n 64", true},
   };
   const std::regex note("framesig: running [0-9]+ streams at a time, not " +
@@ -366,9 +366,9 @@ TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.limits);
     const std::string report = files_->File("many-report.json");
-    const RunResult run = RunShell(std::string(c.limits) + " && exec " + Framesig() + " suite " +
-                                   ShellQuote(manifest) + " -j " + std::to_string(kStreams) +
-                                   " --quiet --json " + ShellQuote(report));
+    const RunResult run =
+        RunShell(c.limits + " && exec " + Framesig() + " suite " + ShellQuote(manifest) + " -j " +
+                 std::to_string(kStreams) + " --quiet --json " + ShellQuote(report));
     EXPECT_EQ(run.status, kExitPassed) << run.out << run.err;
     EXPECT_EQ(Lines(Read("streams", "many-report.json")), passed);
     const auto notes = std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), note),
