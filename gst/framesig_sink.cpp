@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bus_messages.h"
+#include "control_characters.h"
 #include "frame_layout.h"
 #include "sink_enums.h"
 #include "sink_properties.h"
@@ -63,16 +64,17 @@ CheckSettings TakeSettings(FramesigSink *self) {
 }
 
 void PostOpenError(FramesigSink *self, OpenProblem problem, const std::string &error) {
+  const std::string shown = framesig_cli::EscapeControls(error);
   switch (problem) {
     case OpenProblem::kSettings:
-      GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", error.c_str()), (nullptr));
+      GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", shown.c_str()), (nullptr));
       break;
     case OpenProblem::kRead:
-      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.c_str()), (nullptr));
+      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", shown.c_str()), (nullptr));
       break;
     case OpenProblem::kWrite:
     case OpenProblem::kNone:
-      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_WRITE, ("%s", error.c_str()), (nullptr));
+      GST_ELEMENT_ERROR(self, RESOURCE, OPEN_WRITE, ("%s", shown.c_str()), (nullptr));
       break;
   }
 }
@@ -162,7 +164,7 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   if (!self->run->Process(buffer, self->info, &outcome, &ready, &error)) {
     self->run->Abandon(&ready);
     PostFrames(self, ready);
-    GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.c_str()),
+    GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", framesig_cli::EscapeControls(error).c_str()),
                       ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
     return GST_FLOW_ERROR;
   }
@@ -176,7 +178,7 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
     GST_ELEMENT_ERROR(self, STREAM, FAILED,
                       ("frame %" G_GUINT64_FORMAT ": %s", static_cast<guint64>(frame),
                        framesig_cli::VerdictName(outcome.verdict)),
-                      ("%s", outcome.reason.c_str()));
+                      ("%s", framesig_cli::EscapeControls(outcome.reason).c_str()));
     return GST_FLOW_ERROR;
   }
   PostFrames(self, ready);

@@ -205,5 +205,91 @@ TEST_F(CliReportTest, ErrorRun) {
   EXPECT_NE(error->attributes.at("message").find("cannot open input"), std::string::npos);
 }
 
+// A name that a terminal would act on: how the text outputs show it, and
+// what the JUnit report holds.
+struct HostileName {
+  const char *what;
+  std::string raw;
+  std::string shown;
+  std::string inXml;
+};
+
+const std::string kFffd = "\xEF\xBF\xBD";
+
+const std::vector<HostileName> &HostileNames() {
+  static const std::vector<HostileName> names = {
+      {"escape sequence", "a\x1b[2Jb", "a\\x1b[2Jb", "a" + kFffd + "[2Jb"},
+      {"carriage return and a forged line", "a\rresult: PASS", "a\\rresult: PASS",
+       "a" + kFffd + "result: PASS"},
+      {"line feed and a forged line", "a\nresult: PASS", "a\\nresult: PASS", "a\nresult: PASS"},
+      {"tab", "a\tb", "a\\tb", "a\tb"},
+      {"DEL", "a\x7f", "a\\x7f", "a" + kFffd},
+      {"C1 control sequence introducer",
+       "a\xc2\x9b"
+       "2J",
+       "a\\u009b2J", "a" + kFffd + "2J"},
+      {"right-to-left override",
+       "a\xe2\x80\xae"
+       "ssap",
+       "a\\u202essap", "a" + kFffd + "ssap"},
+      {"line separator",
+       "a\xe2\x80\xa8"
+       "b",
+       "a\\u2028b", "a" + kFffd + "b"},
+      {"bytes that are not UTF-8", "a\xff\xfe", "a\\xff\\xfe", "a" + kFffd + kFffd},
+  };
+  return names;
+}
+
+// Every line of the text report and every message stays one line that
+// shows what the names hold, whatever they hold; the JUnit report replaces
+// the same characters.
+TEST_F(CliReportTest, HostileNamesStayOnTheirLine) {
+  for (const HostileName &name : HostileNames()) {
+    SCOPED_TRACE(name.what);
+    TempDir dir;
+    const std::string input = dir.File(name.raw + ".yuv");
+    const std::string ref = dir.File(name.raw + ".yuvs");
+    const std::string shownInput = dir.path() + name.shown + ".yuv";
+    const std::string shownRef = dir.path() + name.shown + ".yuvs";
+    WriteFile(input, frames_);
+    const RunResult record =
+        RunFramesig(Join(Join({"record", "-o", ref}, layout_.Args()), {input}));
+    EXPECT_EQ(record.status, kExitPassed) << record.err;
+    EXPECT_EQ(RawControls(record.out), "") << record.out;
+    EXPECT_EQ(LinesStartingWith(record.out, "framesig record: "),
+              std::vector<std::string>{"framesig record: CRC reference " + shownRef + " from " +
+                                       shownInput + " (nv12 64x48)"});
+    EXPECT_EQ(LinesStartingWith(record.out, "result: "),
+              std::vector<std::string>{"result: PASS (4 frames recorded into " + shownRef + ")"});
+
+    // Frame 1 foreign: the run fails, and says so on its one result line.
+    WriteFile(input, FrameAt(frames_, layout_, 0) + RandomFrames(layout_, 1, 71) +
+                         FrameAt(frames_, layout_, 2) + FrameAt(frames_, layout_, 3));
+    const std::string xml = dir.File("report.xml");
+    const RunResult check =
+        RunFramesig(Join(Join({"check", "--ref", ref, "--junit", xml}, layout_.Args()), {input}));
+    EXPECT_EQ(check.status, kExitFailed) << check.err;
+    EXPECT_EQ(RawControls(check.out), "") << check.out;
+    EXPECT_EQ(LinesStartingWith(check.out, "framesig check: "),
+              std::vector<std::string>{"framesig check: CRC reference " + shownRef + ", input " +
+                                       shownInput + " (nv12 64x48), sequential"});
+    EXPECT_EQ(LinesStartingWith(check.out, "result: "),
+              std::vector<std::string>{"result: FAIL (3 of 4 frames failed)"});
+    XmlElement report;
+    std::string error;
+    ASSERT_TRUE(ParseXml(ReadFile(xml), &report, &error)) << error;
+    EXPECT_EQ(Attribute(report, "testcase", "name"), dir.path() + name.inXml + ".yuv");
+
+    const RunResult missing =
+        RunFramesig(Join(Join({"check", "--ref", ref + ".gone.yuvs"}, layout_.Args()), {input}));
+    EXPECT_EQ(missing.status, kExitError);
+    EXPECT_EQ(RawControls(missing.err), "") << missing.err;
+    EXPECT_EQ(missing.ErrLines(),
+              std::vector<std::string>{"framesig: cannot open reference " + shownRef +
+                                       ".gone.yuvs: No such file or directory"});
+  }
+}
+
 }  // namespace
 }  // namespace framesig_test

@@ -152,9 +152,19 @@ bool ParseXml(const std::string &text, XmlElement *root, std::string *error) {
   return true;
 }
 
+std::string RawControls(const std::string &text) {
+  std::istringstream lines;
+  std::string error;
+  if (!Tree("text", text, &lines, &error)) {
+    return error;
+  }
+  return lines.str();
+}
+
 bool HaveReportParsers() {
   static const bool have =
-      RunShell(std::string(kPython) + " -c 'import json, xml.etree.ElementTree'").status == 0;
+      RunShell(std::string(kPython) + " -c 'import json, unicodedata, xml.etree.ElementTree'")
+          .status == 0;
   return have;
 }
 

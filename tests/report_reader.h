@@ -1,6 +1,7 @@
 // The JSON and XML reports as trees, read by Python's json and
-// xml.etree parsers (report_tree.py run by /usr/bin/python3): what framesig
-// writes is checked by parsers that share nothing with it.
+// xml.etree parsers, and the text outputs' controls, found by its
+// unicodedata (report_tree.py run by /usr/bin/python3): what framesig
+// writes is checked by code that shares nothing with it.
 #ifndef FRAMESIG_TESTS_REPORT_READER_H
 #define FRAMESIG_TESTS_REPORT_READER_H
 
@@ -42,6 +43,13 @@ struct XmlElement {
 // Parses a well-formed XML document. On an error returns false with the
 // parser's *error.
 bool ParseXml(const std::string &text, XmlElement *root, std::string *error);
+
+// What a terminal would act on in a text output instead of showing it, as
+// Python's unicodedata classes characters: a line "LINE U+XXXX NAME" per
+// control (tab included), line or paragraph separator or bidirectional
+// formatting character between the line feeds, "LINE byte 0xHH" per byte
+// that is not UTF-8; empty when there is none.
+std::string RawControls(const std::string &text);
 
 // Whether the parsers can run; tests that read reports skip without them.
 bool HaveReportParsers();

@@ -2,7 +2,8 @@
 standard output the way a decoder would, or fails in a chosen way.
 
   suite_fake_decoder.py copy RAW               all of RAW
-  suite_fake_decoder.py fail RAW BYTES         BYTES of RAW, three lines on stderr, exit 3
+  suite_fake_decoder.py fail RAW BYTES [ERR]   BYTES of RAW, three lines (or the file ERR) on
+                                               stderr, exit 3
   suite_fake_decoder.py partial RAW BYTES      BYTES of RAW, exit 0
   suite_fake_decoder.py hang RAW BYTES PIDFILE BYTES of RAW, its pid to PIDFILE, then waits
   suite_fake_decoder.py linger RAW             all of RAW, closes its output, then waits
@@ -29,8 +30,12 @@ def main(mode, *args):
         write(args[0])
     elif mode == "fail":
         write(args[0], args[1])
-        sys.stderr.write("fake decoder: starting\nfake decoder: slice 3 is corrupt\n"
-                         "fake decoder: giving up\n")
+        if len(args) > 2:
+            with open(args[2], "rb") as f:
+                sys.stderr.buffer.write(f.read())
+        else:
+            sys.stderr.write("fake decoder: starting\nfake decoder: slice 3 is corrupt\n"
+                             "fake decoder: giving up\n")
         return 3
     elif mode == "partial":
         write(args[0], args[1])

@@ -16,10 +16,6 @@ constexpr size_t kMisrBlockBytes = 1024;
 constexpr uint32_t kMisrBase = 0x1000;
 constexpr uint32_t kMisrStep = 0x10;
 
-std::string FakeDecoder() {
-  return std::string(FRAMESIG_SUITE_TEST_DIR) + "/suite_fake_decoder.py";
-}
-
 std::string Quoted(const std::string &text) {
   std::string out = "\"";
   for (char c : text) {
@@ -28,15 +24,19 @@ std::string Quoted(const std::string &text) {
   return out + "\"";
 }
 
-std::string Words(const std::vector<std::string> &words) {
+}  // namespace
+
+std::string FakeDecoder() {
+  return std::string(FRAMESIG_SUITE_TEST_DIR) + "/suite_fake_decoder.py";
+}
+
+std::string JsonWords(const std::vector<std::string> &words) {
   std::string out = "[";
   for (const std::string &word : words) {
     out += (out.size() > 1 ? ", " : "") + Quoted(word);
   }
   return out + "]";
 }
-
-}  // namespace
 
 std::vector<std::string> Lines(const std::string &text) {
   std::vector<std::string> lines;
@@ -234,17 +234,18 @@ bool SuiteFiles::Make(std::string *why) {
       "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"ffmpeg\"},\n"
       "\"decoders\": {\n"
       "  \"looped\": {\"command\": " +
-      Words({"ffmpeg", "-loglevel", "error", "-nostdin", "-stream_loop", "20", "-i", "{input}",
-             "-f", "rawvideo", "-pix_fmt", "{pix_fmt}", "-"}) +
+      JsonWords({"ffmpeg", "-loglevel", "error", "-nostdin", "-stream_loop", "20", "-i", "{input}",
+                 "-f", "rawvideo", "-pix_fmt", "{pix_fmt}", "-"}) +
       "},\n"
       "  \"fails\": {\"command\": " +
-      Words({kPython, fake, "fail", "{input}", std::to_string(2 * kNv12Frame64)}) +
+      JsonWords({kPython, fake, "fail", "{input}", std::to_string(2 * kNv12Frame64)}) +
       "},\n"
       "  \"hangs\": {\"command\": " +
-      Words({kPython, fake, "hang", "{input}", frame, HangPidFile()}) +
+      JsonWords({kPython, fake, "hang", "{input}", frame, HangPidFile()}) +
       "},\n"
       "  \"partial\": {\"command\": " +
-      Words({kPython, fake, "partial", "{input}", std::to_string(kNv12Frame64 * 3 / 2)}) + "}},\n";
+      JsonWords({kPython, fake, "partial", "{input}", std::to_string(kNv12Frame64 * 3 / 2)}) +
+      "}},\n";
   manifest_ = WriteManifest("suite.json", streams, decoders);
   return true;
 }

@@ -52,6 +52,12 @@ class SuiteFiles {
   std::vector<ExpectedStream> expected_;
 };
 
+// The stand-in decoder, tests/suite_fake_decoder.py.
+std::string FakeDecoder();
+
+// The words as a JSON array of strings, e.g. a decoder's command.
+std::string JsonWords(const std::vector<std::string> &words);
+
 // framesig with the arguments, none of the CI sharding variables set but
 // those in env ("NAME=value" words).
 RunResult RunSuiteCommand(const std::vector<std::string> &arguments,

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "report_reader.h"
 #include "suite_fixture.h"
 
 namespace framesig_test {
@@ -20,6 +22,19 @@ namespace {
 
 // Normal streams get far more time than they need; the hanging one has 1 s.
 const std::vector<std::string> kTimeout = {"--timeout", "120"};
+
+bool StartsWith(const std::string &text, const std::string &start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The line of text that is `line` and the lines after it, count in all
+// (fewer at the end of the text); empty when no line is `line`.
+std::vector<std::string> LinesFrom(const std::string &text, const std::string &line, size_t count) {
+  const std::vector<std::string> lines = Lines(text);
+  const auto at = std::find(lines.begin(), lines.end(), line);
+  const size_t left = static_cast<size_t>(lines.end() - at);
+  return std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(std::min(count, left)));
+}
 
 class SuiteRunTest : public testing::Test {
  protected:
@@ -374,6 +389,104 @@ TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
     const auto notes = std::distance(std::sregex_iterator(run.err.begin(), run.err.end(), note),
                                      std::sregex_iterator());
     EXPECT_EQ(notes, c.fewerJobs ? 1 : 0) << run.err;
+  }
+}
+
+// Stream names, the suite's name, the manifest's file name and a decoder's
+// messages that a terminal would act on: every line the suite and the merge
+// print shows them escaped, and belongs to its stream.
+TEST_F(SuiteRunTest, HostileNamesAndDecoderMessagesStayOnTheirLines) {
+  struct Name {
+    const char *json;   // in the manifest
+    const char *shown;  // in the text
+  };
+  const Name names[] = {
+      {"clear\\u001b[2J", "clear\\x1b[2J"},
+      {"cr\\rpass    forged (8 frames, 0.00 s)", "cr\\rpass    forged (8 frames, 0.00 s)"},
+      {"lf\\npass    forged", "lf\\npass    forged"},
+      {"del\\u007f", "del\\x7f"},
+      {"csi\\u009b2J", "csi\\u009b2J"},
+      {"rlo\\u202essap", "rlo\\u202essap"},
+  };
+  const std::string shownSuite = "s\\x1b]0;owned\\x07";
+  const std::string forgedLine = "  \\x1b[2J\\rpass    forged (8 frames, 0.00 s)";
+  TempDir dir;
+  const std::string messages = dir.File("messages");
+  WriteFile(messages, "\x1b[2J\rpass    forged (8 frames, 0.00 s)\n\xff\xfe\xc2\x9b\x7f\n");
+  std::string streams;
+  for (const Name &name : names) {
+    streams += std::string(streams.empty() ? "" : ",\n") + "{\"name\": \"" + name.json +
+               "\", \"bitstream\": \"" + files_->File("clean.nv12") + "\", \"reference\": \"" +
+               files_->File("clean.yuvs") + "\"}";
+  }
+  const std::string manifest = dir.File("suite\x1b[2J\rpass\n.json");
+  const std::string shownManifest = dir.path() + "suite\\x1b[2J\\rpass\\n.json";
+  WriteFile(manifest,
+            "{\"suite\": \"s\\u001b]0;owned\\u0007\", \"defaults\": {\"size\": "
+            "\"64x64\", \"decoder\": \"fails\"}, \"decoders\": {\"fails\": {\"command\": " +
+                JsonWords({kPython, FakeDecoder(), "fail", "{input}", "12288", messages}) +
+                "}}, \"streams\": [" + streams + "]}");
+
+  // Each line is a stream's (its result and name first, or its reason's
+  // lines indented under it), the title or the table's header.
+  auto expectAttributable = [&](const std::string &out) {
+    EXPECT_EQ(RawControls(out), "") << out;
+    bool underReason = false;
+    for (const std::string &line : Lines(out)) {
+      const bool continuation = underReason && StartsWith(line, "  ");
+      bool reason = false;
+      bool stream = false;
+      for (const Name &name : names) {
+        reason = reason || StartsWith(line, std::string("error ") + name.shown + ": ");
+        stream = stream || StartsWith(line, std::string("error   ") + name.shown + " (") ||
+                 StartsWith(line, std::string(name.shown) + " ");
+      }
+      EXPECT_TRUE(continuation || reason || stream || StartsWith(line, "stream  ") ||
+                  StartsWith(line, "suite " + shownSuite + " ("))
+          << "a line of no stream: " << line << "\n"
+          << out;
+      underReason = reason || continuation;
+    }
+  };
+
+  const std::string json = dir.File("r.json");
+  const std::string markdown = dir.File("r.md");
+  const RunResult run = RunSuiteCommand(
+      {"suite", manifest, "-j", "2", "--json", json, "--markdown", markdown, "--timeout", "120"});
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  expectAttributable(run.out);
+  EXPECT_EQ(RawControls(run.err), "") << run.err;
+  EXPECT_EQ(RawControls(ReadFile(markdown)), "") << ReadFile(markdown);
+  EXPECT_EQ(LinesStartingWith(run.out, "suite "),
+            std::vector<std::string>{"suite " + shownSuite + " (" + shownManifest +
+                                     "): 6 streams: 0 passed, 0 failed, 6 errors, 0 timeouts"});
+  for (const Name &name : names) {
+    SCOPED_TRACE(name.shown);
+    EXPECT_EQ(LinesStartingWith(run.out, std::string("error   ") + name.shown + " (").size(), 1u)
+        << run.out;
+    const std::string reason = std::string("error ") + name.shown + ": decoder failed (exit 3)";
+    EXPECT_EQ(LinesFrom(run.out, reason, 3),
+              (std::vector<std::string>{reason, forgedLine, "  \\xff\\xfe\\u009b\\x7f"}))
+        << run.out;
+  }
+
+  // The merge, with the manifest gone: the same text, and the warning that
+  // names the manifest on one line.
+  ASSERT_EQ(unlink(manifest.c_str()), 0);
+  const RunResult merge = RunSuiteCommand({"report", "merge", json});
+  EXPECT_EQ(merge.status, kExitFailed) << merge.err;
+  expectAttributable(merge.out);
+  EXPECT_EQ(RawControls(merge.err), "") << merge.err;
+  EXPECT_EQ(merge.ErrLines(),
+            std::vector<std::string>{"framesig: cannot take the order of the streams from the "
+                                     "manifest (cannot read the manifest " +
+                                     shownManifest +
+                                     ": No such file or directory); they follow the order of "
+                                     "the reports"});
+  for (const Name &name : names) {
+    const std::string reason = std::string("error ") + name.shown + ": decoder failed (exit 3)";
+    EXPECT_EQ(LinesFrom(merge.out, reason, 2), (std::vector<std::string>{reason, forgedLine}))
+        << merge.out;
   }
 }
 

@@ -3,6 +3,7 @@
 // bad setting, is an element error that stops the pipeline.
 #include <gtest/gtest.h>
 
+#include "report_reader.h"
 #include "sink_fixtures.h"
 
 namespace framesig_test {
@@ -82,6 +83,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "search, skip-duplicates and skip apply to mode=check"},
         ErrorCase{"NoReference", "", "no reference: set the reference property"}),
     CaseName());
+
+// Reference paths that a terminal would act on (gst-launch-1.0 takes
+// property values in UTF-8 only): the element's error shows them escaped, on
+// the error's one line.
+TEST(SinkHostileInput, ReferencePathsStayOnTheErrorLine) {
+  FRAMESIG_REQUIRE_ELEMENTS("videotestsrc");
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  struct Case {
+    const char *mode;
+    std::string name;
+    std::string message;  // after the directory
+  };
+  TempDir dir;
+  const std::string prefix = "ERROR: from element /GstPipeline:pipeline0/FramesigSink:sink: ";
+  for (const Case &c : {
+           Case{"check", "x\x1b[2J\rPASS\n\x7f\xc2\x9b\xe2\x80\xae.yuvs",
+                "x\\x1b[2J\\rPASS\\n\\x7f\\u009b\\u202e.yuvs: No such file or directory"},
+           Case{"record", "gone\x1b]0;owned\x07/out\r.yuvs",
+                "gone\\x1b]0;owned\\x07/out\\r.yuvs: No such file or directory"},
+       }) {
+    SCOPED_TRACE(c.mode);
+    const PipelineRun run =
+        Launch("videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48 ! " +
+               Sink(std::string("mode=") + c.mode + " " +
+                    ShellQuote("reference=\"" + dir.File(c.name) + "\"")));
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_EQ(RawControls(run.output), "") << run.output;
+    const std::string opening =
+        std::string(c.mode) == "check" ? "cannot open reference " : "cannot create ";
+    EXPECT_EQ(LinesStartingWith(run.output, prefix + "cannot "),
+              std::vector<std::string>{prefix + opening + dir.path() + c.message})
+        << run.output;
+  }
+}
 
 }  // namespace
 }  // namespace framesig_test

@@ -224,7 +224,7 @@ CommandLine::Command *CommandLine::Chosen() {
 }
 
 int CommandLine::UsageError(const std::string &message, const CLI::App *app) const {
-  fprintf(stderr, "%s: %s%s\n", kProgramName, message.c_str(), SeeHelp(app).c_str());
+  PrintError(message + SeeHelp(app));
   return kExitError;
 }
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "cli.h"
+#include "control_characters.h"
 #include "framesig.h"
 #include "kind.h"
 #include "message.h"
@@ -42,7 +43,7 @@ int ShowInfo(const Options &options) {
   const uint32_t total = handle.ops.getTotalCount(&handle);
   handle.ops.destroy(&handle);
   const KindInfo info = DescribeKind(kind);
-  printf("%s\n", options.reference.c_str());
+  printf("%s\n", EscapeControls(options.reference).c_str());
   printf("  kind     %s (%s, %s)\n", info.label, info.kindName.c_str(), info.extension.c_str());
   if (kind == VIDEO_CRC_MODE_MISR) {
     printf("  entries  %u lines (one per buffer and field of every frame)\n", total);

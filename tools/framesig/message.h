@@ -7,7 +7,8 @@
 
 namespace framesig_cli {
 
-// "framesig: message".
+// "framesig: message", on one line whatever the names in it hold: its
+// controls are escaped.
 void PrintError(const std::string &message);
 
 }  // namespace framesig_cli

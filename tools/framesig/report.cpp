@@ -8,58 +8,6 @@
 
 namespace framesig_cli {
 
-namespace {
-
-// The lead byte of a multi-byte UTF-8 sequence: its marker bits, the
-// sequence's length and the smallest code point that needs that length.
-struct Utf8Form {
-  unsigned char mask;
-  unsigned char bits;
-  size_t length;
-  uint32_t min;
-};
-constexpr Utf8Form kUtf8Forms[] = {
-    {0xE0, 0xC0, 2, 0x80},
-    {0xF0, 0xE0, 3, 0x800},
-    {0xF8, 0xF0, 4, 0x10000},
-};
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
-size_t Utf8SequenceLength(const std::string &text, size_t i) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    return 1;
-  }
-  size_t length = 0;
-  uint32_t min = 0;
-  uint32_t code = 0;
-  for (const Utf8Form &form : kUtf8Forms) {
-    if ((lead & form.mask) == form.bits) {
-      length = form.length;
-      min = form.min;
-      code = lead & static_cast<unsigned char>(~form.mask);
-      break;
-    }
-  }
-  if (length == 0) {
-    return 0;
-  }
-  if (i + length > text.size()) {
-    return 0;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return (code < min || code > 0x10FFFF || surrogate) ? 0 : length;
-}
-
-}  // namespace
-
 void Summary::Add(const FrameResult &result) {
   ++frames;
   ++counts[static_cast<int>(result.verdict)];
@@ -193,23 +141,6 @@ std::string FormatSignature(const KindInfo &kind, const FrameResult &result) {
   // The form of the CRC reference file.
   snprintf(text, sizeof text, "%08X", result.crc);
   return text;
-}
-
-std::string ValidUtf8(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) {
-      out += kReplacementCharacter;
-      ++i;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
 }
 
 std::string OutcomeLine(const RunInfo &info, const Summary &summary) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cause.h"
+#include "control_characters.h"
 #include "diagnosis_tally.h"
 #include "kind.h"
 #include "misr_signature.h"
@@ -161,14 +162,6 @@ std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 // file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,
 // dashes when it is not known.
 std::string FormatSignature(const KindInfo &kind, const FrameResult &result);
-
-// U+FFFD REPLACEMENT CHARACTER, in UTF-8: what stands in the reports for
-// bytes that cannot appear there.
-constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
-
-// text with every byte sequence that is not UTF-8 replaced by U+FFFD, so
-// that paths of any bytes give valid JSON and XML.
-std::string ValidUtf8(const std::string &text);
 
 // The path of a report that goes to standard output.
 constexpr const char kStdoutPath[] = "-";

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "cli.h"
+#include "control_characters.h"
 #include "report.h"
 #include "xml_file_writer.h"
 
@@ -13,25 +14,8 @@ namespace framesig_cli {
 
 namespace {
 
-// XML 1.0 allows no control character other than tab, line feed and
-// carriage return, not even as a character reference: the others become
-// U+FFFD, like bytes that are not UTF-8.
-std::string XmlText(const std::string &text) {
-  const std::string valid = ValidUtf8(text);
-  std::string out;
-  out.reserve(valid.size());
-  for (char c : valid) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out += kReplacementCharacter;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void SetAttribute(pugi::xml_node node, const char *name, const std::string &value) {
-  node.append_attribute(name).set_value(XmlText(value).c_str());
+  node.append_attribute(name).set_value(ReplaceControls(value).c_str());
 }
 
 // Consecutive frames that share a verdict (or a suspicion).
@@ -124,9 +108,9 @@ class JunitReport : public ReportSink {
       SetAttribute(problem, "message",
                    error || faults.empty() ? OutcomeLine(info_, summary) : faults);
       SetAttribute(problem, "type", error ? "error" : "frames");
-      problem.text().set(XmlText(body).c_str());
+      problem.text().set(ReplaceControls(body).c_str());
     }
-    testcase.append_child("system-out").text().set(XmlText(SystemOut(summary)).c_str());
+    testcase.append_child("system-out").text().set(ReplaceControls(SystemOut(summary)).c_str());
     XmlFileWriter writer(out_);
     document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
   }

@@ -2,6 +2,7 @@
 // summary table.
 #include <inttypes.h>
 
+#include "control_characters.h"
 #include "framesig.h"
 #include "progress.h"
 #include "report.h"
@@ -83,15 +84,16 @@ class TextReport : public ReportSink {
       PrintRow("not reached", summary.unchecked);
     }
     PrintDiagnosis(summary.diagnosis);
-    fprintf(out_, "result: %s\n", OutcomeLine(info_, summary).c_str());
+    fprintf(out_, "result: %s\n", EscapeControls(OutcomeLine(info_, summary)).c_str());
     fflush(out_);
   }
 
  private:
   std::string Title() const {
     const bool record = info_.command == Command::kRecord;
-    std::string title = std::string(info_.kind.label) + " reference " + info_.reference +
-                        (record ? " from " : ", input ") + info_.input + " (" + info_.layout + ")";
+    std::string title = std::string(info_.kind.label) + " reference " +
+                        EscapeControls(info_.reference) + (record ? " from " : ", input ") +
+                        EscapeControls(info_.input) + " (" + info_.layout + ")";
     if (!record) {
       title += info_.search ? ", search" : ", sequential";
     }

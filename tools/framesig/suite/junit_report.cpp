@@ -4,12 +4,15 @@
 // stream that did not run is <skipped> with the reason.
 #include <pugixml.hpp>
 
+#include "../control_characters.h"
 #include "../xml_file_writer.h"
 #include "report_formats.h"
 
 namespace framesig_suite {
 
 namespace {
+
+using framesig_cli::ReplaceControls;
 
 constexpr const char kClassPrefix[] = "framesig.suite.";
 constexpr int kTimeDigits = 3;
@@ -23,20 +26,20 @@ std::string Seconds(double seconds) {
 
 void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
   pugi::xml_node testcase = suiteNode.append_child("testcase");
-  testcase.append_attribute("classname") = CleanText(kClassPrefix + suite.suite).c_str();
-  testcase.append_attribute("name") = CleanText(stream.name).c_str();
+  testcase.append_attribute("classname") = ReplaceControls(kClassPrefix + suite.suite).c_str();
+  testcase.append_attribute("name") = ReplaceControls(stream.name).c_str();
   testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
   if (stream.result == Result::kPass) {
     return;
   }
   if (stream.result == Result::kNotRun) {
     testcase.append_child("skipped").append_attribute("message") =
-        CleanText(std::string(kNotRunPrefix) + stream.reason).c_str();
+        ReplaceControls(std::string(kNotRunPrefix) + stream.reason).c_str();
     return;
   }
   const bool failure = stream.result == Result::kFail;
   pugi::xml_node problem = testcase.append_child(failure ? "failure" : "error");
-  const std::string reason = CleanText(stream.reason);
+  const std::string reason = ReplaceControls(stream.reason);
   const size_t lineEnd = reason.find('\n');
   problem.append_attribute("message") = reason.substr(0, lineEnd).c_str();
   problem.append_attribute("type") = ResultName(stream.result);
@@ -54,14 +57,14 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
     seconds += stream.seconds;
   }
   pugi::xml_node node = root.append_child("testsuite");
-  node.append_attribute("name") = CleanText(suite.suite).c_str();
+  node.append_attribute("name") = ReplaceControls(suite.suite).c_str();
   node.append_attribute("tests") = static_cast<unsigned long long>(totals.streams);
   node.append_attribute("failures") = static_cast<unsigned long long>(totals.failed);
   node.append_attribute("errors") =
       static_cast<unsigned long long>(totals.errors + totals.timeouts);
   node.append_attribute("skipped") = static_cast<unsigned long long>(totals.notRun);
   node.append_attribute("time") = Seconds(seconds).c_str();
-  node.append_attribute("file") = CleanText(suite.manifest).c_str();
+  node.append_attribute("file") = ReplaceControls(suite.manifest).c_str();
   if (suite.shard.active || !suite.filters.empty() || suite.interrupted) {
     pugi::xml_node properties = node.append_child("properties");
     if (suite.shard.active) {
@@ -73,7 +76,7 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
     for (const std::string &glob : suite.filters) {
       pugi::xml_node filter = properties.append_child("property");
       filter.append_attribute("name") = "filter";
-      filter.append_attribute("value") = CleanText(glob).c_str();
+      filter.append_attribute("value") = ReplaceControls(glob).c_str();
     }
     if (suite.interrupted) {
       pugi::xml_node interrupted = properties.append_child("property");

@@ -1,6 +1,7 @@
 // The summary in Markdown, e.g. for a merge request comment or a CI job
 // summary: a section per suite with its table and the reasons of the
 // streams that did not pass.
+#include "../control_characters.h"
 #include "report_formats.h"
 #include "table.h"
 
@@ -8,10 +9,12 @@ namespace framesig_suite {
 
 namespace {
 
+using framesig_cli::ReplaceControls;
+
 // Cell text that cannot end the cell or the row.
 std::string Cell(const std::string &text) {
   std::string out;
-  for (char c : CleanText(text)) {
+  for (char c : ReplaceControls(text)) {
     if (c == '|') {
       out += "\\|";
     } else if (c == '\n') {

@@ -162,7 +162,7 @@ bool CheckComplete(const Group &group, const ManifestStreams &manifest,
 }
 
 bool MergeGroup(const Group &group, const MergeSettings &settings, SuiteReport *merged,
-                std::string *warning, std::string *error) {
+                std::vector<std::string> *warnings, std::string *error) {
   if (!CheckShards(group, error)) {
     return false;
   }
@@ -199,8 +199,8 @@ bool MergeGroup(const Group &group, const MergeSettings &settings, SuiteReport *
     return false;
   }
   if (!manifest.known) {
-    *warning += "cannot take the order of the streams from the manifest (" + manifest.problem +
-                "); they follow the order of the reports\n";
+    warnings->push_back("cannot take the order of the streams from the manifest (" +
+                        manifest.problem + "); they follow the order of the reports");
     return true;
   }
   for (const std::string &name : missing) {
@@ -241,7 +241,8 @@ bool ReadSuiteReport(const std::string &path, SuiteReport *report, std::string *
 }
 
 bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &settings,
-                  std::vector<SuiteReport> *merged, std::string *warning, std::string *error) {
+                  std::vector<SuiteReport> *merged, std::vector<std::string> *warnings,
+                  std::string *error) {
   std::vector<Group> groups;
   for (const MergeInput &input : inputs) {
     auto group = std::find_if(groups.begin(), groups.end(), [&input](const Group &g) {
@@ -261,7 +262,7 @@ bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &se
   merged->clear();
   for (const Group &group : groups) {
     SuiteReport report;
-    if (!MergeGroup(group, settings, &report, warning, error)) {
+    if (!MergeGroup(group, settings, &report, warnings, error)) {
       return false;
     }
     merged->push_back(report);

@@ -30,9 +30,11 @@ struct MergeSettings {
 // --filter, and reports that miss streams of the manifest, are merged only
 // with allowPartial, the missing streams then listed as not run. Streams
 // follow the order of the manifest; when that cannot be read they keep the
-// order of the inputs and *warning says so. Returns false with the reason.
+// order of the inputs and a message in *warnings says so. Returns false
+// with the reason.
 bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &settings,
-                  std::vector<SuiteReport> *merged, std::string *warning, std::string *error);
+                  std::vector<SuiteReport> *merged, std::vector<std::string> *warnings,
+                  std::string *error);
 
 }  // namespace framesig_suite
 

@@ -4,14 +4,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "../report.h"
-
 namespace framesig_suite {
 
 namespace {
 
 constexpr const char kStdout[] = "-";
-constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string Plural(uint64_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -113,20 +110,6 @@ std::string TotalsLine(const Totals &totals) {
     line += ", " + std::to_string(totals.notRun) + " not run";
   }
   return line;
-}
-
-std::string CleanText(const std::string &text) {
-  const std::string valid = framesig_cli::ValidUtf8(text);
-  std::string out;
-  for (char c : valid) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7F) {
-      out += kReplacement;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace framesig_suite

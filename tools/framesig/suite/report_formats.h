@@ -65,10 +65,6 @@ bool CheckReportPaths(const std::vector<std::string> &inputs,
 // where streams did not run.
 std::string TotalsLine(const Totals &totals);
 
-// text with every byte sequence that is not UTF-8 and every control
-// character other than tab and line feed replaced, fit for JSON and XML.
-std::string CleanText(const std::string &text);
-
 }  // namespace framesig_suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_REPORT_FORMATS_H

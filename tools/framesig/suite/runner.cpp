@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "../cli.h"
+#include "../control_characters.h"
 #include "open_files.h"
 #include "progress.h"
 #include "stream_job.h"
@@ -229,9 +230,10 @@ class Scheduler {
       progress_.Hide();
       const StreamOutcome &o = outcomes_[slot];
       const std::string firstLine = o.reason.substr(0, o.reason.find('\n'));
-      printf("%-7s %s (%llu frames, %.2f s)%s%s\n", ResultName(o.result), o.name.c_str(),
+      printf("%-7s %s (%llu frames, %.2f s)%s%s\n", ResultName(o.result),
+             framesig_cli::EscapeControls(o.name).c_str(),
              static_cast<unsigned long long>(o.frames), o.seconds, firstLine.empty() ? "" : ": ",
-             firstLine.c_str());
+             framesig_cli::EscapeControls(firstLine).c_str());
       fflush(stdout);
     }
   }

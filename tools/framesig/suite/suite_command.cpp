@@ -7,6 +7,7 @@
 
 #include "../cli.h"
 #include "../interrupt.h"
+#include "../message.h"
 #include "manifest.h"
 #include "merge.h"
 #include "report_formats.h"
@@ -40,7 +41,7 @@ size_t Cores() {
 }
 
 int Complain(const std::string &message) {
-  fprintf(stderr, "%s: %s\n", framesig_cli::kProgramName, message.c_str());
+  framesig_cli::PrintError(message);
   return framesig_cli::kExitError;
 }
 
@@ -146,12 +147,12 @@ int RunMergeCommand(const MergeArgs &args) {
     }
   }
   std::vector<SuiteReport> merged;
-  std::string warning;
-  if (!MergeReports(inputs, args.settings, &merged, &warning, &error)) {
+  std::vector<std::string> warnings;
+  if (!MergeReports(inputs, args.settings, &merged, &warnings, &error)) {
     return Complain(error);
   }
-  if (!warning.empty()) {
-    fprintf(stderr, "%s: %s", framesig_cli::kProgramName, warning.c_str());
+  for (const std::string &warning : warnings) {
+    framesig_cli::PrintError(warning);
   }
   if (!WriteReports(merged, Requests(args.outputs), &error)) {
     return Complain(error);

@@ -2,6 +2,7 @@
 // stream that did not pass, its reason.
 #include <algorithm>
 
+#include "../control_characters.h"
 #include "report_formats.h"
 #include "table.h"
 
@@ -11,6 +12,12 @@ namespace {
 
 constexpr const char kColumnGap[] = "  ";
 constexpr size_t kFramesColumn = 1;  // right-aligned
+
+// Under a stream's first line, the other lines of its reason (a decoder's
+// last messages): indented, so that none reads as a line of the report.
+constexpr const char kReasonIndent[] = "  ";
+
+using framesig_cli::EscapeControls;
 
 void PrintRow(FILE *out, const TableRow &row, const std::array<size_t, kTableColumns> &widths) {
   std::string line;
@@ -24,26 +31,39 @@ void PrintRow(FILE *out, const TableRow &row, const std::array<size_t, kTableCol
   fprintf(out, "%s\n", line.c_str());
 }
 
-std::string Indented(const std::string &text, const char *indent) {
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    out += indent + text.substr(start, end == std::string::npos ? end : end - start) + "\n";
-    if (end == std::string::npos) {
-      break;
-    }
-    start = end + 1;
+// The cells as they are printed, controls escaped.
+TableRow Shown(const TableRow &row) {
+  TableRow shown;
+  for (size_t c = 0; c < kTableColumns; ++c) {
+    shown[c] = EscapeControls(row[c]);
   }
-  return out;
+  return shown;
+}
+
+// "RESULT NAME: the reason's first line", then its other lines.
+void PrintReason(FILE *out, const StreamOutcome &stream) {
+  const std::string &reason = stream.reason;
+  size_t end = reason.find('\n');
+  fprintf(out, "%s %s: %s\n", ResultName(stream.result), EscapeControls(stream.name).c_str(),
+          EscapeControls(reason.substr(0, end)).c_str());
+  while (end != std::string::npos && end + 1 < reason.size()) {
+    const size_t start = end + 1;
+    end = reason.find('\n', start);
+    const std::string line = reason.substr(start, end == std::string::npos ? end : end - start);
+    fprintf(out, "%s%s\n", kReasonIndent, EscapeControls(line).c_str());
+  }
 }
 
 class TextWriter : public ReportWriter {
  public:
   bool Write(const std::vector<SuiteReport> &suites, FILE *out, std::string *) override {
     for (const SuiteReport &suite : suites) {
-      fprintf(out, "%s: %s\n", SuiteTitle(suite).c_str(), TotalsLine(suite.Count()).c_str());
-      const std::vector<TableRow> rows = TableRows(suite);
+      fprintf(out, "%s: %s\n", EscapeControls(SuiteTitle(suite)).c_str(),
+              TotalsLine(suite.Count()).c_str());
+      std::vector<TableRow> rows;
+      for (const TableRow &row : TableRows(suite)) {
+        rows.push_back(Shown(row));
+      }
       std::array<size_t, kTableColumns> widths = {};
       for (const TableRow &row : rows) {
         for (size_t c = 0; c < kTableColumns; ++c) {
@@ -60,8 +80,7 @@ class TextWriter : public ReportWriter {
       }
       for (const StreamOutcome &stream : suite.streams) {
         if (stream.result != Result::kPass || !stream.reason.empty()) {
-          fprintf(out, "%s %s: %s", ResultName(stream.result), stream.name.c_str(),
-                  Indented(stream.reason, "").c_str());
+          PrintReason(out, stream);
         }
       }
     }
