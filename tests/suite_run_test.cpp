@@ -313,6 +313,31 @@ TEST_F(SuiteRunTest, TablesShowTheDiagnosisWhereTheCheckReportsIt) {
       << run.err;
 }
 
+// A stream that did not pass may come with no reason: its line still ends,
+// and the next suite's title starts a line of its own.
+TEST_F(SuiteRunTest, StreamsWithoutAReasonEndTheirLine) {
+  std::vector<std::string> reports;
+  for (const std::string suite : {"a", "b"}) {
+    reports.push_back(files_->File("reasonless_" + suite + ".json"));
+    WriteFile(reports.back(),
+              "{\"tool\": \"framesig\", \"version\": \"1\", \"suite\": \"" + suite +
+                  "\", \"manifest\": \"none.json\", \"shard\": null, "
+                  "\"interrupted\": false, \"totals\": {\"streams\": 1, \"passed\": "
+                  "0, \"failed\": 1, \"errors\": 0, \"timeouts\": 0}, \"streams\": "
+                  "[{\"name\": \"x\", \"result\": \"fail\", \"reason\": null, "
+                  "\"frames\": 9, \"firstDivergence\": null, \"causes\": null, "
+                  "\"seconds\": 0.5, \"report\": null}]}");
+  }
+  const RunResult run = RunSuiteCommand({"report", "merge", reports[0], reports[1]});
+  EXPECT_EQ(run.status, kExitFailed) << run.err;
+  EXPECT_EQ(LinesFrom(run.out, "fail x", 2),
+            (std::vector<std::string>{"fail x",
+                                      "suite b (none.json): 1 stream: 0 passed, 1 "
+                                      "failed, 0 errors, 0 timeouts"}))
+      << run.out;
+  EXPECT_EQ(run.out.back(), '\n');
+}
+
 TEST_F(SuiteRunTest, ProgressShowsOnATerminalOnly) {
   ASSERT_EQ(Whole().status, kExitFailed);
   EXPECT_EQ(Whole().err.find("ETA"), std::string::npos) << Whole().err;

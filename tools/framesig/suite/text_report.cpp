@@ -40,12 +40,13 @@ TableRow Shown(const TableRow &row) {
   return shown;
 }
 
-// "RESULT NAME: the reason's first line", then its other lines.
+// "RESULT NAME: the reason's first line" ("RESULT NAME" without one), then
+// its other lines.
 void PrintReason(FILE *out, const StreamOutcome &stream) {
   const std::string &reason = stream.reason;
   size_t end = reason.find('\n');
-  fprintf(out, "%s %s: %s\n", ResultName(stream.result), EscapeControls(stream.name).c_str(),
-          EscapeControls(reason.substr(0, end)).c_str());
+  fprintf(out, "%s %s%s%s\n", ResultName(stream.result), EscapeControls(stream.name).c_str(),
+          reason.empty() ? "" : ": ", EscapeControls(reason.substr(0, end)).c_str());
   while (end != std::string::npos && end + 1 < reason.size()) {
     const size_t start = end + 1;
     end = reason.find('\n', start);
