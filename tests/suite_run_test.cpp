@@ -319,14 +319,12 @@ TEST_F(SuiteRunTest, StreamsWithoutAReasonEndTheirLine) {
   std::vector<std::string> reports;
   for (const std::string suite : {"a", "b"}) {
     reports.push_back(files_->File("reasonless_" + suite + ".json"));
-    WriteFile(reports.back(),
-              "{\"tool\": \"framesig\", \"version\": \"1\", \"suite\": \"" + suite +
-                  "\", \"manifest\": \"none.json\", \"shard\": null, "
-                  "\"interrupted\": false, \"totals\": {\"streams\": 1, \"passed\": "
-                  "0, \"failed\": 1, \"errors\": 0, \"timeouts\": 0}, \"streams\": "
-                  "[{\"name\": \"x\", \"result\": \"fail\", \"reason\": null, "
-                  "\"frames\": 9, \"firstDivergence\": null, \"causes\": null, "
-                  "\"seconds\": 0.5, \"report\": null}]}");
+    WriteFile(reports.back(), R"({"tool": "framesig", "version": "1", "suite": ")" + suite +
+                                  R"(", "manifest": "none.json", "shard": null, "filter": [],
+      "interrupted": false,
+      "totals": {"streams": 1, "passed": 0, "failed": 1, "errors": 0, "timeouts": 0},
+      "streams": [{"name": "x", "result": "fail", "reason": null, "frames": 9,
+                   "firstDivergence": null, "causes": null, "seconds": 0.5, "report": null}]})");
   }
   const RunResult run = RunSuiteCommand({"report", "merge", reports[0], reports[1]});
   EXPECT_EQ(run.status, kExitFailed) << run.err;
@@ -335,6 +333,7 @@ TEST_F(SuiteRunTest, StreamsWithoutAReasonEndTheirLine) {
                                       "suite b (none.json): 1 stream: 0 passed, 1 "
                                       "failed, 0 errors, 0 timeouts"}))
       << run.out;
+  ASSERT_FALSE(run.out.empty());
   EXPECT_EQ(run.out.back(), '\n');
 }
 

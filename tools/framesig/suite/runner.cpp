@@ -17,6 +17,7 @@
 
 #include "../cli.h"
 #include "../control_characters.h"
+#include "../message.h"
 #include "open_files.h"
 #include "progress.h"
 #include "stream_job.h"
@@ -291,7 +292,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   const size_t jobs = StreamsWithinOpenFileLimit(std::min(settings.jobs, streams.size()),
                                                  kDescriptorsPerStream, &note);
   if (!note.empty()) {
-    fprintf(stderr, "%s: %s\n", framesig_cli::kProgramName, note.c_str());
+    framesig_cli::PrintError(note);
   }
   Scheduler scheduler(settings, std::move(streams), jobSettings, jobs);
   report->interrupted = scheduler.Run();
