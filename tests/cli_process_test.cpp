@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -146,6 +147,44 @@ TEST(CliProcessTest, KilledRecordingKeepsTheOldReference) {
   EXPECT_EQ(run.Wait().status, 128 + SIGKILL);
   EXPECT_EQ(ReadFile(ref), golden);
   EXPECT_EQ(ReadFile(ref + ".partial"), CrcLines(OracleCrcs(frames, layout)));
+}
+
+// A second recording of a reference being recorded, by its own name or
+// through a link, is refused at once; the first records all its frames and
+// nothing of the second's.
+TEST(CliProcessTest, SecondRecordingOfAReferenceIsRefused) {
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, 6, 84);
+  const size_t half = layout.FrameBytes() * 3;
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "by its name");
+    TempDir dir;
+    const std::string ref = dir.File("ref.yuvs");
+    WriteFile(ref, "0A0B0C0D\n");
+    const std::string second = throughLink ? dir.File("link.yuvs") : ref;
+    if (throughLink) {
+      ASSERT_EQ(symlink(ref.c_str(), second.c_str()), 0);
+    }
+    WriteFile(dir.File("other.yuv"), RandomFrames(layout, 2, 85));
+    CliProcess first(Join(Join({"record", "-o", ref}, layout.Args()), {"-"}));
+    ASSERT_TRUE(first.Write(frames.substr(0, half)));
+    ASSERT_TRUE(WaitForLines(ref + ".partial", 3));
+    const RunResult refused =
+        RunFramesig(Join(Join({"record", "-o", second}, layout.Args()), {dir.File("other.yuv")}));
+    EXPECT_EQ(refused.status, kExitError);
+    const std::vector<std::string> lines = refused.ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << refused.err;
+    EXPECT_EQ(
+        lines[0].rfind(
+            "framesig: cannot record " + second + ": another recording of it is under way (", 0),
+        0u)
+        << lines[0];
+    ASSERT_TRUE(first.Write(frames.substr(half)));
+    EXPECT_EQ(first.Wait().status, kExitPassed);
+    EXPECT_EQ(ReadFile(ref), CrcLines(OracleCrcs(frames, layout)));
+    EXPECT_FALSE(FileExists(ref + ".partial"));
+    EXPECT_FALSE(FileExists(ref + ".lock"));
+  }
 }
 
 // The bar is cleared before the library's log writes to the terminal, so no

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "reference.h"
+
 namespace framesig_cli {
 
 namespace {
@@ -22,16 +24,35 @@ RecordingTarget::RecordingTarget(const std::string &reference) : reference_(refe
     path_ = reference;
     return;
   }
+  destination_ = ReplacedFile(reference);
+  path_ = destination_ + kPartialSuffix;
+}
+
+std::string ReplacedFile(const std::string &reference) {
   // Through a symbolic link the recording replaces the file it names, as
   // writing it in place did, and the link stays.
-  char *real = exists ? realpath(reference.c_str(), nullptr) : nullptr;
-  if (real != nullptr) {
-    destination_ = real;
-    free(real);
-  } else {
-    destination_ = reference;
+  char *real = realpath(reference.c_str(), nullptr);
+  if (real == nullptr) {
+    return reference;
   }
-  path_ = destination_ + kPartialSuffix;
+  std::string file = real;
+  free(real);
+  return file;
+}
+
+bool RecordingTarget::Lock(std::string *error, int *reason) {
+  if (!partial_) {
+    return true;
+  }
+  // A path the library cannot bind is refused for that, before a lock file
+  // is made for it.
+  if (!FitsChecker(path_, true, error)) {
+    if (reason != nullptr) {
+      *reason = ENAMETOOLONG;
+    }
+    return false;
+  }
+  return lock_.Take(destination_, reference_, error, reason);
 }
 
 RecordingTarget::~RecordingTarget() {

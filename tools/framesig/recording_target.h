@@ -2,7 +2,9 @@
 // its folder and renamed over REF only when the run succeeds, so a failed,
 // interrupted or killed recording leaves a good reference as it was, and
 // REF.partial holds the complete lines recorded so far. A device or FIFO
-// (/dev/stdout, a pipe to another program) is written directly.
+// (/dev/stdout, a pipe to another program) is written directly. A recording
+// into REF.partial holds the reference's lock (ReferenceLock) from before
+// REF.partial is made until this object goes.
 #ifndef FRAMESIG_TOOLS_RECORDING_TARGET_H
 #define FRAMESIG_TOOLS_RECORDING_TARGET_H
 
@@ -10,7 +12,13 @@
 
 #include <string>
 
+#include "reference_lock.h"
+
 namespace framesig_cli {
+
+// The file a recording of reference replaces: reference, or through a
+// symbolic link the file it names.
+std::string ReplacedFile(const std::string &reference);
 
 class RecordingTarget {
  public:
@@ -22,6 +30,12 @@ class RecordingTarget {
   // What the checker writes: REF.partial, or REF itself.
   const std::string &path() const { return path_; }
   bool partial() const { return partial_; }
+
+  // Takes the reference's lock before path() is made (see ReferenceLock),
+  // once path() is known to fit the library's handle. A device or FIFO
+  // written directly is not locked. On failure returns false with a
+  // one-line *error and *reason (when given) the errno.
+  bool Lock(std::string *error, int *reason = nullptr);
 
   // Starts watching path(), once the checker has created it, for telling
   // whether a frame's lines reached it.
@@ -46,6 +60,7 @@ class RecordingTarget {
   bool partial_ = false;
   int watched_ = -1;  // path() opened for reading, to fstat
   uint64_t size_ = 0;
+  ReferenceLock lock_;
 };
 
 }  // namespace framesig_cli

@@ -202,6 +202,13 @@ bool ReferenceCopy::Open(const std::string &path, std::string *error) {
   return true;
 }
 
+bool FitsChecker(const std::string &path, bool generate, std::string *error) {
+  std::string dir;
+  std::string name;
+  SplitPath(path, &dir, &name);
+  return FitsHandle(path, dir, name, generate, error);
+}
+
 bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &shown,
                  const CheckerSettings &settings, std::string *error) {
   std::string dir;

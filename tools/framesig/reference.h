@@ -53,6 +53,11 @@ class ReferenceCopy {
   bool copied_ = false;
 };
 
+// Whether a checker can be bound to path (generate: as the file it
+// creates): the library's handle holds names and paths of a limited length.
+// On failure returns false with a one-line *error.
+bool FitsChecker(const std::string &path, bool generate, std::string *error);
+
 // Initialises *handle with the settings and binds it: a generating checker
 // creates path (replacing an existing file), a checking checker opens it.
 // On failure returns false with a one-line *error that calls the file

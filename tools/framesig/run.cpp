@@ -144,6 +144,9 @@ class StreamRun {
     settings.logMask = options_.logMask;
     settings.skipDuplicates = options_.skipDuplicates;
     settings.search = options_.search;
+    if (record_ && !target_.Lock(error)) {
+      return false;
+    }
     if (!BindChecker(&handle_, record_ ? target_.path() : reference_.path(), options_.reference,
                      settings, error)) {
       if (record_ && target_.partial()) {
