@@ -33,6 +33,10 @@ struct StreamEnd {
   uint64_t unreached = 0;
   bool misr = false;
   DiagnosisEnd diagnosis;
+  // A recording that did not replace its reference: "; REF is unchanged,
+  // ..." (RecordingTarget::Outcome).
+  std::string recordingOutcome;
+  std::string renameError;  // a recording whose rename over the reference failed
   bool Passed() const;
   std::string Result() const;  // "PASS", or "FAIL (...)"
 };

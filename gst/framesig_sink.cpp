@@ -38,7 +38,7 @@ struct _FramesigSink {
   // The stream from start to stop; streaming thread only.
   GstVideoInfo info;
   SinkRun *run;
-  gboolean failed;  // an error was posted for a failed frame
+  gboolean failed;  // an error was posted for a failed frame or a failed write
 };
 
 G_DEFINE_TYPE(FramesigSink, framesig_sink, GST_TYPE_VIDEO_SINK)
@@ -72,6 +72,9 @@ void PostOpenError(FramesigSink *self, OpenProblem problem, const std::string &e
     case OpenProblem::kRead:
       GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", shown.c_str()), (nullptr));
       break;
+    case OpenProblem::kBusy:
+      GST_ELEMENT_ERROR(self, RESOURCE, BUSY, ("%s", shown.c_str()), (nullptr));
+      break;
     case OpenProblem::kWrite:
     case OpenProblem::kNone:
       GST_ELEMENT_ERROR(self, RESOURCE, OPEN_WRITE, ("%s", shown.c_str()), (nullptr));
@@ -103,6 +106,15 @@ gboolean framesig_sink_start(GstBaseSink *sink) {
 
 gboolean framesig_sink_stop(GstBaseSink *sink) {
   FramesigSink *self = FRAMESIG_SINK(sink);
+  // Stopped before the end of its stream, a recording leaves the reference as
+  // it was; unless an error said so already, a warning does.
+  const std::string outcome = self->run != nullptr && !self->run->ended() && !self->failed
+                                  ? framesig_cli::EscapeControls(self->run->RecordingOutcome())
+                                  : std::string();
+  if (!outcome.empty()) {
+    GST_ELEMENT_WARNING(self, RESOURCE, WRITE,
+                        ("the stream stopped before its end%s", outcome.c_str()), (nullptr));
+  }
   delete self->run;
   self->run = nullptr;
   return TRUE;
@@ -164,6 +176,7 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   if (!self->run->Process(buffer, self->info, &outcome, &ready, &error)) {
     self->run->Abandon(&ready);
     PostFrames(self, ready);
+    self->failed = TRUE;
     GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", framesig_cli::EscapeControls(error).c_str()),
                       ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
     return GST_FLOW_ERROR;
@@ -176,8 +189,9 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
     PostFrames(self, ready);
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED,
-                      ("frame %" G_GUINT64_FORMAT ": %s", static_cast<guint64>(frame),
-                       framesig_cli::VerdictName(outcome.verdict)),
+                      ("frame %" G_GUINT64_FORMAT ": %s%s", static_cast<guint64>(frame),
+                       framesig_cli::VerdictName(outcome.verdict),
+                       framesig_cli::EscapeControls(self->run->RecordingOutcome()).c_str()),
                       ("%s", framesig_cli::EscapeControls(outcome.reason).c_str()));
     return GST_FLOW_ERROR;
   }
@@ -192,9 +206,22 @@ void PostSummary(FramesigSink *self) {
   gst_element_post_message(
       GST_ELEMENT(self),
       gst_message_new_element(GST_OBJECT(self), framesig_gst::SummaryStructure(end)));
-  if (!end.Passed() && !self->failed && FailOnError(self)) {
+  if (!end.renameError.empty()) {
     self->failed = TRUE;
-    GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", end.Result().c_str()), (nullptr));
+    GST_ELEMENT_ERROR(self, RESOURCE, WRITE,
+                      ("%s", framesig_cli::EscapeControls(end.renameError).c_str()), (nullptr));
+    return;
+  }
+  if (end.Passed() || self->failed) {
+    return;
+  }
+  const std::string result = end.Result() + framesig_cli::EscapeControls(end.recordingOutcome);
+  if (FailOnError(self)) {
+    self->failed = TRUE;
+    GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", result.c_str()), (nullptr));
+  } else if (!end.recordingOutcome.empty()) {
+    // Without an error the run still must not look like a new reference.
+    GST_ELEMENT_WARNING(self, STREAM, FAILED, ("%s", result.c_str()), (nullptr));
   }
 }
 

@@ -134,7 +134,12 @@ StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
   end.unreachedKnown = check_.Unreached(&end.unreached);
   end.counts = counts_;
   end.diagnosis = diagnosis_.End();
-  check_.Close();
+  if (end.Passed()) {
+    check_.Commit(&end.renameError);
+  } else {
+    end.recordingOutcome = check_.RecordingOutcome();
+    check_.Close();
+  }
   ended_ = true;
   return end;
 }

@@ -36,7 +36,11 @@ class SinkRun {
   void Abandon(std::vector<HeldFrame> *ready);
 
   // The end of the stream: every held frame goes to *ready; the summary.
+  // A recording that passed replaces its reference.
   StreamEnd End(std::vector<HeldFrame> *ready);
+  // A recording's reference before the end of the stream, for a message:
+  // "; REF is unchanged, ...". Empty when it is written directly.
+  std::string RecordingOutcome() const { return check_.RecordingOutcome(); }
 
  private:
   FrameOutcome Sign(GstBuffer *buffer, const GstVideoInfo &info, std::string *error, bool *ok);

@@ -86,12 +86,22 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
   checker.logMask = settings.logMask;
   checker.skipDuplicates = settings.skipDuplicates;
   checker.search = settings.search;
-  if (!framesig_cli::BindChecker(&handle_, settings.reference, checker, error)) {
+  if (settings.record) {
+    target_ = std::make_unique<framesig_cli::RecordingTarget>(settings.reference);
+    int reason = 0;
+    if (!target_->Lock(error, &reason)) {
+      target_.reset();
+      return reason == EWOULDBLOCK ? OpenProblem::kBusy : OpenProblem::kWrite;
+    }
+  }
+  const std::string &path = settings.record ? target_->path() : settings.reference;
+  if (!framesig_cli::BindChecker(&handle_, path, settings.reference, checker, error)) {
+    target_.reset();
     return settings.record ? OpenProblem::kWrite : OpenProblem::kRead;
   }
   bound_ = true;
   if (settings.record && settings.kind == VIDEO_CRC_MODE_CRC) {
-    recorded_.Open(settings.reference);
+    recorded_.Open(path);
   }
   return OpenProblem::kNone;
 }
@@ -124,6 +134,7 @@ bool StreamCheck::CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, 
       return WriteFailed(error);
     }
     outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+    CountRecorded(outcome->verdict);
     uint32_t crc = 0;
     if (outcome->verdict == Verdict::kRecorded && recorded_.Next(&crc)) {
       outcome->signature = CrcText(crc);
@@ -173,6 +184,7 @@ bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *out
       return WriteFailed(error);
     }
     outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+    CountRecorded(outcome->verdict);
   } else {
     outcome->verdict = framesig_cli::CheckVerdict(settings_.kind, outcome->status, match);
   }
@@ -228,15 +240,41 @@ bool StreamCheck::Unreached(uint64_t *entries) {
   return true;
 }
 
+void StreamCheck::CountRecorded(Verdict verdict) {
+  if (verdict == Verdict::kRecorded) {
+    ++recordedFrames_;
+  }
+}
+
 bool StreamCheck::WriteFailed(std::string *error) const {
   const int reason = errno;
-  *error = "cannot write " + settings_.reference +
-           (reason != 0 ? std::string(" (") + strerror(reason) + ")" : std::string()) +
-           "; every frame recorded before stays in it";
+  *error = "cannot write " + target_->path() +
+           (reason != 0 ? std::string(" (") + strerror(reason) + ")" : std::string());
+  *error += target_->partial() ? RecordingOutcome() : "; every frame recorded before stays in it";
   return false;
 }
 
+std::string StreamCheck::RecordingOutcome() const {
+  return target_ ? target_->Outcome(recordedFrames_) : std::string();
+}
+
+bool StreamCheck::Commit(std::string *error) {
+  CloseCheckers();
+  const bool renamed = !target_ || target_->Commit(error);
+  target_.reset();
+  return renamed;
+}
+
 void StreamCheck::Close() {
+  CloseCheckers();
+  if (target_ && recordedFrames_ == 0) {
+    target_->Discard();
+  }
+  target_.reset();
+  recordedFrames_ = 0;
+}
+
+void StreamCheck::CloseCheckers() {
   if (bound_) {
     handle_.ops.destroy(&handle_);
     bound_ = false;
@@ -245,6 +283,7 @@ void StreamCheck::Close() {
     probe_.ops.destroy(&probe_);
     probeBound_ = false;
   }
+  recorded_.Close();
 }
 
 }  // namespace framesig_gst

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "cause.h"
@@ -13,6 +14,7 @@
 #include "framesig.h"
 #include "misr_key.h"
 #include "recorded_crc.h"
+#include "recording_target.h"
 #include "signature.h"
 #include "verdict.h"
 
@@ -52,8 +54,9 @@ struct FrameOutcome {
   bool Failed() const { return framesig_cli::VerdictFails(verdict); }
 };
 
-// Where the problem of a failed Open lies, for the element error's domain.
-enum class OpenProblem { kNone, kSettings, kRead, kWrite };
+// Where the problem of a failed Open lies, for the element error's domain;
+// kBusy: another recorder holds the reference.
+enum class OpenProblem { kNone, kSettings, kRead, kWrite, kBusy };
 
 class StreamCheck {
  public:
@@ -62,8 +65,10 @@ class StreamCheck {
   StreamCheck(const StreamCheck &) = delete;
   StreamCheck &operator=(const StreamCheck &) = delete;
 
-  // Checks the settings and binds the reference (a recording replaces it).
-  // On failure returns the kind of problem with a one-line *error.
+  // Checks the settings and binds the reference. A recording goes into a
+  // private file beside it, under the reference's lock (RecordingTarget),
+  // and replaces it only through Commit. On failure returns the kind of
+  // problem with a one-line *error.
   OpenProblem Open(const CheckSettings &settings, std::string *error);
 
   // A checked frame named by the skip list: its reference entry is passed.
@@ -83,10 +88,22 @@ class StreamCheck {
   // end). False when that does not apply (recording, search).
   bool Unreached(uint64_t *entries);
 
+  // What became of the reference of a recording that is not committed, for
+  // a message: "; REF is unchanged, the 3 frames recorded so far are in
+  // REF.partial". Empty when the reference is written directly.
+  std::string RecordingOutcome() const;
+  // Closes the checker and renames a recording over the reference. Returns
+  // false, with *error, when the rename fails.
+  bool Commit(std::string *error);
+  // Closes the checker. A recording not committed leaves the reference as
+  // it was, and its private file only when it holds a recorded frame; the
+  // lock goes.
   void Close();
 
  private:
+  void CountRecorded(framesig_cli::Verdict verdict);
   bool WriteFailed(std::string *error) const;
+  void CloseCheckers();
   framesig_diagnosis::FrameKey DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
                                             int32_t semiPlanar);
 
@@ -97,6 +114,8 @@ class StreamCheck {
   bool probeBound_ = false;
   framesig_cli::FrameSet skip_;
   framesig_cli::RecordedCrc recorded_;
+  std::unique_ptr<framesig_cli::RecordingTarget> target_;  // a recording's
+  uint64_t recordedFrames_ = 0;
 };
 
 }  // namespace framesig_gst

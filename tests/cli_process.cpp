@@ -39,6 +39,14 @@ CliProcess::CliProcess(const std::vector<std::string> &arguments, Output output)
   for (const std::string &argument : arguments) {
     command += " " + ShellQuote(argument);
   }
+  Start(command, output);
+}
+
+CliProcess::CliProcess(const Shell &shell, Output output) {
+  Start(shell.command, output);
+}
+
+void CliProcess::Start(const std::string &command, Output output) {
   const std::string out = dir_.File("stdout");
   const std::string err = dir_.File("stderr");
   int in[2];

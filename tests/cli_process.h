@@ -1,6 +1,6 @@
-// framesig as a running process the test drives: its standard input is a
-// pipe the test writes at its own pace, it can be sent signals, and its
-// standard output can be a pipe nobody reads or a terminal.
+// framesig (or another program) as a running process the test drives: its
+// standard input is a pipe the test writes at its own pace, it can be sent
+// signals, and its standard output can be a pipe nobody reads or a terminal.
 #ifndef FRAMESIG_TESTS_CLI_PROCESS_H
 #define FRAMESIG_TESTS_CLI_PROCESS_H
 
@@ -21,8 +21,14 @@ class CliProcess {
     kClosedPipe,  // a pipe whose reader has gone: every write fails with EPIPE
   };
 
+  // A shell command line, for a program other than framesig.
+  struct Shell {
+    std::string command;
+  };
+
   // Starts framesig with the arguments.
   CliProcess(const std::vector<std::string> &arguments, Output output = Output::kFile);
+  explicit CliProcess(const Shell &shell, Output output = Output::kFile);
   // Kills and reaps the process if the test has not waited for it.
   ~CliProcess();
   CliProcess(const CliProcess &) = delete;
@@ -39,6 +45,8 @@ class CliProcess {
   RunResult Wait();
 
  private:
+  void Start(const std::string &command, Output output);
+
   TempDir dir_;
   pid_t pid_ = -1;
   int input_ = -1;

@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // A recording is flushed frame by frame: when a frame reaches the sink, the
-// reference already holds a line for every frame before it.
+// private file the recording goes into (REF.partial) already holds a line
+// for every frame before it.
 TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
   FRAMESIG_REQUIRE_ELEMENTS("videotestsrc");
   TempDir dir;
@@ -238,7 +239,7 @@ TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
               seen->second->push_back(Lines(seen->first).size());
               return GST_PAD_PROBE_OK;
             },
-            new std::pair<std::string, std::vector<size_t> *>(ref, &linesSeen),
+            new std::pair<std::string, std::vector<size_t> *>(ref + ".partial", &linesSeen),
             [](gpointer data) {
               delete static_cast<std::pair<std::string, std::vector<size_t> *> *>(data);
             });
@@ -253,8 +254,9 @@ TEST(SinkRecording, EveryRenderedFrameIsOnDiscBeforeTheNext) {
   EXPECT_EQ(Lines(ref).size(), 20u);
 }
 
-// gst-launch-1.0 killed in the middle of a recording leaves a reference of
-// whole lines, the first frames of the complete recording.
+// gst-launch-1.0 killed in the middle of a recording leaves the reference as
+// it was, and beside it REF.partial of whole lines, the first frames of the
+// complete recording.
 TEST(SinkRecording, AKilledPipelineLeavesAValidPrefix) {
   FRAMESIG_REQUIRE_ELEMENTS("videotestsrc", "identity");
   TempDir dir;
@@ -268,14 +270,18 @@ TEST(SinkRecording, AKilledPipelineLeavesAValidPrefix) {
   // At 10 ms a frame the whole run takes 2 s; the kill comes 0.1 s after the
   // first recorded frame.
   const std::string killed = dir.File("killed.yuvs");
+  const std::string golden = "0A0B0C0D\n";
+  WriteFile(killed, golden);
+  const std::string partial = killed + ".partial";
   const RunResult run =
       RunShell("gst-launch-1.0 " + source + " ! identity sleep-time=10000 ! " +
                Sink("mode=record reference=" + ShellQuote(killed)) +
-               " & pid=$!; for i in $(seq 100); do " + "[ -s " + ShellQuote(killed) +
+               " & pid=$!; for i in $(seq 100); do " + "[ -s " + ShellQuote(partial) +
                " ] && break; sleep 0.05; done; sleep 0.1; kill -9 $pid; " + "wait $pid");
   EXPECT_NE(run.status, 0);
-  const std::string text = ReadFile(killed);
-  const std::vector<std::string> prefix = Lines(killed);
+  EXPECT_EQ(ReadFile(killed), golden);
+  const std::string text = ReadFile(partial);
+  const std::vector<std::string> prefix = Lines(partial);
   ASSERT_FALSE(prefix.empty());
   ASSERT_LT(prefix.size(), complete.size());
   EXPECT_EQ(text.back(), '\n');
