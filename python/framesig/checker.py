@@ -85,7 +85,10 @@ class Checker:
     @classmethod
     def record(cls, path: PathLike, kind: Kind = "crc") -> "Checker":
         """A checker that records into path, created anew (an existing file is
-        replaced). Raises OSError when it cannot be created."""
+        replaced when the checker is closed; until then the lines go to
+        path.partial, and path is locked against other recorders). Raises
+        OSError when it cannot be created, BlockingIOError when another
+        recorder is recording path."""
         text = _path(path)
         return cls(text, _kind(text, kind), generate=True, search=False, skip_duplicates=False)
 
@@ -181,15 +184,18 @@ class Checker:
     # -- closing -------------------------------------------------------------
 
     def close(self) -> None:
-        """Closes the reference file; every recorded frame is already on disc."""
-        self._core.close()
+        """Closes the reference file. A recording goes into path.partial
+        beside the reference, which close renames over it: only then is the
+        recording the reference."""
+        self._core.close(True)
 
     def __enter__(self) -> "Checker":
         return self
 
     def __exit__(self, exc_type: Optional[Type[BaseException]],
                  exc: Optional[BaseException], traceback: Optional[TracebackType]) -> None:
-        self.close()
+        # A recording an exception cut short leaves the reference as it was.
+        self._core.close(exc_type is None)
 
     def __repr__(self) -> str:
         mode = "record" if self._generate else "check"

@@ -69,6 +69,15 @@ Checker::Checker(const std::string &path, const CheckerOptions &options)
   std::string name;
   SplitPath(path, &dir, &name);
   CheckFitsHandle(path, dir, name, options.generate);
+  if (options.generate) {
+    target_ = std::make_unique<framesig_cli::RecordingTarget>(path);
+    std::string error;
+    int reason = 0;
+    if (!target_->Lock(&error, &reason)) {
+      ThrowOsError(reason, path, error);
+    }
+    SplitPath(target_->path(), &dir, &name);
+  }
   if (VideoCRCCheckerInit(&handle_, options.generate ? 1 : 0, options.kind) != VIDEO_CRC_OK) {
     throw py::value_error("the library refused to set up a checker of kind " +
                           std::to_string(options.kind));
@@ -91,7 +100,7 @@ Checker::Checker(const std::string &path, const CheckerOptions &options)
   if (status == VIDEO_CRC_OK) {
     open_ = true;
     if (options.generate && options.kind == VIDEO_CRC_MODE_CRC) {
-      recordedLines_.Open(path);
+      recordedLines_.Open(target_->path());
     }
     return;
   }
@@ -106,6 +115,8 @@ Checker::~Checker() {
   if (open_) {
     handle_.ops.destroy(&handle_);
   }
+  std::string error;
+  SettleRecording(false, &error);
 }
 
 template <typename Work>
@@ -152,6 +163,7 @@ FrameResult Checker::CheckFrame(py::handle frame, const LayoutRequest &request) 
       result.index = frames_++;
     }
     if (options_.generate && result.status == VIDEO_CRC_OK) {
+      ++recordedFrames_;
       result.recorded = recordedLines_.Next(&result.recordedCrc);
     }
   });
@@ -179,6 +191,9 @@ MisrResult Checker::CheckMisr(py::handle object) {
     writeError = errno;
     result.match = match != 0;
     result.index = frames_++;
+    if (options_.generate && result.status == VIDEO_CRC_OK) {
+      ++recordedFrames_;
+    }
   });
   const VideoMISRField &first = payload.record.fields[0];
   result.signature = {first.dpbLuma[0], first.dpbChroma[0], first.opbLuma[0], first.opbChroma[0]};
@@ -218,14 +233,38 @@ uint32_t Checker::Previous() {
   return value;
 }
 
-void Checker::Close() {
-  py::gil_scoped_release nogil;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (open_) {
-    handle_.ops.destroy(&handle_);
-    recordedLines_.Close();
-    open_ = false;
+void Checker::Close(bool complete) {
+  std::string error;
+  int reason = 0;
+  {
+    py::gil_scoped_release nogil;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_) {
+      handle_.ops.destroy(&handle_);
+      recordedLines_.Close();
+      open_ = false;
+      if (!SettleRecording(complete, &error)) {
+        reason = errno;
+      }
+    }
   }
+  if (!error.empty()) {
+    ThrowOsError(reason != 0 ? reason : EIO, path_, error);
+  }
+}
+
+bool Checker::SettleRecording(bool complete, std::string *error) {
+  if (!target_) {
+    return true;
+  }
+  bool renamed = true;
+  if (complete) {
+    renamed = target_->Commit(error);
+  } else if (recordedFrames_ == 0) {
+    target_->Discard();
+  }
+  target_.reset();
+  return renamed;
 }
 
 bool Checker::closed() {

@@ -9,12 +9,14 @@
 #include <stdint.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "frame_layout.h"
 #include "framesig.h"
 #include "recorded_crc.h"
+#include "recording_target.h"
 
 namespace framesig_python {
 
@@ -46,9 +48,11 @@ struct MisrResult {
 
 class Checker {
  public:
-  // Binds path: a recording checker creates it (replacing a file of that
-  // name), a checking checker opens it. Raises OSError with the path and
-  // the reason when that fails, ValueError for an empty CRC reference.
+  // Binds path: a checking checker opens it; a recording checker records
+  // into path.partial, under the reference's lock (the command's
+  // RecordingTarget), which Close renames over path. Raises OSError with
+  // the path and the reason when that fails (BlockingIOError when another
+  // recorder holds path), ValueError for an empty CRC reference.
   Checker(const std::string &path, const CheckerOptions &options);
   ~Checker();
   Checker(const Checker &) = delete;
@@ -65,7 +69,11 @@ class Checker {
   uint32_t Pending();
   uint32_t Total();
   uint32_t Previous();
-  void Close();
+  // Closes the file. A complete recording replaces the reference (OSError
+  // when the rename fails); one that is not (an exception left the with
+  // block, or the checker was never closed) leaves it as it was, and
+  // path.partial only when that holds a recorded frame.
+  void Close(bool complete);
 
   bool closed();
   uint32_t kind() const { return options_.kind; }
@@ -77,6 +85,9 @@ class Checker {
   template <typename Work>
   void Locked(Work work);
   [[noreturn]] void ThrowWriteFailure(int error);
+  // Ends a recording after the handle is closed; false, with *error and
+  // errno, when a complete one cannot be renamed.
+  bool SettleRecording(bool complete, std::string *error);
 
   const std::string path_;
   const CheckerOptions options_;
@@ -85,6 +96,8 @@ class Checker {
   uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
   framesig_cli::RecordedCrc recordedLines_;
+  std::unique_ptr<framesig_cli::RecordingTarget> target_;  // a recording's
+  uint64_t recordedFrames_ = 0;
 };
 
 // The frame's sampled CRC, computed by the library without any reference.

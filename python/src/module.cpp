@@ -155,7 +155,7 @@ PYBIND11_MODULE(_framesig, m) {
       .def("pending", &Checker::Pending)
       .def("total", &Checker::Total)
       .def("previous", &Checker::Previous)
-      .def("close", &Checker::Close)
+      .def("close", &Checker::Close, py::arg("complete") = true)
       .def_property_readonly("closed", &Checker::closed)
       .def_property_readonly("kind", &Checker::kind)
       .def_property_readonly("path", &Checker::path);

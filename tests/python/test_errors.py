@@ -4,6 +4,7 @@ a refused frame neither consumes a reference entry nor writes a line."""
 from __future__ import annotations
 
 import errno
+import gc
 import os
 import shutil
 
@@ -230,3 +231,62 @@ def test_recording_onto_a_directory_raises_oserror(tmp_path):
         framesig.Checker.record(tmp_path / "taken.yuvs")
     with pytest.raises(OSError):
         framesig.Checker.record(str(tmp_path) + "/")
+
+
+GOLDEN = b"0A0B0C0D\n"
+
+
+def test_a_reference_being_recorded_is_locked_against_every_recorder(tmp_path, command):
+    reference = tmp_path / "ref.yuvs"
+    reference.write_bytes(GOLDEN)
+    frames = sample_frames()
+    raw = tmp_path / "other.yuv"
+    raw.write_bytes(frames[2].tobytes())
+    with framesig.Checker.record(reference) as first:
+        first.check_frame(frames[0], LAYOUT)
+        with pytest.raises(BlockingIOError) as raised:
+            framesig.Checker.record(reference)
+        assert raised.value.filename == str(reference)
+        assert "another recording of it is under way" in raised.value.strerror
+        by_command = command.run(["record", "-o", str(reference), "--size", "176x144", str(raw)],
+                                 check=False)
+        assert by_command.returncode == 2
+        assert f"cannot record {reference}: another recording" in by_command.stderr
+        first.check_frame(frames[1], LAYOUT)
+    assert [int(line, 16) for line in reference.read_text().split()] == \
+        [framesig.crc(f, LAYOUT) for f in frames[:2]]
+    assert not (tmp_path / "ref.yuvs.lock").exists()
+
+
+def _cut_short_by_an_exception(reference, frames):
+    with pytest.raises(RuntimeError):
+        with framesig.Checker.record(reference) as recorder:
+            for frame in frames:
+                recorder.check_frame(frame, LAYOUT)
+            raise RuntimeError("the decoder failed")
+
+
+def _never_closed(reference, frames):
+    recorder = framesig.Checker.record(reference)
+    for frame in frames:
+        recorder.check_frame(frame, LAYOUT)
+    del recorder
+    gc.collect()
+
+
+@pytest.mark.parametrize("end", [_cut_short_by_an_exception, _never_closed],
+                         ids=["exception", "never_closed"])
+@pytest.mark.parametrize("recorded", [0, 2])
+def test_a_recording_that_did_not_complete_leaves_the_reference(tmp_path, end, recorded):
+    reference = tmp_path / "ref.yuvs"
+    reference.write_bytes(GOLDEN)
+    frames = sample_frames()[:recorded]
+    end(reference, frames)
+    assert reference.read_bytes() == GOLDEN
+    partial = tmp_path / "ref.yuvs.partial"
+    if recorded:
+        assert [int(line, 16) for line in partial.read_text().split()] == \
+            [framesig.crc(f, LAYOUT) for f in frames]
+    else:
+        assert not partial.exists()
+    assert not (tmp_path / "ref.yuvs.lock").exists()
