@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "cli_process.h"
 #include "suite_fixture.h"
 
 namespace framesig_test {
@@ -117,6 +118,36 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
   const RunResult forceAlone = RunSuiteCommand({"suite", manifest, "--force"});
   EXPECT_EQ(forceAlone.status, kExitError);
   EXPECT_NE(forceAlone.err.find("--force goes with --record"), std::string::npos) << forceAlone.err;
+}
+
+// A reference that another recorder is recording is not recorded by the
+// suite: its stream is an error that names it, and the other recording goes
+// on to its end.
+TEST_F(SuiteRecordTest, AReferenceBeingRecordedElsewhereIsLeftToItsRecorder) {
+  TempDir refs;
+  const std::string ref = refs.File("busy.yuvs");
+  const std::string frames = ReadFile(files_->File("h264.nv12"));
+  const size_t frameBytes = 64 * 64 * 3 / 2;
+  CliProcess other({"record", "-o", ref, "--size", "64x64", "-"});
+  ASSERT_TRUE(other.Write(frames.substr(0, frameBytes)));
+  ASSERT_TRUE(WaitForLines(ref + ".partial", 1));
+  const std::string manifest = files_->WriteManifest(
+      "busy.json",
+      "{\"name\": \"busy\", \"bitstream\": \"h264.mp4\", \"reference\": \"" + ref + "\"}",
+      "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"ffmpeg\"}, ");
+  const RunResult record =
+      RunSuiteCommand({"suite", manifest, "--record", "--json", refs.File("r.json")});
+  EXPECT_NE(record.status, kExitPassed) << record.out << record.err;
+  EXPECT_EQ(Lines(ReadReport({"streams", refs.File("r.json")}).out),
+            std::vector<std::string>{"busy error 0"});
+  EXPECT_NE(ReadFile(refs.File("r.json"))
+                .find("cannot record " + ref + ": another recording of it is under way"),
+            std::string::npos)
+      << ReadFile(refs.File("r.json"));
+  ASSERT_TRUE(other.Write(frames.substr(frameBytes)));
+  EXPECT_EQ(other.Wait().status, kExitPassed);
+  EXPECT_EQ(ReadFile(ref), SuiteFiles::Nv12Reference64(files_->File("h264.nv12")));
+  EXPECT_EQ(Listing(refs.path()), (std::vector<std::string>{"busy.yuvs", "r.json"}));
 }
 
 TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {

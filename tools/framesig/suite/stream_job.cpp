@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../cli.h"
+#include "../recording_target.h"
 #include "decoders.h"
 #include "golden.h"
 
@@ -110,6 +111,7 @@ StreamJob::~StreamJob() {
     // fails; of a stream that failed nothing is kept.
     unlink(partialPath_.c_str());
     unlink((partialPath_ + kRecordPartialSuffix).c_str());
+    unlink((partialPath_ + framesig_cli::kLockSuffix).c_str());  // left by a killed record
   }
 }
 
@@ -131,10 +133,13 @@ bool StreamJob::Start(double now) {
   if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
     return Fail("bitstream missing: " + stream_.bitstream);
   }
+  std::string error;
   if (recording_) {
+    if (!lock_.Take(framesig_cli::ReplacedFile(stream_.reference), stream_.reference, &error)) {
+      return Fail(error);
+    }
     partialPath_ = PartialPath(stream_.reference, stream_.index);
   }
-  std::string error;
   if (!StartProcesses(&error)) {
     Kill(false);
     return Fail(error);
@@ -436,6 +441,7 @@ StreamOutcome StreamJob::Finish(double now) {
         outcome.reason = error;
       }
     }
+    lock_.Release();
     if (report.is_object()) {
       outcome.frames = FramesOf(report);
       outcome.firstDivergence = report.value("firstDivergence", OrderedJson());

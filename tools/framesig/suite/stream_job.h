@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../reference_lock.h"
 #include "child_process.h"
 #include "manifest.h"
 #include "suite_report.h"
@@ -96,6 +97,9 @@ class StreamJob {
   double timeout_ = 0;
   std::string reportPath_;
   std::string partialPath_;
+  // A recording stream's hold on its reference: the record it forks writes
+  // a file of the suite's own, so the suite takes the lock itself.
+  framesig_cli::ReferenceLock lock_;
   std::string failure_;  // set when the stream ended before it ran
 };
 
