@@ -17,6 +17,11 @@ constexpr mode_t kLockFileMode = 0666;
 // this recorder's open and its lock; recorders never come and go that fast.
 constexpr int kLockAttempts = 16;
 
+// A link or a folder where the lock file goes.
+bool LockFileAtFault(int failure) {
+  return failure == ELOOP || failure == EISDIR;
+}
+
 bool SameFile(int fd, const std::string &path) {
   struct stat held = {};
   struct stat named = {};
@@ -35,8 +40,11 @@ bool ReferenceLock::Take(const std::string &file, const std::string &shown, std:
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
     if (fd < 0) {
       failure = errno;
-      *error =
-          "cannot create " + shown + ": " + strerror(failure) + " (its lock file " + path + ")";
+      // A fault of the folder is what the reference itself would meet.
+      *error = "cannot create " + shown + ": " + strerror(failure);
+      if (LockFileAtFault(failure)) {
+        *error += " (its lock file " + path + ")";
+      }
       break;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
