@@ -10,18 +10,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include "edit_script.h"
-#include "stream_diagnosis.h"
+#include "diagnosis/edit_script.h"
+#include "diagnosis/stream_diagnosis.h"
 
 namespace {
 
-using framesig_diagnosis::DiagnosisOptions;
-using framesig_diagnosis::DiagnosisSink;
-using framesig_diagnosis::DroppedEntry;
-using framesig_diagnosis::FrameCause;
-using framesig_diagnosis::FrameKey;
-using framesig_diagnosis::SignatureTable;
-using framesig_diagnosis::StreamDiagnosis;
+using framesig::host::DiagnosisOptions;
+using framesig::host::DiagnosisSink;
+using framesig::host::DroppedEntry;
+using framesig::host::FrameCause;
+using framesig::host::FrameKey;
+using framesig::host::SignatureTable;
+using framesig::host::StreamDiagnosis;
 
 constexpr uint32_t kGolden = 2654435761u;
 constexpr int64_t kFaultsAtEveryLength = 100;
@@ -30,7 +30,7 @@ constexpr int64_t kLongest = 1 << 20;
 class CountingSink : public DiagnosisSink {
  public:
   void OnFrame(const FrameCause &cause) override {
-    faults += cause.cause != framesig_diagnosis::Cause::kMatch;
+    faults += cause.cause != framesig::host::Cause::kMatch;
   }
   void OnDropped(const DroppedEntry &) override { ++faults; }
   uint64_t faults = 0;
@@ -101,7 +101,7 @@ void RunWhole(benchmark::State &state, int64_t length, int64_t faults) {
   const Stream stream = MakeStream(length, faults);
   for (auto _ : state) {
     bool found = false;
-    auto steps = framesig_diagnosis::ShortestEditScript(
+    auto steps = framesig::host::ShortestEditScript(
         stream.frames.data(), stream.frames.size(), stream.reference, 0, stream.reference.size(),
         stream.frames.size() + stream.reference.size(), &found);
     benchmark::DoNotOptimize(steps.data());

@@ -1,35 +1,36 @@
 #include "bus_messages.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
-using framesig_cli::Verdict;
+using host::Verdict;
 
 // A verdict's name as a field name: structure fields carry no blanks.
-std::string FieldName(Verdict verdict) {
-  std::string name = framesig_cli::VerdictName(verdict);
+std::string FieldName(host::Verdict verdict) {
+  std::string name = host::VerdictName(verdict);
   for (char &c : name) {
     c = c == ' ' ? '-' : c;
   }
   return name;
 }
 
-void SetCause(GstStructure *s, const framesig_diagnosis::FrameCause &cause) {
+void SetCause(GstStructure *s, const host::FrameCause &cause) {
   if (!cause.hasCause) {
     return;
   }
-  using framesig_diagnosis::Cause;
-  gst_structure_set(s, "cause", G_TYPE_STRING, framesig_diagnosis::CauseName(cause.cause), nullptr);
+  using host::Cause;
+  gst_structure_set(s, "cause", G_TYPE_STRING, host::CauseName(cause.cause), nullptr);
   // A repeat and an extra frame have no place in the reference.
-  if (cause.hasRefIndex && cause.cause != Cause::kRepeat && cause.cause != Cause::kExtra) {
+  if (cause.hasRefIndex && cause.cause != host::Cause::kRepeat &&
+      cause.cause != host::Cause::kExtra) {
     gst_structure_set(s, "ref-index", G_TYPE_UINT64, static_cast<guint64>(cause.refIndex), nullptr);
   }
   if (cause.hasDisplacement) {
     gst_structure_set(s, "displacement", G_TYPE_INT64, static_cast<gint64>(cause.displacement),
                       nullptr);
   }
-  if (cause.cause == Cause::kRepeat) {
+  if (cause.cause == host::Cause::kRepeat) {
     gst_structure_set(s, "repeat-of", G_TYPE_UINT64, static_cast<guint64>(cause.repeatOf), nullptr);
   }
 }
@@ -56,10 +57,8 @@ void SetDiagnosis(GstStructure *s, const DiagnosisEnd &diagnosis) {
     SetIndices(s, "repeated", diagnosis.repeated);
     return;
   }
-  for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
-    const std::string field =
-        std::string("cause-") +
-        framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c));
+  for (int c = 0; c < host::kCauseCount; ++c) {
+    const std::string field = std::string("cause-") + host::CauseName(static_cast<host::Cause>(c));
     gst_structure_set(s, field.c_str(), G_TYPE_UINT64, static_cast<guint64>(diagnosis.causes[c]),
                       nullptr);
   }
@@ -69,13 +68,12 @@ void SetDiagnosis(GstStructure *s, const DiagnosisEnd &diagnosis) {
 
 GstStructure *FrameStructure(const HeldFrame &frame) {
   const FrameOutcome &outcome = frame.outcome;
-  GstStructure *s =
-      gst_structure_new(kFrameMessage, "frame", G_TYPE_UINT64, static_cast<guint64>(frame.frame),
-                        "pts", G_TYPE_UINT64, static_cast<guint64>(frame.pts), "signature",
-                        G_TYPE_STRING, outcome.signature.c_str(), "verdict", G_TYPE_STRING,
-                        framesig_cli::VerdictName(outcome.verdict), "status", G_TYPE_INT,
-                        static_cast<gint>(outcome.status), "passed", G_TYPE_BOOLEAN,
-                        outcome.Failed() ? FALSE : TRUE, nullptr);
+  GstStructure *s = gst_structure_new(
+      kFrameMessage, "frame", G_TYPE_UINT64, static_cast<guint64>(frame.frame), "pts",
+      G_TYPE_UINT64, static_cast<guint64>(frame.pts), "signature", G_TYPE_STRING,
+      outcome.signature.c_str(), "verdict", G_TYPE_STRING, host::VerdictName(outcome.verdict),
+      "status", G_TYPE_INT, static_cast<gint>(outcome.status), "passed", G_TYPE_BOOLEAN,
+      outcome.Failed() ? FALSE : TRUE, nullptr);
   SetCause(s, outcome.cause);
   if (!outcome.reason.empty()) {
     gst_structure_set(s, "reason", G_TYPE_STRING, outcome.reason.c_str(), nullptr);
@@ -113,8 +111,8 @@ GstStructure *SummaryStructure(const StreamEnd &end) {
       G_TYPE_UINT64, static_cast<guint64>(counts.failures), "copies", G_TYPE_UINT64,
       static_cast<guint64>(counts.copies), "not-reached", G_TYPE_UINT64,
       static_cast<guint64>(end.unreachedKnown ? end.unreached : 0), nullptr);
-  for (int v = 0; v < framesig_cli::kVerdictCount; ++v) {
-    const Verdict verdict = static_cast<Verdict>(v);
+  for (int v = 0; v < host::kVerdictCount; ++v) {
+    const host::Verdict verdict = static_cast<host::Verdict>(v);
     gst_structure_set(s, FieldName(verdict).c_str(), G_TYPE_UINT64,
                       static_cast<guint64>(counts.Count(verdict)), nullptr);
   }
@@ -128,4 +126,4 @@ GstStructure *SummaryStructure(const StreamEnd &end) {
   return s;
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

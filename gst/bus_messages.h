@@ -13,7 +13,7 @@
 #include "run_counts.h"
 #include "stream_check.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 constexpr const char kFrameMessage[] = "framesig/frame";
 constexpr const char kSummaryMessage[] = "framesig/summary";
@@ -49,6 +49,6 @@ struct StreamEnd {
 // cause-<name> count per cause.
 GstStructure *SummaryStructure(const StreamEnd &end);
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_BUS_MESSAGES_H

@@ -1,10 +1,8 @@
 #include "frame_diagnosis.h"
 
-#include "reference_table.h"
+#include "diagnosis/reference_table.h"
 
-namespace framesig_gst {
-
-namespace fd = framesig_diagnosis;
+namespace framesig::gst {
 
 bool FrameDiagnosis::Open(const CheckSettings &settings, std::string *error) {
   settings_ = settings;
@@ -12,7 +10,7 @@ bool FrameDiagnosis::Open(const CheckSettings &settings, std::string *error) {
   if (!active_ || settings.kind != VIDEO_CRC_MODE_CRC) {
     return true;
   }
-  if (!fd::ReadCrcReference(settings.reference, &table_, error)) {
+  if (!host::ReadCrcReference(settings.reference, &table_, error)) {
     return false;
   }
   tableRead_ = true;
@@ -20,30 +18,30 @@ bool FrameDiagnosis::Open(const CheckSettings &settings, std::string *error) {
   return true;
 }
 
-void FrameDiagnosis::ReadMisrTable(const fd::MisrShape &shape) {
+void FrameDiagnosis::ReadMisrTable(const host::MisrShape &shape) {
   tableRead_ = true;
   std::string error;
   // A reference that cannot be read again leaves the frames without causes;
   // the check itself has read it already.
-  if (fd::ReadMisrReference(settings_.reference, shape, &table_, &error)) {
+  if (host::ReadMisrReference(settings_.reference, shape, &table_, &error)) {
     Start();
   }
 }
 
 void FrameDiagnosis::Start() {
   if (settings_.search) {
-    search_.reset(new fd::SearchTally(table_));
+    search_.reset(new host::SearchTally(table_));
     return;
   }
-  fd::DiagnosisOptions options;
+  host::DiagnosisOptions options;
   options.skipDuplicates = settings_.skipDuplicates;
-  stream_.reset(new fd::StreamDiagnosis(table_, options, this));
+  stream_.reset(new host::StreamDiagnosis(table_, options, this));
 }
 
 void FrameDiagnosis::Frame(const HeldFrame &frame, std::vector<HeldFrame> *ready) {
   ready_ = ready;
   const FrameIdentity &identity = frame.outcome.identity;
-  if (active_ && !tableRead_ && identity.hasShape && fd::HasSet(identity.shape)) {
+  if (active_ && !tableRead_ && identity.hasShape && host::HasSet(identity.shape)) {
     ReadMisrTable(identity.shape);
   }
   const bool aligned = identity.aligned && (stream_ || search_);
@@ -68,15 +66,15 @@ void FrameDiagnosis::Frame(const HeldFrame &frame, std::vector<HeldFrame> *ready
   ready_ = nullptr;
 }
 
-void FrameDiagnosis::OnFrame(const fd::FrameCause &cause) {
+void FrameDiagnosis::OnFrame(const host::FrameCause &cause) {
   tally_.AddFrame(cause);
   for (Held &held : held_) {
     if (held.aligned && !held.told) {
       held.told = true;
-      fd::FrameCause &told = held.frame.outcome.cause;
+      host::FrameCause &told = held.frame.outcome.cause;
       told = cause;
       told.frame = held.frame.frame;
-      if (cause.cause == fd::Cause::kRepeat) {
+      if (cause.cause == host::Cause::kRepeat) {
         told.repeatOf = InputFrame(cause.repeatOf);
       }
       break;
@@ -85,7 +83,7 @@ void FrameDiagnosis::OnFrame(const fd::FrameCause &cause) {
   Release();
 }
 
-void FrameDiagnosis::OnDropped(const fd::DroppedEntry &entry) {
+void FrameDiagnosis::OnDropped(const host::DroppedEntry &entry) {
   tally_.AddDropped(entry);
   Release();
 }
@@ -131,8 +129,8 @@ DiagnosisEnd FrameDiagnosis::End() const {
   DiagnosisEnd end;
   if (stream_) {
     end.aligned = true;
-    for (int c = 0; c < fd::kCauseCount; ++c) {
-      end.causes[c] = tally_.Count(static_cast<fd::Cause>(c));
+    for (int c = 0; c < host::kCauseCount; ++c) {
+      end.causes[c] = tally_.Count(static_cast<host::Cause>(c));
     }
     end.dropped = tally_.dropped();
     end.paragraph = tally_.Paragraph();
@@ -140,9 +138,9 @@ DiagnosisEnd FrameDiagnosis::End() const {
     end.searched = true;
     end.dropped = search_->Dropped();
     end.repeated = search_->Repeated();
-    end.paragraph = fd::SearchParagraph(end.dropped, end.repeated);
+    end.paragraph = host::SearchParagraph(end.dropped, end.repeated);
   }
   return end;
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

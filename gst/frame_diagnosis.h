@@ -15,13 +15,13 @@
 
 #include <gst/gst.h>
 
-#include "diagnosis_tally.h"
-#include "search_tally.h"
-#include "signature.h"
+#include "diagnosis/diagnosis_tally.h"
+#include "diagnosis/search_tally.h"
+#include "diagnosis/signature.h"
+#include "diagnosis/stream_diagnosis.h"
 #include "stream_check.h"
-#include "stream_diagnosis.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 // A frame waiting for its bus message.
 struct HeldFrame {
@@ -34,13 +34,13 @@ struct HeldFrame {
 struct DiagnosisEnd {
   bool aligned = false;   // a sequential check: every aligned frame has a cause
   bool searched = false;  // a search: dropped and repeated entries only
-  uint64_t causes[framesig_diagnosis::kCauseCount] = {};
+  uint64_t causes[host::kCauseCount] = {};
   std::vector<uint64_t> dropped;
   std::vector<uint64_t> repeated;
   std::string paragraph;  // empty when nothing is wrong
 };
 
-class FrameDiagnosis : public framesig_diagnosis::DiagnosisSink {
+class FrameDiagnosis : public host::DiagnosisSink {
  public:
   // A recording passes every frame straight on. A CRC reference is read
   // here, a MISR reference at the first frame with a set (its shape cuts the
@@ -64,9 +64,9 @@ class FrameDiagnosis : public framesig_diagnosis::DiagnosisSink {
     bool told;  // its cause has come
   };
 
-  void OnFrame(const framesig_diagnosis::FrameCause &cause) override;
-  void OnDropped(const framesig_diagnosis::DroppedEntry &entry) override;
-  void ReadMisrTable(const framesig_diagnosis::MisrShape &shape);
+  void OnFrame(const host::FrameCause &cause) override;
+  void OnDropped(const host::DroppedEntry &entry) override;
+  void ReadMisrTable(const host::MisrShape &shape);
   void Start();
   void Release();
   uint64_t InputFrame(uint64_t aligned) const;
@@ -74,15 +74,15 @@ class FrameDiagnosis : public framesig_diagnosis::DiagnosisSink {
   CheckSettings settings_;
   bool active_ = false;
   bool tableRead_ = false;
-  framesig_diagnosis::SignatureTable table_;
-  std::unique_ptr<framesig_diagnosis::StreamDiagnosis> stream_;
-  std::unique_ptr<framesig_diagnosis::SearchTally> search_;
-  framesig_diagnosis::DiagnosisTally tally_;
+  host::SignatureTable table_;
+  std::unique_ptr<host::StreamDiagnosis> stream_;
+  std::unique_ptr<host::SearchTally> search_;
+  host::DiagnosisTally tally_;
   std::deque<Held> held_;
   std::vector<uint64_t> unaligned_;          // frames the alignment never saw, in order
   std::vector<HeldFrame> *ready_ = nullptr;  // where released frames go, during a call
 };
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_FRAME_DIAGNOSIS_H

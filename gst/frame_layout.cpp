@@ -1,6 +1,6 @@
 #include "frame_layout.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
@@ -131,4 +131,4 @@ FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, 
   return layout;
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

@@ -13,7 +13,7 @@
 
 #include "framesig.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 // A format the element signs. A 10-bit format stores a sample in two
 // little-endian bytes and is signed as an 8-bit frame of twice the width.
@@ -70,6 +70,6 @@ FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, 
 // to an even length.
 size_t ChromaRowBytes(size_t lumaRowBytes);
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_FRAME_LAYOUT_H

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "bus_messages.h"
-#include "control_characters.h"
 #include "frame_layout.h"
+#include "report/control_characters.h"
 #include "sink_enums.h"
 #include "sink_properties.h"
 #include "sink_run.h"
@@ -13,7 +13,7 @@ GST_DEBUG_CATEGORY_STATIC(framesig_sink_debug);
 #define GST_CAT_DEFAULT framesig_sink_debug
 
 // The GObject glue below is C-style; what it calls lives in framesig_gst.
-using namespace framesig_gst;
+using namespace framesig::gst;
 
 struct _FramesigSink {
   GstVideoSink parent;
@@ -47,7 +47,7 @@ GST_ELEMENT_REGISTER_DEFINE(framesigsink, "framesigsink", GST_RANK_NONE, FRAMESI
 namespace {
 
 GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(framesig_gst::kSupportedCaps));
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(framesig::gst::kSupportedCaps));
 
 CheckSettings TakeSettings(FramesigSink *self) {
   CheckSettings settings;
@@ -64,7 +64,7 @@ CheckSettings TakeSettings(FramesigSink *self) {
 }
 
 void PostOpenError(FramesigSink *self, OpenProblem problem, const std::string &error) {
-  const std::string shown = framesig_cli::EscapeControls(error);
+  const std::string shown = framesig::host::EscapeControls(error);
   switch (problem) {
     case OpenProblem::kSettings:
       GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", shown.c_str()), (nullptr));
@@ -109,7 +109,7 @@ gboolean framesig_sink_stop(GstBaseSink *sink) {
   // Stopped before the end of its stream, a recording leaves the reference as
   // it was; unless an error said so already, a warning does.
   const std::string outcome = self->run != nullptr && !self->run->ended() && !self->failed
-                                  ? framesig_cli::EscapeControls(self->run->RecordingOutcome())
+                                  ? framesig::host::EscapeControls(self->run->RecordingOutcome())
                                   : std::string();
   if (!outcome.empty()) {
     GST_ELEMENT_WARNING(self, RESOURCE, WRITE,
@@ -133,7 +133,7 @@ gboolean framesig_sink_propose_allocation(GstBaseSink *, GstQuery *query) {
 }
 
 void PublishFrame(FramesigSink *self, const FrameOutcome &outcome) {
-  const framesig_gst::RunCounts &counts = self->run->counts();
+  const framesig::gst::RunCounts &counts = self->run->counts();
   GST_OBJECT_LOCK(self);
   self->frames = counts.frames;
   self->failures = counts.failures;
@@ -150,11 +150,11 @@ gboolean FailOnError(FramesigSink *self) {
   return fail;
 }
 
-void PostFrames(FramesigSink *self, const std::vector<framesig_gst::HeldFrame> &frames) {
-  for (const framesig_gst::HeldFrame &frame : frames) {
+void PostFrames(FramesigSink *self, const std::vector<framesig::gst::HeldFrame> &frames) {
+  for (const framesig::gst::HeldFrame &frame : frames) {
     gst_element_post_message(
         GST_ELEMENT(self),
-        gst_message_new_element(GST_OBJECT(self), framesig_gst::FrameStructure(frame)));
+        gst_message_new_element(GST_OBJECT(self), framesig::gst::FrameStructure(frame)));
   }
 }
 
@@ -171,13 +171,13 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   }
   const uint64_t frame = self->run->counts().frames;
   FrameOutcome outcome;
-  std::vector<framesig_gst::HeldFrame> ready;
+  std::vector<framesig::gst::HeldFrame> ready;
   std::string error;
   if (!self->run->Process(buffer, self->info, &outcome, &ready, &error)) {
     self->run->Abandon(&ready);
     PostFrames(self, ready);
     self->failed = TRUE;
-    GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", framesig_cli::EscapeControls(error).c_str()),
+    GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", framesig::host::EscapeControls(error).c_str()),
                       ("frame %" G_GUINT64_FORMAT, static_cast<guint64>(frame)));
     return GST_FLOW_ERROR;
   }
@@ -190,9 +190,9 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED,
                       ("frame %" G_GUINT64_FORMAT ": %s%s", static_cast<guint64>(frame),
-                       framesig_cli::VerdictName(outcome.verdict),
-                       framesig_cli::EscapeControls(self->run->RecordingOutcome()).c_str()),
-                      ("%s", framesig_cli::EscapeControls(outcome.reason).c_str()));
+                       framesig::host::VerdictName(outcome.verdict),
+                       framesig::host::EscapeControls(self->run->RecordingOutcome()).c_str()),
+                      ("%s", framesig::host::EscapeControls(outcome.reason).c_str()));
     return GST_FLOW_ERROR;
   }
   PostFrames(self, ready);
@@ -200,22 +200,22 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
 }
 
 void PostSummary(FramesigSink *self) {
-  std::vector<framesig_gst::HeldFrame> ready;
+  std::vector<framesig::gst::HeldFrame> ready;
   const StreamEnd end = self->run->End(&ready);
   PostFrames(self, ready);
   gst_element_post_message(
       GST_ELEMENT(self),
-      gst_message_new_element(GST_OBJECT(self), framesig_gst::SummaryStructure(end)));
+      gst_message_new_element(GST_OBJECT(self), framesig::gst::SummaryStructure(end)));
   if (!end.renameError.empty()) {
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, RESOURCE, WRITE,
-                      ("%s", framesig_cli::EscapeControls(end.renameError).c_str()), (nullptr));
+                      ("%s", framesig::host::EscapeControls(end.renameError).c_str()), (nullptr));
     return;
   }
   if (end.Passed() || self->failed) {
     return;
   }
-  const std::string result = end.Result() + framesig_cli::EscapeControls(end.recordingOutcome);
+  const std::string result = end.Result() + framesig::host::EscapeControls(end.recordingOutcome);
   if (FailOnError(self)) {
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", result.c_str()), (nullptr));
@@ -350,7 +350,7 @@ static void framesig_sink_class_init(FramesigSinkClass *klass) {
   object_class->set_property = framesig_sink_set_property;
   object_class->get_property = framesig_sink_get_property;
   object_class->finalize = framesig_sink_finalize;
-  framesig_gst::InstallSinkProperties(object_class);
+  framesig::gst::InstallSinkProperties(object_class);
 
   gst_element_class_add_static_pad_template(element_class, &sink_template);
   gst_element_class_set_static_metadata(

@@ -1,6 +1,6 @@
 #include "misr_meta.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 bool RegisterMisrMeta() {
   if (gst_meta_get_info(kMisrMetaName) != nullptr) {
@@ -25,4 +25,4 @@ GBytes *FindMisrPayload(GstBuffer *buffer) {
   return static_cast<GBytes *>(g_value_get_boxed(value));
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

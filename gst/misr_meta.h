@@ -11,7 +11,7 @@
 
 #include <gst/gst.h>
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 constexpr const char kMisrMetaName[] = "FramesigMisrMeta";
 constexpr const char kMisrPayloadField[] = "payload";
@@ -24,6 +24,6 @@ bool RegisterMisrMeta();
 // when the buffer has no such meta or its payload is not a GBytes.
 GBytes *FindMisrPayload(GstBuffer *buffer);
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_MISR_META_H

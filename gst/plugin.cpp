@@ -14,7 +14,7 @@
 namespace {
 
 gboolean plugin_init(GstPlugin *plugin) {
-  if (!framesig_gst::RegisterMisrMeta()) {
+  if (!framesig::gst::RegisterMisrMeta()) {
     return FALSE;
   }
   return GST_ELEMENT_REGISTER(framesigsink, plugin);

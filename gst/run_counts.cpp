@@ -1,6 +1,6 @@
 #include "run_counts.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 void RunCounts::Add(const FrameOutcome &outcome) {
   ++frames;
@@ -13,4 +13,4 @@ void RunCounts::Add(const FrameOutcome &outcome) {
   }
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

@@ -2,7 +2,7 @@
 
 #include <gst/gst.h>
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
@@ -90,4 +90,4 @@ void InstallSinkProperties(GObjectClass *object_class) {
   InstallResults(object_class);
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

@@ -6,7 +6,7 @@
 
 #include "sink_enums.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 enum SinkProperty {
   kPropertyZero,
@@ -35,6 +35,6 @@ constexpr gboolean kDefaultSync = FALSE;
 // Installs every property of the element on its class.
 void InstallSinkProperties(GObjectClass *object_class);
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_SINK_PROPERTIES_H

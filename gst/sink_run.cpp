@@ -3,7 +3,7 @@
 #include "frame_layout.h"
 #include "misr_meta.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
@@ -144,4 +144,4 @@ StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
   return end;
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

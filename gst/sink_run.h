@@ -15,7 +15,7 @@
 #include "stream_check.h"
 #include "tight_frame.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 class SinkRun {
  public:
@@ -56,6 +56,6 @@ class SinkRun {
   bool ended_ = false;
 };
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_SINK_RUN_H

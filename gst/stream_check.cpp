@@ -4,14 +4,14 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "misr_signature.h"
-#include "reference.h"
+#include "checker/misr_signature.h"
+#include "checker/reference.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
-using framesig_cli::Verdict;
+using host::Verdict;
 
 constexpr size_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
 
@@ -21,7 +21,7 @@ std::string CrcText(uint32_t crc) {
   return text;
 }
 
-std::string MisrText(const framesig_cli::MisrSignature &s) {
+std::string MisrText(const host::MisrSignature &s) {
   char text[48];
   snprintf(text, sizeof text, "%08x %08x %08x %08x", s.dpbLuma, s.dpbChroma, s.opbLuma,
            s.opbChroma);
@@ -76,18 +76,17 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
   if (!skip_.Parse(settings.skip, error) || !KindFitsExtension(settings, error)) {
     return OpenProblem::kSettings;
   }
-  if (!settings.record &&
-      !framesig_cli::InspectReference(settings.reference, settings.kind, error)) {
+  if (!settings.record && !host::InspectReference(settings.reference, settings.kind, error)) {
     return OpenProblem::kRead;
   }
-  framesig_cli::CheckerSettings checker;
+  host::CheckerSettings checker;
   checker.kind = settings.kind;
   checker.generate = settings.record;
   checker.logMask = settings.logMask;
   checker.skipDuplicates = settings.skipDuplicates;
   checker.search = settings.search;
   if (settings.record) {
-    target_ = std::make_unique<framesig_cli::RecordingTarget>(settings.reference);
+    target_ = std::make_unique<host::RecordingTarget>(settings.reference);
     int reason = 0;
     if (!target_->Lock(error, &reason)) {
       target_.reset();
@@ -95,7 +94,7 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
     }
   }
   const std::string &path = settings.record ? target_->path() : settings.reference;
-  if (!framesig_cli::BindChecker(&handle_, path, settings.reference, checker, error)) {
+  if (!host::BindChecker(&handle_, path, settings.reference, checker, error)) {
     target_.reset();
     return settings.record ? OpenProblem::kWrite : OpenProblem::kRead;
   }
@@ -113,11 +112,11 @@ bool StreamCheck::Skips(uint64_t frame) const {
 FrameOutcome StreamCheck::Skip() {
   handle_.ops.skipFrameCheck(&handle_);
   FrameOutcome outcome;
-  outcome.verdict = Verdict::kSkipped;
+  outcome.verdict = host::Verdict::kSkipped;
   outcome.status = VIDEO_CRC_OK;  // the skip entry point returns nothing
   // A skipped CRC frame takes its entry, whatever it holds; a skipped MISR
   // frame takes none.
-  outcome.identity.key = framesig_diagnosis::FrameKey::Wildcard();
+  outcome.identity.key = host::FrameKey::Wildcard();
   outcome.identity.aligned = settings_.kind == VIDEO_CRC_MODE_CRC;
   return outcome;
 }
@@ -133,24 +132,24 @@ bool StreamCheck::CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, 
     if (outcome->status == VIDEO_CRC_ERR_BAD_PARAM) {
       return WriteFailed(error);
     }
-    outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+    outcome->verdict = host::RecordVerdict(outcome->status);
     CountRecorded(outcome->verdict);
     uint32_t crc = 0;
-    if (outcome->verdict == Verdict::kRecorded && recorded_.Next(&crc)) {
+    if (outcome->verdict == host::Verdict::kRecorded && recorded_.Next(&crc)) {
       outcome->signature = CrcText(crc);
     }
     return true;
   }
-  outcome->verdict = framesig_cli::CheckVerdict(settings_.kind, outcome->status, match);
+  outcome->verdict = host::CheckVerdict(settings_.kind, outcome->status, match);
   // After a duplicate the checker keeps the duplicate count instead of the
   // CRC, and a refused frame has none.
-  const Verdict v = outcome->verdict;
-  if (v == Verdict::kMatch || v == Verdict::kMismatch || v == Verdict::kReorder ||
-      v == Verdict::kReferenceEnded) {
+  const host::Verdict v = outcome->verdict;
+  if (v == host::Verdict::kMatch || v == host::Verdict::kMismatch || v == host::Verdict::kReorder ||
+      v == host::Verdict::kReferenceEnded) {
     const uint32_t crc = handle_.ops.getPrev(&handle_);
     outcome->signature = CrcText(crc);
-    outcome->identity.key = framesig_diagnosis::FrameKey::Of(crc);
-  } else if (v == Verdict::kDuplicate) {
+    outcome->identity.key = host::FrameKey::Of(crc);
+  } else if (v == host::Verdict::kDuplicate) {
     outcome->identity.key = DuplicateCrc(frame, info, semiPlanar);
   }
   return true;
@@ -183,19 +182,18 @@ bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *out
         buffers <= VIDEO_MISR_MAX_BUFFERS) {
       return WriteFailed(error);
     }
-    outcome->verdict = framesig_cli::RecordVerdict(outcome->status);
+    outcome->verdict = host::RecordVerdict(outcome->status);
     CountRecorded(outcome->verdict);
   } else {
-    outcome->verdict = framesig_cli::CheckVerdict(settings_.kind, outcome->status, match);
+    outcome->verdict = host::CheckVerdict(settings_.kind, outcome->status, match);
   }
-  outcome->signature = MisrText(framesig_cli::FirstBufferSignature(payload));
-  outcome->suspicion = framesig_cli::SuspicionName(framesig_cli::FindSuspicion(payload));
+  outcome->signature = MisrText(host::FirstBufferSignature(payload));
+  outcome->suspicion = host::SuspicionName(host::FindSuspicion(payload));
   FrameIdentity &identity = outcome->identity;
   identity.hasShape = true;
-  identity.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
-  if (framesig_diagnosis::HasSet(identity.shape)) {
-    identity.key = framesig_diagnosis::FrameKey::Of(
-        framesig_diagnosis::MisrFrameKey(payload.record, identity.shape));
+  identity.shape = host::ShapeOf(payload, firstBuffers, secondBuffers);
+  if (host::HasSet(identity.shape)) {
+    identity.key = host::FrameKey::Of(host::MisrFrameKey(payload.record, identity.shape));
   }
   return true;
 }
@@ -203,31 +201,30 @@ bool StreamCheck::CheckMisr(const uint8_t *block, size_t size, FrameOutcome *out
 // The CRC of a duplicate frame, which the checker does not keep: a search of
 // the reference by a second checker keeps it. A sequential check meets a
 // duplicate at most once, since the reference has ended after it.
-framesig_diagnosis::FrameKey StreamCheck::DuplicateCrc(const uint8_t *frame,
-                                                       const VideoCRCFrameInfo &info,
-                                                       int32_t semiPlanar) {
+host::FrameKey StreamCheck::DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
+                                         int32_t semiPlanar) {
   if (!probeBound_) {
-    framesig_cli::CheckerSettings search;
+    host::CheckerSettings search;
     search.kind = VIDEO_CRC_MODE_CRC;
     search.search = true;
     search.logMask = settings_.logMask;  // the mask is process-wide: keep the element's
     std::string error;
-    if (!framesig_cli::BindChecker(&probe_, settings_.reference, search, &error)) {
-      return framesig_diagnosis::FrameKey::None();
+    if (!host::BindChecker(&probe_, settings_.reference, search, &error)) {
+      return host::FrameKey::None();
     }
     probeBound_ = true;
   }
   VideoCRCFrameInfo geometry = info;
   int32_t match = 0;
   if (probe_.ops.checkFrame(&probe_, frame, &geometry, semiPlanar, &match) != VIDEO_CRC_OK) {
-    return framesig_diagnosis::FrameKey::None();
+    return host::FrameKey::None();
   }
-  return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
+  return host::FrameKey::Of(probe_.ops.getPrev(&probe_));
 }
 
 FrameOutcome StreamCheck::Refused(const std::string &reason) {
   FrameOutcome outcome;
-  outcome.verdict = Verdict::kUnsupported;
+  outcome.verdict = host::Verdict::kUnsupported;
   outcome.reason = reason;
   return outcome;
 }
@@ -240,8 +237,8 @@ bool StreamCheck::Unreached(uint64_t *entries) {
   return true;
 }
 
-void StreamCheck::CountRecorded(Verdict verdict) {
-  if (verdict == Verdict::kRecorded) {
+void StreamCheck::CountRecorded(host::Verdict verdict) {
+  if (verdict == host::Verdict::kRecorded) {
     ++recordedFrames_;
   }
 }
@@ -286,4 +283,4 @@ void StreamCheck::CloseCheckers() {
   recorded_.Close();
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

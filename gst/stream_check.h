@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "cause.h"
-#include "frame_set.h"
+#include "checker/recorded_crc.h"
+#include "checker/recording_target.h"
+#include "checker/verdict.h"
+#include "diagnosis/cause.h"
+#include "diagnosis/misr_key.h"
+#include "diagnosis/signature.h"
+#include "frame/frame_set.h"
 #include "framesig.h"
-#include "misr_key.h"
-#include "recorded_crc.h"
-#include "recording_target.h"
-#include "signature.h"
-#include "verdict.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 struct CheckSettings {
   uint32_t kind = VIDEO_CRC_MODE_CRC;
@@ -38,20 +38,20 @@ constexpr int32_t kNotHandedToLibrary = -1;
 // verdict.
 struct FrameIdentity {
   bool aligned = true;  // false: a frame the alignment never sees (a skipped MISR frame)
-  framesig_diagnosis::FrameKey key = framesig_diagnosis::FrameKey::None();
+  host::FrameKey key = host::FrameKey::None();
   bool hasShape = false;  // MISR kind: how its set lies in the reference
-  framesig_diagnosis::MisrShape shape;
+  host::MisrShape shape;
 };
 
 struct FrameOutcome {
-  framesig_cli::Verdict verdict = framesig_cli::Verdict::kError;
+  host::Verdict verdict = host::Verdict::kError;
   int32_t status = kNotHandedToLibrary;
   std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures
   std::string suspicion;  // MISR: "all zeros" or "all ones" when a register looks dead
   std::string reason;     // why a frame was refused before the library saw it
   FrameIdentity identity;
-  framesig_diagnosis::FrameCause cause;  // filled by the diagnosis of a check
-  bool Failed() const { return framesig_cli::VerdictFails(verdict); }
+  host::FrameCause cause;  // filled by the diagnosis of a check
+  bool Failed() const { return host::VerdictFails(verdict); }
 };
 
 // Where the problem of a failed Open lies, for the element error's domain;
@@ -101,23 +101,23 @@ class StreamCheck {
   void Close();
 
  private:
-  void CountRecorded(framesig_cli::Verdict verdict);
+  void CountRecorded(host::Verdict verdict);
   bool WriteFailed(std::string *error) const;
   void CloseCheckers();
-  framesig_diagnosis::FrameKey DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
-                                            int32_t semiPlanar);
+  host::FrameKey DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
+                              int32_t semiPlanar);
 
   CheckSettings settings_;
   VideoCRCCheckerHandle handle_ = {};
   bool bound_ = false;
   VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
   bool probeBound_ = false;
-  framesig_cli::FrameSet skip_;
-  framesig_cli::RecordedCrc recorded_;
-  std::unique_ptr<framesig_cli::RecordingTarget> target_;  // a recording's
+  host::FrameSet skip_;
+  host::RecordedCrc recorded_;
+  std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;
 };
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_STREAM_CHECK_H

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 namespace {
 
@@ -26,4 +26,4 @@ const uint8_t *TightFrame::Copy(const PlaneView &luma, const PlaneView &chroma, 
   return bytes_.data();
 }
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst

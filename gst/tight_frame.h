@@ -12,7 +12,7 @@
 
 #include "frame_layout.h"
 
-namespace framesig_gst {
+namespace framesig::gst {
 
 class TightFrame {
  public:
@@ -26,6 +26,6 @@ class TightFrame {
   std::vector<uint8_t> bytes_;  // kept between frames: one allocation per stream
 };
 
-}  // namespace framesig_gst
+}  // namespace framesig::gst
 
 #endif  // FRAMESIG_GST_TIGHT_FRAME_H

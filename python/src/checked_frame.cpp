@@ -4,11 +4,11 @@
 
 namespace py = pybind11;
 
-namespace framesig_python {
+namespace framesig::python {
 
 CheckedFrame::CheckedFrame(py::handle frame, const LayoutRequest &layoutRequest)
     : buffer(frame, "frame"), request(layoutRequest) {
-  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
+  const host::FrameFormat *format = host::FindFrameFormat(request.format);
   if (format == nullptr) {
     throw py::value_error("unknown format '" + request.format + "'");
   }
@@ -32,4 +32,4 @@ void CheckedFrame::ThrowUnsupported() const {
       "even");
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

@@ -8,7 +8,7 @@
 #include "frame_buffer.h"
 #include "frame_layout.h"
 
-namespace framesig_python {
+namespace framesig::python {
 
 struct CheckedFrame {
   // Raises TypeError for a frame of the wrong kind of object or samples,
@@ -23,6 +23,6 @@ struct CheckedFrame {
   FrameLayout layout;
 };
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_CHECKED_FRAME_H

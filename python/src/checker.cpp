@@ -9,7 +9,7 @@
 
 namespace py = pybind11;
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 
@@ -70,7 +70,7 @@ Checker::Checker(const std::string &path, const CheckerOptions &options)
   SplitPath(path, &dir, &name);
   CheckFitsHandle(path, dir, name, options.generate);
   if (options.generate) {
-    target_ = std::make_unique<framesig_cli::RecordingTarget>(path);
+    target_ = std::make_unique<host::RecordingTarget>(path);
     std::string error;
     int reason = 0;
     if (!target_->Lock(&error, &reason)) {
@@ -273,4 +273,4 @@ bool Checker::closed() {
   return !open_;
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

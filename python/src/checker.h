@@ -13,12 +13,12 @@
 #include <mutex>
 #include <string>
 
+#include "checker/recorded_crc.h"
+#include "checker/recording_target.h"
 #include "frame_layout.h"
 #include "framesig.h"
-#include "recorded_crc.h"
-#include "recording_target.h"
 
-namespace framesig_python {
+namespace framesig::python {
 
 struct CheckerOptions {
   uint32_t kind = VIDEO_CRC_MODE_CRC;
@@ -95,14 +95,14 @@ class Checker {
   bool open_ = false;
   uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
-  framesig_cli::RecordedCrc recordedLines_;
-  std::unique_ptr<framesig_cli::RecordingTarget> target_;  // a recording's
+  host::RecordedCrc recordedLines_;
+  std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;
 };
 
 // The frame's sampled CRC, computed by the library without any reference.
 uint32_t ComputeCrc(pybind11::handle frame, const LayoutRequest &request);
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_CHECKER_H

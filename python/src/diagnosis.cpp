@@ -2,61 +2,61 @@
 
 #include <errno.h>
 
-#include "cause.h"
-#include "diagnosis_tally.h"
+#include "diagnosis/cause.h"
+#include "diagnosis/diagnosis_tally.h"
+#include "diagnosis/reference_table.h"
+#include "diagnosis/search_tally.h"
+#include "diagnosis/signature.h"
+#include "diagnosis/stream_diagnosis.h"
 #include "os_error.h"
-#include "reference_table.h"
-#include "search_tally.h"
-#include "signature.h"
-#include "stream_diagnosis.h"
 
 namespace py = pybind11;
-namespace fd = framesig_diagnosis;
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 
-fd::FrameKey KeyOf(int kind, uint32_t crc) {
+host::FrameKey KeyOf(int kind, uint32_t crc) {
   switch (static_cast<FrameKeyKind>(kind)) {
     case FrameKeyKind::kSignature:
-      return fd::FrameKey::Of(crc);
+      return host::FrameKey::Of(crc);
     case FrameKeyKind::kSkipped:
-      return fd::FrameKey::Wildcard();
+      return host::FrameKey::Wildcard();
     case FrameKeyKind::kNone:
       break;
   }
-  return fd::FrameKey::None();
+  return host::FrameKey::None();
 }
 
 // Collects the causes; for a CRC stream every frame is aligned, so they come
 // in input order.
-class Collector : public fd::DiagnosisSink {
+class Collector : public host::DiagnosisSink {
  public:
-  void OnFrame(const fd::FrameCause &cause) override {
+  void OnFrame(const host::FrameCause &cause) override {
     tally.AddFrame(cause);
     frames.push_back(cause);
   }
-  void OnDropped(const fd::DroppedEntry &entry) override { tally.AddDropped(entry); }
+  void OnDropped(const host::DroppedEntry &entry) override { tally.AddDropped(entry); }
 
-  fd::DiagnosisTally tally;
-  std::vector<fd::FrameCause> frames;
+  host::DiagnosisTally tally;
+  std::vector<host::FrameCause> frames;
 };
 
 py::object Optional(bool has, uint64_t value) {
   return has ? py::object(py::int_(value)) : py::object(py::none());
 }
 
-py::dict FrameDict(const fd::FrameCause &cause) {
+py::dict FrameDict(const host::FrameCause &cause) {
   py::dict frame;
-  frame["cause"] = cause.hasCause ? py::object(py::str(fd::CauseName(cause.cause))) : py::none();
+  frame["cause"] = cause.hasCause ? py::object(py::str(host::CauseName(cause.cause))) : py::none();
   // A repeat and an extra frame stand at no entry; a skipped frame has no cause.
   const bool placed =
-      cause.hasCause && cause.cause != fd::Cause::kRepeat && cause.cause != fd::Cause::kExtra;
+      cause.hasCause && cause.cause != host::Cause::kRepeat && cause.cause != host::Cause::kExtra;
   frame["refIndex"] = Optional(placed && cause.hasRefIndex, cause.refIndex);
   frame["displacement"] =
       cause.hasDisplacement ? py::object(py::int_(cause.displacement)) : py::object(py::none());
-  frame["repeatOf"] = Optional(cause.hasCause && cause.cause == fd::Cause::kRepeat, cause.repeatOf);
+  frame["repeatOf"] =
+      Optional(cause.hasCause && cause.cause == host::Cause::kRepeat, cause.repeatOf);
   return frame;
 }
 
@@ -68,12 +68,12 @@ py::list Indices(const std::vector<uint64_t> &values) {
   return list;
 }
 
-py::dict Aligned(const DiagnosisRequest &request, const fd::SignatureTable &table) {
+py::dict Aligned(const DiagnosisRequest &request, const host::SignatureTable &table) {
   Collector collector;
-  fd::DiagnosisOptions options;
+  host::DiagnosisOptions options;
   options.skipDuplicates = request.skipDuplicates;
   {
-    fd::StreamDiagnosis stream(table, options, &collector);
+    host::StreamDiagnosis stream(table, options, &collector);
     for (size_t i = 0; i < request.kinds.size(); ++i) {
       stream.Add(KeyOf(request.kinds[i], request.crcs[i]));
     }
@@ -81,20 +81,20 @@ py::dict Aligned(const DiagnosisRequest &request, const fd::SignatureTable &tabl
   }
   py::dict result;
   py::list frames;
-  for (const fd::FrameCause &cause : collector.frames) {
+  for (const host::FrameCause &cause : collector.frames) {
     frames.append(FrameDict(cause));
   }
   result["frames"] = frames;
   result["dropped"] = Indices(collector.tally.dropped());
   result["repeated"] = py::list();
   result["diagnosis"] = collector.tally.Paragraph();
-  const fd::Divergence &first = collector.tally.firstDivergence();
+  const host::Divergence &first = collector.tally.firstDivergence();
   result["firstFrame"] = Optional(first.found && first.hasFrame, first.frame);
   result["firstRefIndex"] = Optional(first.found && first.hasRefIndex, first.refIndex);
   py::dict causes;
-  for (int c = 0; c < fd::kCauseCount; ++c) {
-    causes[fd::CauseName(static_cast<fd::Cause>(c))] =
-        collector.tally.Count(static_cast<fd::Cause>(c));
+  for (int c = 0; c < host::kCauseCount; ++c) {
+    causes[host::CauseName(static_cast<host::Cause>(c))] =
+        collector.tally.Count(static_cast<host::Cause>(c));
   }
   result["causes"] = causes;
   return result;
@@ -102,22 +102,22 @@ py::dict Aligned(const DiagnosisRequest &request, const fd::SignatureTable &tabl
 
 // Search mode keeps the library's verdicts: no cause per frame, and the
 // reference entries no frame found or more frames found than it holds.
-py::dict Searched(const DiagnosisRequest &request, const fd::SignatureTable &table) {
-  fd::SearchTally tally(table);
+py::dict Searched(const DiagnosisRequest &request, const host::SignatureTable &table) {
+  host::SearchTally tally(table);
   for (size_t i = 0; i < request.kinds.size(); ++i) {
     tally.Add(KeyOf(request.kinds[i], request.crcs[i]));
   }
   py::dict result;
   py::list frames;
   for (size_t i = 0; i < request.kinds.size(); ++i) {
-    frames.append(FrameDict(fd::FrameCause{}));
+    frames.append(FrameDict(host::FrameCause{}));
   }
   const std::vector<uint64_t> dropped = tally.Dropped();
   const std::vector<uint64_t> repeated = tally.Repeated();
   result["frames"] = frames;
   result["dropped"] = Indices(dropped);
   result["repeated"] = Indices(repeated);
-  result["diagnosis"] = fd::SearchParagraph(dropped, repeated);
+  result["diagnosis"] = host::SearchParagraph(dropped, repeated);
   result["firstFrame"] = py::none();
   result["firstRefIndex"] = py::none();
   result["causes"] = py::none();
@@ -130,12 +130,12 @@ py::dict Diagnose(const DiagnosisRequest &request) {
   if (request.kinds.size() != request.crcs.size()) {
     throw py::value_error("one kind and one CRC per frame");
   }
-  fd::SignatureTable table;
+  host::SignatureTable table;
   std::string error;
-  if (!fd::ReadCrcReference(request.reference, &table, &error)) {
+  if (!host::ReadCrcReference(request.reference, &table, &error)) {
     ThrowOsError(errno != 0 ? errno : EIO, request.reference, error);
   }
   return request.search ? Searched(request, table) : Aligned(request, table);
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace framesig_python {
+namespace framesig::python {
 
 // What the check knew of one frame.
 enum class FrameKeyKind : int {
@@ -35,6 +35,6 @@ struct DiagnosisRequest {
 // read.
 pybind11::dict Diagnose(const DiagnosisRequest &request);
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_DIAGNOSIS_H

@@ -6,7 +6,7 @@
 
 namespace py = pybind11;
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 
@@ -54,7 +54,7 @@ FrameBuffer::~FrameBuffer() {
   PyBuffer_Release(&view_);
 }
 
-void FrameBuffer::RequireSamples(const PixelFormat &format) const {
+void FrameBuffer::RequireSamples(const host::FrameFormat &format) const {
   const std::string code = ElementCode(view_.format);
   const bool bytes = view_.itemsize == 1 && code == "B";
   const bool samples16 = view_.itemsize == 2 && code == "H";
@@ -81,4 +81,4 @@ BufferShape FrameBuffer::Shape() const {
   return shape;
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

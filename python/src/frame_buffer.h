@@ -11,7 +11,7 @@
 
 #include "frame_layout.h"
 
-namespace framesig_python {
+namespace framesig::python {
 
 class FrameBuffer {
  public:
@@ -25,7 +25,7 @@ class FrameBuffer {
 
   // Raises TypeError unless the elements are bytes, or 16-bit little-endian
   // samples for a format with 16-bit samples.
-  void RequireSamples(const PixelFormat &format) const;
+  void RequireSamples(const host::FrameFormat &format) const;
 
   const uint8_t *data() const { return static_cast<const uint8_t *>(view_.buf); }
   size_t bytes() const { return static_cast<size_t>(view_.len); }
@@ -35,6 +35,6 @@ class FrameBuffer {
   Py_buffer view_ = {};
 };
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_FRAME_BUFFER_H

@@ -17,7 +17,7 @@
 
 namespace py = pybind11;
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 
@@ -81,4 +81,4 @@ uint32_t ComputeCrc(py::handle frame, const LayoutRequest &request) {
   return crc;
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

@@ -1,11 +1,11 @@
 #include "frame_layout.h"
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 
-using framesig_cli::kMaxDimension;
-using framesig_cli::kMaxFrameBytes;
+using host::kMaxDimension;
+using host::kMaxFrameBytes;
 
 uint64_t HalfRoundedUp(uint64_t value) {
   return (value + 1) / 2;
@@ -26,13 +26,14 @@ std::string Number(uint64_t value) {
   return std::to_string(value);
 }
 
-bool CheckSize(const LayoutRequest &request, const PixelFormat &format, std::string *error) {
+bool CheckSize(const LayoutRequest &request, const host::FrameFormat &format, std::string *error) {
   if (request.width == 0 || request.height == 0) {
     *error = "width and height must be at least 1, not " + Number(request.width) + "x" +
              Number(request.height);
     return false;
   }
-  if (request.width * format.sampleBytes > kMaxDimension || request.height > kMaxDimension) {
+  if (request.width * format.sampleBytes > host::kMaxDimension ||
+      request.height > host::kMaxDimension) {
     *error = "a " + Number(request.width) + "x" + Number(request.height) + " " + format.name +
              " frame is larger than the library can address";
     return false;
@@ -40,7 +41,7 @@ bool CheckSize(const LayoutRequest &request, const PixelFormat &format, std::str
   return true;
 }
 
-bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
+bool ResolveStride(const LayoutRequest &request, const host::FrameFormat &format,
                    const BufferShape *shape, uint64_t *stride, std::string *error) {
   const uint64_t rowBytes = request.width * format.sampleBytes;
   if (request.stride) {
@@ -50,13 +51,13 @@ bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
   } else {
     *stride = rowBytes;  // packed
   }
-  if (*stride < rowBytes || *stride > kMaxDimension) {
+  if (*stride < rowBytes || *stride > host::kMaxDimension) {
     *error = "a stride of " + Number(*stride) + " bytes does not fit a row of a " +
              Number(request.width) + " pixel wide " + format.name + " frame (" + Number(rowBytes) +
              " bytes)";
     return false;
   }
-  const uint64_t unit = framesig_cli::StrideUnit(format);
+  const uint64_t unit = host::StrideUnit(format);
   if (*stride % unit != 0) {
     *error = std::string(format.name) + " needs a stride that is a multiple of " + Number(unit) +
              " bytes, not " + Number(*stride) +
@@ -66,7 +67,7 @@ bool ResolveStride(const LayoutRequest &request, const PixelFormat &format,
   return true;
 }
 
-bool ResolvePlaneHeight(const LayoutRequest &request, const PixelFormat &format,
+bool ResolvePlaneHeight(const LayoutRequest &request, const host::FrameFormat &format,
                         const BufferShape *shape, uint64_t *planeHeight, std::string *error) {
   if (request.planeHeight) {
     *planeHeight = *request.planeHeight;
@@ -79,7 +80,7 @@ bool ResolvePlaneHeight(const LayoutRequest &request, const PixelFormat &format,
   } else {
     *planeHeight = request.height;
   }
-  if (*planeHeight < request.height || *planeHeight > kMaxDimension) {
+  if (*planeHeight < request.height || *planeHeight > host::kMaxDimension) {
     *error = "a plane height of " + Number(*planeHeight) + " rows does not hold the " +
              Number(request.height) + " rows of the " + format.name + " picture";
     return false;
@@ -104,7 +105,7 @@ bool ResolveCrop(const LayoutRequest &request, std::array<uint64_t, 4> *crop, st
 
 bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
                    std::string *error) {
-  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
+  const host::FrameFormat *format = host::FindFrameFormat(request.format);
   if (format == nullptr) {
     *error = "unknown format '" + request.format + "'";
     return false;
@@ -118,8 +119,8 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
       !ResolveCrop(request, &crop, error)) {
     return false;
   }
-  const uint64_t frameBytes = framesig_cli::FrameBytes(*format, stride, planeHeight);
-  if (frameBytes > kMaxFrameBytes) {
+  const uint64_t frameBytes = host::FrameBytes(*format, stride, planeHeight);
+  if (frameBytes > host::kMaxFrameBytes) {
     *error = "a frame of stride " + Number(stride) + " and plane height " + Number(planeHeight) +
              " is " + Number(frameBytes) + " bytes, more than the 4 GiB the library can address";
     return false;
@@ -131,23 +132,23 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
              Number(frameBytes);
     return false;
   }
-  layout->info = framesig_cli::FrameInfo(*format, request.width, request.height, stride,
-                                         planeHeight, crop.data());
+  layout->info =
+      host::FrameInfo(*format, request.width, request.height, stride, planeHeight, crop.data());
   layout->semiPlanar = format->twoPlanes ? 1 : 0;
   layout->frameBytes = frameBytes;
   return true;
 }
 
 bool CheckLayoutRequest(const LayoutRequest &request, std::string *error) {
-  const PixelFormat *format = framesig_cli::FindFrameFormat(request.format);
+  const host::FrameFormat *format = host::FindFrameFormat(request.format);
   LayoutRequest narrowest = request;
   if (format != nullptr && !narrowest.stride) {
     // Any stride a buffer may bring: the narrowest one of whole samples.
-    const uint64_t unit = framesig_cli::StrideUnit(*format);
+    const uint64_t unit = host::StrideUnit(*format);
     narrowest.stride = (request.width * format->sampleBytes + unit - 1) / unit * unit;
   }
   FrameLayout layout;
   return ResolveLayout(narrowest, nullptr, &layout, error);
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

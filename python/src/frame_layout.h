@@ -11,14 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "frame_format.h"
+#include "frame/frame_format.h"
 #include "framesig.h"
 
-namespace framesig_python {
-
-// One pixel format: its planes and the bytes of one sample, the command's
-// own table (frame_format.h).
-using PixelFormat = framesig_cli::FrameFormat;
+namespace framesig::python {
 
 // What a caller asks for. Sizes and crop are in pixels, stride in bytes.
 struct LayoutRequest {
@@ -56,6 +52,6 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
 // bring where it leaves the stride open; false with a one-line *error.
 bool CheckLayoutRequest(const LayoutRequest &request, std::string *error);
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_FRAME_LAYOUT_H

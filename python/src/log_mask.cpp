@@ -4,7 +4,7 @@
 
 #include "framesig.h"
 
-namespace framesig_python {
+namespace framesig::python {
 
 namespace {
 // ANDROID_LOG_DEBUG of <android/log.h>.
@@ -24,4 +24,4 @@ void SetLogMask(int32_t mask) {
   }
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace framesig_python {
+namespace framesig::python {
 
 // Sets the library's log mask. The library writes debug messages (priority
 // 3) when the mask has the debug or MISR dump bit; Android's log library
@@ -13,6 +13,6 @@ namespace framesig_python {
 // offers the setting (Android 11's and Debian's do).
 void SetLogMask(int32_t mask);
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_LOG_MASK_H

@@ -13,14 +13,12 @@
 #include "framesig.h"
 #include "log_mask.h"
 
-#ifdef FRAMESIG_PYTHON_DIAGNOSIS
 #include "diagnosis.h"
-#endif
 
 namespace py = pybind11;
-using framesig_python::Checker;
-using framesig_python::CheckerOptions;
-using framesig_python::LayoutRequest;
+using framesig::python::Checker;
+using framesig::python::CheckerOptions;
+using framesig::python::LayoutRequest;
 
 namespace {
 
@@ -38,7 +36,7 @@ LayoutRequest RequestFrom(py::handle layout) {
 
 py::tuple FormatNames() {
   py::list names;
-  for (const framesig_cli::FrameFormat &format : framesig_cli::kFrameFormats) {
+  for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
     names.append(format.name);
   }
   return py::tuple(names);
@@ -46,16 +44,16 @@ py::tuple FormatNames() {
 
 void CheckLayout(py::handle layout) {
   std::string error;
-  if (!framesig_python::CheckLayoutRequest(RequestFrom(layout), &error)) {
+  if (!framesig::python::CheckLayoutRequest(RequestFrom(layout), &error)) {
     throw py::value_error(error);
   }
 }
 
 // The bytes of a frame of this layout, without a buffer to take defaults from.
 uint64_t FrameBytes(py::handle layout) {
-  framesig_python::FrameLayout resolved;
+  framesig::python::FrameLayout resolved;
   std::string error;
-  if (!framesig_python::ResolveLayout(RequestFrom(layout), nullptr, &resolved, &error)) {
+  if (!framesig::python::ResolveLayout(RequestFrom(layout), nullptr, &resolved, &error)) {
     throw py::value_error(error);
   }
   return resolved.frameBytes;
@@ -95,33 +93,31 @@ PYBIND11_MODULE(_framesig, m) {
   m.doc() = "framesig's C library: checkers, the compute-only CRC and the log mask";
   AddConstants(m);
 
-  m.def("set_log_mask", &framesig_python::SetLogMask, py::arg("mask"));
+  m.def("set_log_mask", &framesig::python::SetLogMask, py::arg("mask"));
   m.def(
       "crc",
       [](py::handle frame, py::handle layout) {
-        return framesig_python::ComputeCrc(frame, RequestFrom(layout));
+        return framesig::python::ComputeCrc(frame, RequestFrom(layout));
       },
       py::arg("frame"), py::arg("layout"));
   m.def("frame_bytes", &FrameBytes, py::arg("layout"));
   m.def("check_layout", &CheckLayout, py::arg("layout"));
 
-#ifdef FRAMESIG_PYTHON_DIAGNOSIS
   m.def(
       "diagnose",
       [](const std::string &reference, std::vector<int> kinds, std::vector<uint32_t> crcs,
          bool search, bool skipDuplicates, bool wholeReference) {
-        framesig_python::DiagnosisRequest request;
+        framesig::python::DiagnosisRequest request;
         request.reference = reference;
         request.kinds = std::move(kinds);
         request.crcs = std::move(crcs);
         request.search = search;
         request.skipDuplicates = skipDuplicates;
         request.wholeReference = wholeReference;
-        return framesig_python::Diagnose(request);
+        return framesig::python::Diagnose(request);
       },
       py::arg("reference"), py::arg("kinds"), py::arg("crcs"), py::arg("search"),
       py::arg("skip_duplicates"), py::arg("whole_reference"));
-#endif
 
   py::class_<Checker>(m, "Checker")
       .def(py::init([](const std::string &path, uint32_t kind, bool generate, bool search,
@@ -138,7 +134,7 @@ PYBIND11_MODULE(_framesig, m) {
       .def(
           "check_frame",
           [](Checker &checker, py::handle frame, py::handle layout) {
-            const framesig_python::FrameResult r = checker.CheckFrame(frame, RequestFrom(layout));
+            const framesig::python::FrameResult r = checker.CheckFrame(frame, RequestFrom(layout));
             const py::object recorded =
                 r.recorded ? py::object(py::int_(r.recordedCrc)) : py::object(py::none());
             return py::make_tuple(r.index, r.status, r.match, r.previous, recorded);
@@ -147,7 +143,7 @@ PYBIND11_MODULE(_framesig, m) {
       .def(
           "check_misr",
           [](Checker &checker, py::handle payload) {
-            const framesig_python::MisrResult r = checker.CheckMisr(payload);
+            const framesig::python::MisrResult r = checker.CheckMisr(payload);
             return py::make_tuple(r.index, r.status, r.match, py::cast(r.signature));
           },
           py::arg("payload"))

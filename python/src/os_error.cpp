@@ -5,7 +5,7 @@
 
 namespace py = pybind11;
 
-namespace framesig_python {
+namespace framesig::python {
 
 void ThrowOsError(int error, const std::string &path, const std::string &reason) {
   const std::string text = reason.empty() ? std::string(strerror(error)) : reason;
@@ -15,4 +15,4 @@ void ThrowOsError(int error, const std::string &path, const std::string &reason)
   throw py::error_already_set();
 }
 
-}  // namespace framesig_python
+}  // namespace framesig::python

@@ -5,12 +5,12 @@
 
 #include <string>
 
-namespace framesig_python {
+namespace framesig::python {
 
 // Raises OSError(error, reason, path); reason defaults to strerror(error).
 [[noreturn]] void ThrowOsError(int error, const std::string &path,
                                const std::string &reason = std::string());
 
-}  // namespace framesig_python
+}  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_OS_ERROR_H

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnosis/stream_diagnosis.h"
 #include "diagnosis_recorder.h"
-#include "stream_diagnosis.h"
 
-namespace framesig_diagnosis {
+namespace framesig::host {
 namespace {
 
 // The most frames that any alignment of a with b keeps in place, by trying
@@ -214,4 +214,4 @@ TEST(Alignment, WideWindowOfFaultsFallsBackToPositions) {
 }
 
 }  // namespace
-}  // namespace framesig_diagnosis
+}  // namespace framesig::host

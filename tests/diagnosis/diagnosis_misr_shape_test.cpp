@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnosis/misr_key.h"
+#include "diagnosis/reference_table.h"
+#include "diagnosis/stream_diagnosis.h"
 #include "diagnosis_recorder.h"
 #include "framesig.h"
 #include "misr_fixtures.h"
-#include "misr_key.h"
-#include "reference_table.h"
-#include "stream_diagnosis.h"
 #include "temp_dir.h"
 
-namespace framesig_diagnosis {
+namespace framesig::host {
 namespace {
 
 using framesig_test::MisrBuffer;
@@ -177,4 +177,4 @@ INSTANTIATE_TEST_SUITE_P(Words, MisrShapes, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace framesig_diagnosis
+}  // namespace framesig::host

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "stream_diagnosis.h"
+#include "diagnosis/stream_diagnosis.h"
 
-namespace framesig_diagnosis {
+namespace framesig::host {
 
 class DiagnosisRecorder : public DiagnosisSink {
  public:
@@ -30,6 +30,6 @@ class DiagnosisRecorder : public DiagnosisSink {
   uint64_t framesAdded = 0;  // kept up to date by the test
 };
 
-}  // namespace framesig_diagnosis
+}  // namespace framesig::host
 
 #endif  // FRAMESIG_TESTS_DIAGNOSIS_RECORDER_H

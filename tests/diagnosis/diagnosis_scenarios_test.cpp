@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "cause.h"
+#include "diagnosis/cause.h"
+#include "diagnosis/misr_key.h"
+#include "diagnosis/reference_table.h"
+#include "diagnosis/stream_diagnosis.h"
 #include "diagnosis_recorder.h"
 #include "framesig.h"
 #include "misr_fixtures.h"
-#include "misr_key.h"
-#include "reference_table.h"
-#include "stream_diagnosis.h"
 #include "temp_dir.h"
 
-namespace framesig_diagnosis {
+namespace framesig::host {
 namespace {
 
 using framesig_test::MisrBuffer;
@@ -219,4 +219,4 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, Scenarios,
                          });
 
 }  // namespace
-}  // namespace framesig_diagnosis
+}  // namespace framesig::host

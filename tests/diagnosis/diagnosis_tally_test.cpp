@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnosis_tally.h"
-#include "search_tally.h"
+#include "diagnosis/diagnosis_tally.h"
+#include "diagnosis/search_tally.h"
 
-namespace framesig_diagnosis {
+namespace framesig::host {
 namespace {
 
 FrameCause Frame(uint64_t frame, Cause cause, uint64_t refIndex = 0, int64_t displacement = 0,
@@ -94,4 +94,4 @@ TEST(SearchTally, ListsEntriesNoFrameFoundAndEntriesFoundTooOften) {
 }
 
 }  // namespace
-}  // namespace framesig_diagnosis
+}  // namespace framesig::host

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 
+#include "diagnosis/reference_table.h"
 #include "framesig.h"
-#include "reference_table.h"
 
-namespace framesig_cli {
-
-namespace fd = framesig_diagnosis;
+namespace framesig::cli {
 
 CheckDiagnosis::CheckDiagnosis(const Options &options, uint32_t kind, Reports *reports,
                                Summary *summary)
@@ -27,7 +25,7 @@ bool CheckDiagnosis::Open(std::string *error) {
   if (!active_ || kind_ != VIDEO_CRC_MODE_CRC) {
     return true;
   }
-  if (!fd::ReadCrcReference(options_.reference, &table_, error)) {
+  if (!host::ReadCrcReference(options_.reference, &table_, error)) {
     return false;
   }
   tableRead_ = true;
@@ -35,10 +33,10 @@ bool CheckDiagnosis::Open(std::string *error) {
   return true;
 }
 
-bool CheckDiagnosis::ReadMisrTable(const fd::MisrShape &shape) {
+bool CheckDiagnosis::ReadMisrTable(const host::MisrShape &shape) {
   std::string error;
   tableRead_ = true;
-  if (!fd::ReadMisrReference(options_.reference, shape, &table_, &error)) {
+  if (!host::ReadMisrReference(options_.reference, shape, &table_, &error)) {
     summary_->error = error;
     return false;
   }
@@ -48,13 +46,13 @@ bool CheckDiagnosis::ReadMisrTable(const fd::MisrShape &shape) {
 
 void CheckDiagnosis::Start() {
   if (options_.search) {
-    search_.reset(new fd::SearchTally(table_));
+    search_.reset(new host::SearchTally(table_));
     return;
   }
-  fd::DiagnosisOptions diagnosis;
+  host::DiagnosisOptions diagnosis;
   diagnosis.window = options_.window;
   diagnosis.skipDuplicates = options_.skipDuplicates;
-  stream_.reset(new fd::StreamDiagnosis(table_, diagnosis, this));
+  stream_.reset(new host::StreamDiagnosis(table_, diagnosis, this));
 }
 
 void CheckDiagnosis::Frame(const FrameResult &result, const FrameIdentity &identity) {
@@ -62,7 +60,7 @@ void CheckDiagnosis::Frame(const FrameResult &result, const FrameIdentity &ident
     Pass(result);
     return;
   }
-  if (!tableRead_ && identity.hasShape && fd::HasSet(identity.shape)) {
+  if (!tableRead_ && identity.hasShape && host::HasSet(identity.shape)) {
     ReadMisrTable(identity.shape);
   }
   const bool aligned = identity.aligned && (stream_ || search_);
@@ -89,13 +87,13 @@ void CheckDiagnosis::Frame(const FrameResult &result, const FrameIdentity &ident
 
 // The alignment counts only the frames it sees; the reports name frames by
 // their number in the input.
-void CheckDiagnosis::OnFrame(const fd::FrameCause &cause) {
+void CheckDiagnosis::OnFrame(const host::FrameCause &cause) {
   for (Held &held : held_) {
     if (held.aligned && !held.told) {
       held.told = true;
       held.result.cause = cause;
       held.result.cause.frame = held.result.frame;
-      if (cause.cause == fd::Cause::kRepeat) {
+      if (cause.cause == host::Cause::kRepeat) {
         held.result.cause.repeatOf = InputFrame(cause.repeatOf);
       }
       tally_.AddFrame(held.result.cause);
@@ -105,7 +103,7 @@ void CheckDiagnosis::OnFrame(const fd::FrameCause &cause) {
   Release();
 }
 
-void CheckDiagnosis::OnDropped(const fd::DroppedEntry &entry) {
+void CheckDiagnosis::OnDropped(const host::DroppedEntry &entry) {
   tally_.AddDropped(entry);
   Release();
   DroppedResult dropped;
@@ -156,8 +154,8 @@ void CheckDiagnosis::Finish(bool wholeInput) {
   DiagnosisSummary &d = summary_->diagnosis;
   if (stream_) {
     d.aligned = true;
-    for (int c = 0; c < fd::kCauseCount; ++c) {
-      d.causes[c] = tally_.Count(static_cast<fd::Cause>(c));
+    for (int c = 0; c < host::kCauseCount; ++c) {
+      d.causes[c] = tally_.Count(static_cast<host::Cause>(c));
     }
     d.dropped = tally_.dropped();
     d.first = tally_.firstDivergence();
@@ -167,9 +165,9 @@ void CheckDiagnosis::Finish(bool wholeInput) {
     d.searched = true;
     d.dropped = search_->Dropped();
     d.repeated = search_->Repeated();
-    d.paragraph = fd::SearchParagraph(d.dropped, d.repeated);
-    d.compact = fd::SearchCompact(d.dropped, d.repeated);
+    d.paragraph = host::SearchParagraph(d.dropped, d.repeated);
+    d.compact = host::SearchCompact(d.dropped, d.repeated);
   }
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

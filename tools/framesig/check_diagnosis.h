@@ -12,24 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "misr_key.h"
+#include "diagnosis/misr_key.h"
+#include "diagnosis/search_tally.h"
+#include "diagnosis/signature.h"
+#include "diagnosis/stream_diagnosis.h"
 #include "options.h"
 #include "report.h"
-#include "search_tally.h"
-#include "signature.h"
-#include "stream_diagnosis.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // What the alignment knows of a frame besides its result.
 struct FrameIdentity {
   bool aligned = true;  // false: a frame the alignment never sees (a skipped MISR frame)
-  framesig_diagnosis::FrameKey key;
+  host::FrameKey key;
   bool hasShape = false;  // MISR kind: how its set lies in the reference
-  framesig_diagnosis::MisrShape shape;
+  host::MisrShape shape;
 };
 
-class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
+class CheckDiagnosis : public host::DiagnosisSink {
  public:
   // reports and summary must outlive it. A record run passes every frame
   // straight on.
@@ -53,9 +53,9 @@ class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
     bool told;  // its cause has come
   };
 
-  void OnFrame(const framesig_diagnosis::FrameCause &cause) override;
-  void OnDropped(const framesig_diagnosis::DroppedEntry &entry) override;
-  bool ReadMisrTable(const framesig_diagnosis::MisrShape &shape);
+  void OnFrame(const host::FrameCause &cause) override;
+  void OnDropped(const host::DroppedEntry &entry) override;
+  bool ReadMisrTable(const host::MisrShape &shape);
   void Start();
   void Release();
   void Pass(const FrameResult &result);
@@ -66,17 +66,17 @@ class CheckDiagnosis : public framesig_diagnosis::DiagnosisSink {
   bool active_;  // a check of a reference that can be read again
   Reports *reports_;
   Summary *summary_;
-  framesig_diagnosis::SignatureTable table_;
+  host::SignatureTable table_;
   bool tableRead_ = false;
-  std::unique_ptr<framesig_diagnosis::StreamDiagnosis> stream_;
-  std::unique_ptr<framesig_diagnosis::SearchTally> search_;
-  framesig_diagnosis::DiagnosisTally tally_;
+  std::unique_ptr<host::StreamDiagnosis> stream_;
+  std::unique_ptr<host::SearchTally> search_;
+  host::DiagnosisTally tally_;
   std::deque<Held> held_;
   uint64_t aligned_ = 0;             // frames given to the alignment
   uint64_t beforeStart_ = 0;         // input frames before the alignment started
   std::vector<uint64_t> unaligned_;  // input frames it never saw after that, in order
 };
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_CHECK_DIAGNOSIS_H

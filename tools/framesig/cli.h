@@ -7,7 +7,7 @@
 // The command carries the version of the library it is shipped with.
 #define FRAMESIG_VERSION FRAMESIG_VERSION_STRING
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 constexpr const char kProgramName[] = "framesig";
 
@@ -18,6 +18,6 @@ enum ExitStatus {
   kExitError = 2,   // usage error, or an input, output or reference problem
 };
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_CLI_H

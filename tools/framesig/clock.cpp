@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 constexpr double kNanosecond = 1e-9;
@@ -14,4 +14,4 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * kNanosecond;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

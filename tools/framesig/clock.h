@@ -2,11 +2,11 @@
 #ifndef FRAMESIG_TOOLS_CLOCK_H
 #define FRAMESIG_TOOLS_CLOCK_H
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // Seconds since an arbitrary fixed point; never goes back.
 double MonotonicSeconds();
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_CLOCK_H

@@ -6,7 +6,7 @@
 #include "cli.h"
 #include "message.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -244,4 +244,4 @@ std::string CommandLine::Path(const CLI::App *app) const {
   return path;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

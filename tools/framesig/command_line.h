@@ -14,7 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 struct CommandDefinition {
   std::string name;     // the word on the command line: "check"
@@ -70,6 +70,6 @@ class CommandLine {
 // get there (a full disc, a closed pipe) says so and returns false.
 bool WriteAll(FILE *out, const std::string &text);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_COMMAND_LINE_H

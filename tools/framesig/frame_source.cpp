@@ -9,7 +9,7 @@
 
 #include "interrupt.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 FrameSource::~FrameSource() {
   if (ownsFd_) {
@@ -91,4 +91,4 @@ FrameSource::Result FrameSource::Read(unsigned char *buffer, size_t size) {
   return got == 0 ? Result::kEnd : Result::kPartial;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

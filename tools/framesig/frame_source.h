@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 class FrameSource {
  public:
@@ -56,6 +56,6 @@ class FrameSource {
   std::string name_;
 };
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_FRAME_SOURCE_H

@@ -4,28 +4,28 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "checker/kind.h"
+#include "checker/reference.h"
 #include "cli.h"
-#include "control_characters.h"
 #include "framesig.h"
-#include "kind.h"
 #include "message.h"
-#include "reference.h"
+#include "report/control_characters.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
 // Binds a checking checker to the reference, after making sure it is one.
-bool OpenReference(const Options &options, const ReferenceCopy &copy, VideoCRCCheckerHandle *handle,
-                   uint32_t *kind, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, kind, error) ||
-      !InspectReference(copy.path(), options.reference, *kind, error)) {
+bool OpenReference(const Options &options, const host::ReferenceCopy &copy,
+                   VideoCRCCheckerHandle *handle, uint32_t *kind, std::string *error) {
+  if (!host::ResolveKind(options.reference, options.kind, kind, error) ||
+      !host::InspectReference(copy.path(), options.reference, *kind, error)) {
     return false;
   }
-  CheckerSettings settings;
+  host::CheckerSettings settings;
   settings.kind = *kind;
   settings.logMask = options.logMask;
-  return BindChecker(handle, copy.path(), options.reference, settings, error);
+  return host::BindChecker(handle, copy.path(), options.reference, settings, error);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int ShowInfo(const Options &options) {
   VideoCRCCheckerHandle handle = {};
   uint32_t kind = VIDEO_CRC_MODE_CRC;
   std::string error;
-  ReferenceCopy copy;
+  host::ReferenceCopy copy;
   if (!copy.Open(options.reference, &error) ||
       !OpenReference(options, copy, &handle, &kind, &error)) {
     PrintError(error);
@@ -42,8 +42,8 @@ int ShowInfo(const Options &options) {
   }
   const uint32_t total = handle.ops.getTotalCount(&handle);
   handle.ops.destroy(&handle);
-  const KindInfo info = DescribeKind(kind);
-  printf("%s\n", EscapeControls(options.reference).c_str());
+  const host::KindInfo info = host::DescribeKind(kind);
+  printf("%s\n", host::EscapeControls(options.reference).c_str());
   printf("  kind     %s (%s, %s)\n", info.label, info.kindName.c_str(), info.extension.c_str());
   if (kind == VIDEO_CRC_MODE_MISR) {
     printf("  entries  %u lines (one per buffer and field of every frame)\n", total);
@@ -57,4 +57,4 @@ int ShowInfo(const Options &options) {
   return kExitPassed;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

@@ -4,11 +4,11 @@
 
 #include "options.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // Shows a reference's kind and entry count; returns the exit status.
 int ShowInfo(const Options &options);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_INFO_H

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -70,4 +70,4 @@ int InterruptedExitStatus(int signal) {
   return kSignalExitBase + signal;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

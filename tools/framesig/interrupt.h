@@ -5,7 +5,7 @@
 #ifndef FRAMESIG_TOOLS_INTERRUPT_H
 #define FRAMESIG_TOOLS_INTERRUPT_H
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // Writes into a pipe whose reader has gone fail with EPIPE instead of
 // killing the process. A program started by the command inherits this:
@@ -29,6 +29,6 @@ const char *SignalName(int signal);
 // The exit status of a run stopped by signal: 128 + its number.
 int InterruptedExitStatus(int signal);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_INTERRUPT_H

@@ -4,7 +4,7 @@
 
 #include "framesig.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 // ANDROID_LOG_DEBUG of <android/log.h>.
@@ -23,4 +23,4 @@ void AllowDebugMessages(uint32_t logMask) {
   }
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

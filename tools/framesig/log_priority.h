@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // The library writes debug messages (priority 3) when its log mask has the
 // debug or MISR dump bit. Android's log library drops them unless its own
@@ -14,6 +14,6 @@ namespace framesig_cli {
 // stand-in log library prints everything anyway).
 void AllowDebugMessages(uint32_t logMask);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_LOG_PRIORITY_H

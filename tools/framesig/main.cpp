@@ -14,7 +14,7 @@ namespace {
 // A stream of a suite runs its check or record as this command line, in a
 // fork of this program.
 int RunStreamCommand(const std::vector<std::string> &args) {
-  using namespace framesig_cli;
+  using namespace framesig::cli;
   std::vector<char *> argv = {const_cast<char *>(kProgramName)};
   for (const std::string &arg : args) {
     argv.push_back(const_cast<char *>(arg.c_str()));
@@ -29,13 +29,13 @@ int RunStreamCommand(const std::vector<std::string> &args) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  using namespace framesig_cli;
+  using namespace framesig::cli;
   IgnoreBrokenPipes();
   CommandLine cli;
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);
   RegisterInfoCommand(&cli);
-  framesig_suite::RegisterSuiteCommand(&cli, RunStreamCommand);
-  framesig_suite::RegisterReportCommand(&cli);
+  framesig::suite::RegisterSuiteCommand(&cli, RunStreamCommand);
+  framesig::suite::RegisterReportCommand(&cli);
   return cli.Run(argc, argv);
 }

@@ -3,14 +3,14 @@
 #include <stdio.h>
 
 #include "cli.h"
-#include "control_characters.h"
 #include "progress.h"
+#include "report/control_characters.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 void PrintError(const std::string &message) {
   ClearProgressBar();
-  fprintf(stderr, "%s: %s\n", kProgramName, EscapeControls(message).c_str());
+  fprintf(stderr, "%s: %s\n", kProgramName, host::EscapeControls(message).c_str());
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

@@ -5,12 +5,12 @@
 
 #include <string>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // "framesig: message", on one line whatever the names in it hold: its
 // controls are escaped.
 void PrintError(const std::string &message);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_MESSAGE_H

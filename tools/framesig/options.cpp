@@ -5,12 +5,12 @@
 
 #include "cli.h"
 #include "command_line.h"
+#include "frame/number.h"
 #include "info.h"
 #include "log_priority.h"
-#include "number.h"
 #include "run.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -122,9 +122,9 @@ struct Parsed {
 
 bool SetKind(const std::string &value, Options *options, std::string *error) {
   if (value == "crc") {
-    options->kind = KindChoice::kCrc;
+    options->kind = host::KindChoice::kCrc;
   } else if (value == "misr") {
-    options->kind = KindChoice::kMisr;
+    options->kind = host::KindChoice::kMisr;
   } else {
     *error = "--kind must be crc or misr, not '" + value + "'";
     return false;
@@ -134,7 +134,7 @@ bool SetKind(const std::string &value, Options *options, std::string *error) {
 
 bool SetPayloadSize(const std::string &value, Options *options, std::string *error) {
   uint64_t size = 0;
-  if (!ParseDecimal(value, kMaxPayloadSize, &size)) {
+  if (!host::ParseDecimal(value, kMaxPayloadSize, &size)) {
     *error = "--payload-size must be a number of bytes, not '" + value + "'";
     return false;
   }
@@ -144,7 +144,7 @@ bool SetPayloadSize(const std::string &value, Options *options, std::string *err
 }
 
 bool SetFrames(const std::string &value, Options *options, std::string *error) {
-  if (!ParseDecimal(value, kMaxFrames, &options->frames) || options->frames == 0) {
+  if (!host::ParseDecimal(value, kMaxFrames, &options->frames) || options->frames == 0) {
     *error = "--frames must be a number of frames of at least 1, not '" + value + "'";
     return false;
   }
@@ -153,7 +153,7 @@ bool SetFrames(const std::string &value, Options *options, std::string *error) {
 }
 
 bool SetWindow(const std::string &value, Options *options, std::string *error) {
-  if (!ParseDecimal(value, kMaxWindow, &options->window) || options->window == 0) {
+  if (!host::ParseDecimal(value, kMaxWindow, &options->window) || options->window == 0) {
     *error = "--window must be a number of frames from 1 to " + std::to_string(kMaxWindow) +
              ", not '" + value + "'";
     return false;
@@ -170,7 +170,7 @@ bool SetLogMask(const CLI::App &app, const Parsed &parsed, Options *options, std
       options->logMask = kDebugLogMask;
     } else if (option == parsed.logMaskOption) {
       uint64_t mask = 0;
-      if (!ParseDecimalOrHex(parsed.logMask, kMaxLogMask, &mask)) {
+      if (!host::ParseDecimalOrHex(parsed.logMask, kMaxLogMask, &mask)) {
         *error =
             "--log-mask must be a 32-bit number (decimal or 0x hex), not '" + parsed.logMask + "'";
         return false;
@@ -317,4 +317,4 @@ void RegisterInfoCommand(CommandLine *cli) {
   AddCommonOptions(app, parsed.get());
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

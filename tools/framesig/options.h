@@ -7,7 +7,10 @@
 
 #include <string>
 
-namespace framesig_cli {
+#include "checker/kind.h"
+#include "frame/geometry.h"
+
+namespace framesig::cli {
 
 class CommandLine;
 
@@ -16,28 +19,12 @@ constexpr uint64_t kDefaultCauseWindow = 256;
 
 enum class Command { kNone, kRecord, kCheck, kInfo };
 
-// --kind, or the kind told by the reference's extension.
-enum class KindChoice { kFromExtension, kCrc, kMisr };
-
-// Geometry options of raw YUV input, kept as given; geometry.cpp reads them.
-struct GeometryArgs {
-  std::string size;
-  std::string format;
-  std::string stride;
-  std::string planeHeight;
-  std::string crop;
-  bool Any() const {
-    return !size.empty() || !format.empty() || !stride.empty() || !planeHeight.empty() ||
-           !crop.empty();
-  }
-};
-
 struct Options {
   Command command = Command::kNone;
   std::string input;      // INPUT of record and check ("-" is standard input)
   std::string reference;  // -o of record, --ref of check, the operand of info
-  KindChoice kind = KindChoice::kFromExtension;
-  GeometryArgs geometry;
+  host::KindChoice kind = host::KindChoice::kFromExtension;
+  host::GeometryArgs geometry;
   bool payloadSizeGiven = false;
   uint32_t payloadSize = 0;
   bool search = false;
@@ -62,6 +49,6 @@ void RegisterInfoCommand(CommandLine *cli);
 // "record", "check", "info".
 const char *CommandName(Command command);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_OPTIONS_H

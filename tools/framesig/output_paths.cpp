@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "recording_target.h"
+#include "checker/recording_target.h"
 #include "report.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -42,7 +42,7 @@ bool CheckOutputPaths(const Options &options, std::string *error) {
   }
   if (record) {
     outputs.push_back(options.reference);
-    const RecordingTarget target(options.reference);
+    const host::RecordingTarget target(options.reference);
     if (target.partial()) {
       outputs.push_back(target.path());
     }
@@ -83,4 +83,4 @@ bool CheckOutputPaths(const Options &options, std::string *error) {
   return true;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

@@ -7,7 +7,7 @@
 
 #include "options.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // Refuses a run whose outputs would overwrite its inputs (a named input,
 // the file behind standard input, a checked reference) or each other, by
@@ -15,6 +15,6 @@ namespace framesig_cli {
 // returns false with a one-line *error.
 bool CheckOutputPaths(const Options &options, std::string *error);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_OUTPUT_PATHS_H

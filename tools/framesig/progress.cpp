@@ -5,7 +5,7 @@
 
 #include "clock.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -105,4 +105,4 @@ void Progress::Finish() {
   }
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

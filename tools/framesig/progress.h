@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 class Progress {
  public:
@@ -42,6 +42,6 @@ class Progress {
 // Clears the bar of the run in progress, if there is one (see Clear).
 void ClearProgressBar();
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_PROGRESS_H

@@ -6,23 +6,23 @@
 #include "framesig.h"
 #include "message.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 void Summary::Add(const FrameResult &result) {
   ++frames;
   ++counts[static_cast<int>(result.verdict)];
-  if (VerdictCompared(result.verdict)) {
+  if (host::VerdictCompared(result.verdict)) {
     ++compared;
   }
-  if (result.suspicion != Suspicion::kNone) {
+  if (result.suspicion != host::Suspicion::kNone) {
     ++suspicious;
   }
 }
 
 uint64_t Summary::Failed() const {
   uint64_t failed = 0;
-  for (int v = 0; v < kVerdictCount; ++v) {
-    if (VerdictFails(static_cast<Verdict>(v))) {
+  for (int v = 0; v < host::kVerdictCount; ++v) {
+    if (host::VerdictFails(static_cast<host::Verdict>(v))) {
       failed += counts[v];
     }
   }
@@ -125,7 +125,7 @@ bool ReportFile::Close(std::string *error) {
   return closed;
 }
 
-std::string FormatSignature(const KindInfo &kind, const FrameResult &result) {
+std::string FormatSignature(const host::KindInfo &kind, const FrameResult &result) {
   char text[64];
   if (kind.kind == VIDEO_CRC_MODE_MISR) {
     if (!result.hasSignature) {
@@ -165,4 +165,4 @@ std::string OutcomeLine(const RunInfo &info, const Summary &summary) {
   return line + ")";
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

@@ -10,29 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "cause.h"
-#include "control_characters.h"
-#include "diagnosis_tally.h"
-#include "kind.h"
-#include "misr_signature.h"
+#include "checker/kind.h"
+#include "checker/misr_signature.h"
+#include "checker/verdict.h"
+#include "diagnosis/cause.h"
+#include "diagnosis/diagnosis_tally.h"
 #include "options.h"
-#include "verdict.h"
+#include "report/control_characters.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 class Progress;
 
 struct FrameResult {
   uint64_t frame = 0;  // 0-based number of the frame in the input
-  Verdict verdict = Verdict::kError;
+  host::Verdict verdict = host::Verdict::kError;
   int32_t status = 0;  // the library's status; 0 for a skipped frame
   bool hasSignature = false;
-  uint32_t crc = 0;    // CRC kind
-  MisrSignature misr;  // MISR kind
-  Suspicion suspicion = Suspicion::kNone;
+  uint32_t crc = 0;          // CRC kind
+  host::MisrSignature misr;  // MISR kind
+  host::Suspicion suspicion = host::Suspicion::kNone;
   // What the alignment with the reference made of the frame (sequential
   // checks; no cause otherwise).
-  framesig_diagnosis::FrameCause cause;
+  host::FrameCause cause;
 };
 
 // A reference entry that no frame of a sequential check shows.
@@ -46,17 +46,17 @@ struct DroppedResult {
 struct DiagnosisSummary {
   bool aligned = false;   // a sequential check: every frame has a cause
   bool searched = false;  // a search: dropped and repeated entries only
-  uint64_t causes[framesig_diagnosis::kCauseCount] = {};
+  uint64_t causes[host::kCauseCount] = {};
   std::vector<uint64_t> dropped;   // entries no frame shows (or found)
   std::vector<uint64_t> repeated;  // search: entries found by more frames than REF holds them
-  framesig_diagnosis::Divergence first;
+  host::Divergence first;
   std::string paragraph;  // in plain words; empty when nothing is wrong
   std::string compact;    // "dropped ref 9; frame 16 repeat of 15"
 };
 
 struct RunInfo {
   Command command = Command::kCheck;
-  KindInfo kind;
+  host::KindInfo kind;
   std::string input;      // as the reports name it
   std::string reference;  // path of the reference read or written
   std::string layout;     // "nv12 176x144", "800-byte MISR payloads"
@@ -65,7 +65,7 @@ struct RunInfo {
 
 struct Summary {
   uint64_t frames = 0;
-  uint64_t counts[kVerdictCount] = {};
+  uint64_t counts[host::kVerdictCount] = {};
   uint64_t suspicious = 0;
   // Sequential checks: the reference entries left after the last frame.
   bool uncheckedKnown = false;
@@ -80,7 +80,7 @@ struct Summary {
   DiagnosisSummary diagnosis;
 
   void Add(const FrameResult &result);
-  uint64_t Count(Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
+  uint64_t Count(host::Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
   uint64_t Failed() const;
   bool UncheckedFail() const { return uncheckedFails && unchecked != 0; }
   bool NothingCompared() const { return needsComparison && compared == 0; }
@@ -161,7 +161,7 @@ std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 // The frame's signature as text: "1A2B3C4D" for a CRC (as the reference
 // file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,
 // dashes when it is not known.
-std::string FormatSignature(const KindInfo &kind, const FrameResult &result);
+std::string FormatSignature(const host::KindInfo &kind, const FrameResult &result);
 
 // The path of a report that goes to standard output.
 constexpr const char kStdoutPath[] = "-";
@@ -169,6 +169,6 @@ constexpr const char kStdoutPath[] = "-";
 // The one-line outcome: "PASS", "FAIL: 2 of 24 frames failed", ...
 std::string OutcomeLine(const RunInfo &info, const Summary &summary);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_REPORT_H

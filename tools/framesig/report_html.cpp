@@ -9,7 +9,7 @@
 #include "html_page.h"
 #include "report.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -61,7 +61,7 @@ class HtmlReport : public ReportSink {
     }
     // Without the document the page says so rather than showing half a run.
     const std::string page =
-        report.is_discarded() ? std::string(kNoReportPage) : framesig_html::StreamPage(report);
+        report.is_discarded() ? std::string(kNoReportPage) : html::StreamPage(report);
     fwrite(page.data(), 1, page.size(), out_);
   }
 
@@ -79,4 +79,4 @@ std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out) {
   return std::unique_ptr<ReportSink>(new HtmlReport(out));
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

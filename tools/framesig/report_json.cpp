@@ -9,7 +9,7 @@
 #include "framesig.h"
 #include "report.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -19,18 +19,18 @@ using Json = nlohmann::ordered_json;
 constexpr double kMilliseconds = 1000.0;
 
 // Summary keys of the verdict counts.
-const char *CountKey(Verdict verdict) {
+const char *CountKey(host::Verdict verdict) {
   switch (verdict) {
-    case Verdict::kReferenceEnded:
+    case host::Verdict::kReferenceEnded:
       return "referenceEnded";
     default:
       break;
   }
-  return VerdictName(verdict);
+  return host::VerdictName(verdict);
 }
 
 Json Text(const std::string &text) {
-  return Json(ValidUtf8(text));
+  return Json(host::ValidUtf8(text));
 }
 
 Json Hex(uint32_t value, const char *format) {
@@ -50,7 +50,7 @@ const char *Mode(const RunInfo &info) {
   return info.search ? "search" : "sequential";
 }
 
-Json MisrObject(const MisrSignature &s) {
+Json MisrObject(const host::MisrSignature &s) {
   Json misr;
   misr["dpbLuma"] = Hex(s.dpbLuma, "%08x");
   misr["dpbChroma"] = Hex(s.dpbChroma, "%08x");
@@ -62,21 +62,20 @@ Json MisrObject(const MisrSignature &s) {
 Json FrameObject(const RunInfo &info, const FrameResult &result) {
   Json frame;
   frame["frame"] = result.frame;
-  frame["verdict"] = VerdictName(result.verdict);
+  frame["verdict"] = host::VerdictName(result.verdict);
   frame["status"] = result.status;
   if (info.kind.kind == VIDEO_CRC_MODE_MISR) {
     frame["misr"] = result.hasSignature ? MisrObject(result.misr) : Json(nullptr);
-    frame["suspicious"] = result.suspicion == Suspicion::kNone
+    frame["suspicious"] = result.suspicion == host::Suspicion::kNone
                               ? Json(nullptr)
-                              : Json(SuspicionName(result.suspicion));
+                              : Json(host::SuspicionName(result.suspicion));
   } else {
     frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
   }
-  const framesig_diagnosis::FrameCause &cause = result.cause;
-  const bool placed = cause.hasCause && cause.cause != framesig_diagnosis::Cause::kRepeat &&
-                      cause.cause != framesig_diagnosis::Cause::kExtra;
-  frame["cause"] =
-      cause.hasCause ? Json(framesig_diagnosis::CauseName(cause.cause)) : Json(nullptr);
+  const host::FrameCause &cause = result.cause;
+  const bool placed =
+      cause.hasCause && cause.cause != host::Cause::kRepeat && cause.cause != host::Cause::kExtra;
+  frame["cause"] = cause.hasCause ? Json(host::CauseName(cause.cause)) : Json(nullptr);
   frame["refIndex"] = placed && cause.hasRefIndex ? Json(cause.refIndex) : Json(nullptr);
   frame["displacement"] = cause.hasDisplacement ? Json(cause.displacement) : Json(nullptr);
   return frame;
@@ -90,7 +89,7 @@ Json Indices(const std::vector<uint64_t> &entries) {
   return list;
 }
 
-Json DivergenceObject(const framesig_diagnosis::Divergence &first) {
+Json DivergenceObject(const host::Divergence &first) {
   Json object;
   object["frame"] = first.found && first.hasFrame ? Json(first.frame) : Json(nullptr);
   object["refIndex"] = first.found && first.hasRefIndex ? Json(first.refIndex) : Json(nullptr);
@@ -103,9 +102,8 @@ Json CausesObject(const DiagnosisSummary &diagnosis) {
     return Json(nullptr);
   }
   Json object;
-  for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
-    object[framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c))] =
-        diagnosis.causes[c];
+  for (int c = 0; c < host::kCauseCount; ++c) {
+    object[host::CauseName(static_cast<host::Cause>(c))] = diagnosis.causes[c];
   }
   return object;
 }
@@ -113,8 +111,8 @@ Json CausesObject(const DiagnosisSummary &diagnosis) {
 Json SummaryObject(const Summary &summary) {
   Json object;
   object["frames"] = summary.frames;
-  for (int v = 0; v < kVerdictCount; ++v) {
-    object[CountKey(static_cast<Verdict>(v))] = summary.counts[v];
+  for (int v = 0; v < host::kVerdictCount; ++v) {
+    object[CountKey(static_cast<host::Verdict>(v))] = summary.counts[v];
   }
   object["suspicious"] = summary.suspicious;
   object["compared"] = summary.compared;
@@ -183,4 +181,4 @@ std::unique_ptr<ReportSink> MakeJsonReport(FILE *out) {
   return std::unique_ptr<ReportSink>(new JsonReport(out));
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

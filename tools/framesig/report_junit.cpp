@@ -6,16 +6,16 @@
 #include <pugixml.hpp>
 
 #include "cli.h"
-#include "control_characters.h"
 #include "report.h"
-#include "xml_file_writer.h"
+#include "report/control_characters.h"
+#include "report/xml_file_writer.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
 void SetAttribute(pugi::xml_node node, const char *name, const std::string &value) {
-  node.append_attribute(name).set_value(ReplaceControls(value).c_str());
+  node.append_attribute(name).set_value(host::ReplaceControls(value).c_str());
 }
 
 // Consecutive frames that share a verdict (or a suspicion).
@@ -59,12 +59,12 @@ class JunitReport : public ReportSink {
   void Begin(const RunInfo &info) override { info_ = info; }
 
   void Frame(const FrameResult &result) override {
-    if (VerdictFails(result.verdict)) {
-      Extend(&failing_, result.frame, VerdictName(result.verdict));
+    if (host::VerdictFails(result.verdict)) {
+      Extend(&failing_, result.frame, host::VerdictName(result.verdict));
     }
-    if (result.suspicion != Suspicion::kNone) {
+    if (result.suspicion != host::Suspicion::kNone) {
       Extend(&suspicious_, result.frame,
-             std::string("suspicious MISR value, ") + SuspicionName(result.suspicion));
+             std::string("suspicious MISR value, ") + host::SuspicionName(result.suspicion));
     }
   }
 
@@ -108,10 +108,12 @@ class JunitReport : public ReportSink {
       SetAttribute(problem, "message",
                    error || faults.empty() ? OutcomeLine(info_, summary) : faults);
       SetAttribute(problem, "type", error ? "error" : "frames");
-      problem.text().set(ReplaceControls(body).c_str());
+      problem.text().set(host::ReplaceControls(body).c_str());
     }
-    testcase.append_child("system-out").text().set(ReplaceControls(SystemOut(summary)).c_str());
-    XmlFileWriter writer(out_);
+    testcase.append_child("system-out")
+        .text()
+        .set(host::ReplaceControls(SystemOut(summary)).c_str());
+    host::XmlFileWriter writer(out_);
     document.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
   }
 
@@ -119,9 +121,9 @@ class JunitReport : public ReportSink {
   std::string SystemOut(const Summary &summary) const {
     std::string text = std::string(info_.kind.label) + " reference " + info_.reference + ", " +
                        info_.layout + "\n";
-    for (int v = 0; v < kVerdictCount; ++v) {
+    for (int v = 0; v < host::kVerdictCount; ++v) {
       if (summary.counts[v] != 0) {
-        text += std::string(VerdictName(static_cast<Verdict>(v))) + ": " +
+        text += std::string(host::VerdictName(static_cast<host::Verdict>(v))) + ": " +
                 std::to_string(summary.counts[v]) + "\n";
       }
     }
@@ -141,4 +143,4 @@ std::unique_ptr<ReportSink> MakeJunitReport(FILE *out) {
   return std::unique_ptr<ReportSink>(new JunitReport(out));
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

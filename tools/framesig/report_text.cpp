@@ -2,21 +2,22 @@
 // summary table.
 #include <inttypes.h>
 
-#include "control_characters.h"
 #include "framesig.h"
 #include "progress.h"
 #include "report.h"
+#include "report/control_characters.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
 // Verdicts in the order of the summary table, for each command.
-constexpr Verdict kCheckRows[] = {
-    Verdict::kMatch,          Verdict::kMismatch, Verdict::kReorder,     Verdict::kDuplicate,
-    Verdict::kReferenceEnded, Verdict::kSkipped,  Verdict::kUnsupported,
+constexpr host::Verdict kCheckRows[] = {
+    host::Verdict::kMatch,       host::Verdict::kMismatch,       host::Verdict::kReorder,
+    host::Verdict::kDuplicate,   host::Verdict::kReferenceEnded, host::Verdict::kSkipped,
+    host::Verdict::kUnsupported,
 };
-constexpr Verdict kRecordRows[] = {Verdict::kRecorded, Verdict::kUnsupported};
+constexpr host::Verdict kRecordRows[] = {host::Verdict::kRecorded, host::Verdict::kUnsupported};
 
 class TextReport : public ReportSink {
  public:
@@ -32,13 +33,13 @@ class TextReport : public ReportSink {
     const std::string signature = FormatSignature(info_.kind, result);
     if (Aligned()) {
       fprintf(out_, "%8" PRIu64 "  %s  %-15s  %s", result.frame, signature.c_str(),
-              VerdictName(result.verdict), CauseText(result.cause).c_str());
+              host::VerdictName(result.verdict), CauseText(result.cause).c_str());
     } else {
       fprintf(out_, "%8" PRIu64 "  %s  %s", result.frame, signature.c_str(),
-              VerdictName(result.verdict));
+              host::VerdictName(result.verdict));
     }
-    if (result.suspicion != Suspicion::kNone) {
-      fprintf(out_, "  (suspicious: %s)", SuspicionName(result.suspicion));
+    if (result.suspicion != host::Suspicion::kNone) {
+      fprintf(out_, "  (suspicious: %s)", host::SuspicionName(result.suspicion));
     }
     fputc('\n', out_);
   }
@@ -74,8 +75,8 @@ class TextReport : public ReportSink {
     } else {
       PrintRows(kCheckRows, sizeof kCheckRows / sizeof kCheckRows[0], summary);
     }
-    if (summary.Count(Verdict::kError) != 0) {
-      PrintRow(VerdictName(Verdict::kError), summary.Count(Verdict::kError));
+    if (summary.Count(host::Verdict::kError) != 0) {
+      PrintRow(host::VerdictName(host::Verdict::kError), summary.Count(host::Verdict::kError));
     }
     if (info_.kind.kind == VIDEO_CRC_MODE_MISR) {
       PrintRow("suspicious", summary.suspicious);
@@ -84,7 +85,7 @@ class TextReport : public ReportSink {
       PrintRow("not reached", summary.unchecked);
     }
     PrintDiagnosis(summary.diagnosis);
-    fprintf(out_, "result: %s\n", EscapeControls(OutcomeLine(info_, summary)).c_str());
+    fprintf(out_, "result: %s\n", host::EscapeControls(OutcomeLine(info_, summary)).c_str());
     fflush(out_);
   }
 
@@ -92,8 +93,8 @@ class TextReport : public ReportSink {
   std::string Title() const {
     const bool record = info_.command == Command::kRecord;
     std::string title = std::string(info_.kind.label) + " reference " +
-                        EscapeControls(info_.reference) + (record ? " from " : ", input ") +
-                        EscapeControls(info_.input) + " (" + info_.layout + ")";
+                        host::EscapeControls(info_.reference) + (record ? " from " : ", input ") +
+                        host::EscapeControls(info_.input) + " (" + info_.layout + ")";
     if (!record) {
       title += info_.search ? ", search" : ", sequential";
     }
@@ -135,20 +136,20 @@ class TextReport : public ReportSink {
   bool Aligned() const { return info_.command == Command::kCheck && !info_.search; }
 
   // "match ref 10", "repeat of frame 15", "moved ref 12 (+2)", ...
-  static std::string CauseText(const framesig_diagnosis::FrameCause &cause) {
-    using framesig_diagnosis::Cause;
+  static std::string CauseText(const host::FrameCause &cause) {
+    using host::Cause;
     if (!cause.hasCause) {
       return "-";
     }
-    const std::string name = framesig_diagnosis::CauseName(cause.cause);
+    const std::string name = host::CauseName(cause.cause);
     switch (cause.cause) {
-      case Cause::kMatch:
-      case Cause::kMismatch:
+      case host::Cause::kMatch:
+      case host::Cause::kMismatch:
         return name + " ref " + std::to_string(cause.refIndex);
-      case Cause::kMoved:
+      case host::Cause::kMoved:
         return name + " ref " + std::to_string(cause.refIndex) + " (" +
                (cause.displacement > 0 ? "+" : "") + std::to_string(cause.displacement) + ")";
-      case Cause::kRepeat:
+      case host::Cause::kRepeat:
         return name + " of frame " + std::to_string(cause.repeatOf);
       default:
         break;
@@ -159,16 +160,15 @@ class TextReport : public ReportSink {
   void PrintDiagnosis(const DiagnosisSummary &diagnosis) {
     if (diagnosis.aligned) {
       fprintf(out_, "causes\n");
-      for (int c = 0; c < framesig_diagnosis::kCauseCount; ++c) {
-        PrintRow(framesig_diagnosis::CauseName(static_cast<framesig_diagnosis::Cause>(c)),
-                 diagnosis.causes[c]);
+      for (int c = 0; c < host::kCauseCount; ++c) {
+        PrintRow(host::CauseName(static_cast<host::Cause>(c)), diagnosis.causes[c]);
       }
     }
     if (!diagnosis.aligned && !diagnosis.searched) {
       return;
     }
     if (diagnosis.first.found) {
-      const char *cause = framesig_diagnosis::CauseName(diagnosis.first.cause);
+      const char *cause = host::CauseName(diagnosis.first.cause);
       if (diagnosis.first.hasFrame) {
         fprintf(out_, "first divergence: frame %" PRIu64 " (%s)\n", diagnosis.first.frame, cause);
       } else {
@@ -181,9 +181,9 @@ class TextReport : public ReportSink {
                                         : diagnosis.paragraph.c_str());
   }
 
-  void PrintRows(const Verdict *rows, size_t count, const Summary &summary) {
+  void PrintRows(const host::Verdict *rows, size_t count, const Summary &summary) {
     for (size_t i = 0; i < count; ++i) {
-      PrintRow(VerdictName(rows[i]), summary.Count(rows[i]));
+      PrintRow(host::VerdictName(rows[i]), summary.Count(rows[i]));
     }
   }
 
@@ -209,4 +209,4 @@ std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *prog
   return std::unique_ptr<ReportSink>(new TextReport(out, quiet, progress));
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

@@ -12,23 +12,23 @@
 #include <memory>
 
 #include "check_diagnosis.h"
+#include "checker/kind.h"
+#include "checker/recorded_crc.h"
+#include "checker/recording_target.h"
+#include "checker/reference.h"
 #include "cli.h"
 #include "clock.h"
+#include "diagnosis/misr_key.h"
 #include "frame_source.h"
 #include "framesig.h"
 #include "interrupt.h"
-#include "kind.h"
 #include "message.h"
-#include "misr_key.h"
 #include "output_paths.h"
 #include "progress.h"
-#include "recorded_crc.h"
-#include "recording_target.h"
-#include "reference.h"
 #include "report.h"
 #include "stream_setup.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -83,14 +83,14 @@ class StreamRun {
   RunInfo Info() const {
     RunInfo info;
     info.command = options_.command;
-    info.kind = DescribeKind(setup_.kind);
+    info.kind = host::DescribeKind(setup_.kind);
     info.input = options_.input == "-" ? "standard input" : options_.input;
     info.reference = options_.reference;
     info.search = options_.search;
     if (setup_.kind == VIDEO_CRC_MODE_MISR) {
       info.layout = std::to_string(setup_.recordBytes) + "-byte MISR payloads";
     } else {
-      info.layout = DescribeGeometry(setup_.geometry);
+      info.layout = host::DescribeGeometry(setup_.geometry);
     }
     return info;
   }
@@ -135,10 +135,10 @@ class StreamRun {
     }
     if (!record_ &&
         (!reference_.Open(options_.reference, error) ||
-         !InspectReference(reference_.path(), options_.reference, setup_.kind, error))) {
+         !host::InspectReference(reference_.path(), options_.reference, setup_.kind, error))) {
       return false;
     }
-    CheckerSettings settings;
+    host::CheckerSettings settings;
     settings.kind = setup_.kind;
     settings.generate = record_;
     settings.logMask = options_.logMask;
@@ -147,8 +147,8 @@ class StreamRun {
     if (record_ && !target_.Lock(error)) {
       return false;
     }
-    if (!BindChecker(&handle_, record_ ? target_.path() : reference_.path(), options_.reference,
-                     settings, error)) {
+    if (!host::BindChecker(&handle_, record_ ? target_.path() : reference_.path(),
+                           options_.reference, settings, error)) {
       if (record_ && target_.partial()) {
         *error += " (recording into " + target_.path() + ")";
       }
@@ -261,10 +261,10 @@ class StreamRun {
     if (!record_ && setup_.skip.Contains(result->frame)) {
       BeforeLibraryCall();
       handle_.ops.skipFrameCheck(&handle_);
-      result->verdict = Verdict::kSkipped;
+      result->verdict = host::Verdict::kSkipped;
       // A skipped CRC frame takes its entry, whatever it holds; a skipped
       // MISR frame takes none.
-      identity_.key = framesig_diagnosis::FrameKey::Wildcard();
+      identity_.key = host::FrameKey::Wildcard();
       identity_.aligned = setup_.kind == VIDEO_CRC_MODE_CRC;
       return true;
     }
@@ -285,30 +285,30 @@ class StreamRun {
       if (result->status == VIDEO_CRC_ERR_BAD_PARAM) {
         return WriteFailed(result->frame);
       }
-      result->verdict = RecordVerdict(result->status);
-      if (result->verdict == Verdict::kRecorded) {
+      result->verdict = host::RecordVerdict(result->status);
+      if (result->verdict == host::Verdict::kRecorded) {
         // The line read back is the proof that the frame reached the file.
         result->hasSignature = recorded_.Next(&result->crc);
         if (!result->hasSignature && recorded_.reading()) {
-          result->verdict = Verdict::kError;
+          result->verdict = host::Verdict::kError;
         }
       }
       return true;
     }
-    result->verdict = CheckVerdict(setup_.kind, result->status, match);
+    result->verdict = host::CheckVerdict(setup_.kind, result->status, match);
     // After a comparison the checker keeps the frame's CRC; after a
     // duplicate it keeps the duplicate count instead, and a refused frame
     // has no CRC.
-    const Verdict v = result->verdict;
-    if (v == Verdict::kMatch || v == Verdict::kMismatch || v == Verdict::kReorder ||
-        v == Verdict::kReferenceEnded) {
+    const host::Verdict v = result->verdict;
+    if (v == host::Verdict::kMatch || v == host::Verdict::kMismatch ||
+        v == host::Verdict::kReorder || v == host::Verdict::kReferenceEnded) {
       result->crc = handle_.ops.getPrev(&handle_);
       result->hasSignature = true;
-      identity_.key = framesig_diagnosis::FrameKey::Of(result->crc);
-    } else if (v == Verdict::kDuplicate) {
+      identity_.key = host::FrameKey::Of(result->crc);
+    } else if (v == host::Verdict::kDuplicate) {
       identity_.key = DuplicateCrc();
     } else {
-      identity_.key = framesig_diagnosis::FrameKey::None();
+      identity_.key = host::FrameKey::None();
     }
     return true;
   }
@@ -316,17 +316,17 @@ class StreamRun {
   // The CRC of a duplicate frame, which the checker does not keep: a search
   // of the reference by a second checker keeps it. A sequential check
   // meets a duplicate at most once, since the reference has ended after it.
-  framesig_diagnosis::FrameKey DuplicateCrc() {
+  host::FrameKey DuplicateCrc() {
     if (!diagnosis_.active()) {
-      return framesig_diagnosis::FrameKey::None();
+      return host::FrameKey::None();
     }
     if (probe_.ops.checkFrame == nullptr) {
-      CheckerSettings settings;
+      host::CheckerSettings settings;
       settings.kind = VIDEO_CRC_MODE_CRC;
       settings.search = true;
       std::string error;
-      if (!BindChecker(&probe_, options_.reference, settings, &error)) {
-        return framesig_diagnosis::FrameKey::None();
+      if (!host::BindChecker(&probe_, options_.reference, settings, &error)) {
+        return host::FrameKey::None();
       }
     }
     VideoCRCFrameInfo info = setup_.geometry.info;
@@ -338,9 +338,9 @@ class StreamRun {
         probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
     handle_.ops.setLogMask(static_cast<int32_t>(options_.logMask));
     if (status != VIDEO_CRC_OK) {
-      return framesig_diagnosis::FrameKey::None();
+      return host::FrameKey::None();
     }
-    return framesig_diagnosis::FrameKey::Of(probe_.ops.getPrev(&probe_));
+    return host::FrameKey::Of(probe_.ops.getPrev(&probe_));
   }
 
   bool ProcessMisr(FrameResult *result) {
@@ -363,30 +363,29 @@ class StreamRun {
       }
       // A payload that names no buffer has no line to record; the check
       // refuses it too.
-      result->verdict =
-          describable ? LinesReachedFile(RecordVerdict(result->status)) : Verdict::kUnsupported;
+      result->verdict = describable ? LinesReachedFile(host::RecordVerdict(result->status))
+                                    : host::Verdict::kUnsupported;
     } else {
-      result->verdict = CheckVerdict(setup_.kind, result->status, match);
+      result->verdict = host::CheckVerdict(setup_.kind, result->status, match);
     }
-    result->misr = FirstBufferSignature(payload);
+    result->misr = host::FirstBufferSignature(payload);
     result->hasSignature = true;
-    result->suspicion = FindSuspicion(payload);
+    result->suspicion = host::FindSuspicion(payload);
     identity_.hasShape = true;
-    identity_.shape = framesig_diagnosis::ShapeOf(payload, firstBuffers, secondBuffers);
-    identity_.key = framesig_diagnosis::HasSet(identity_.shape)
-                        ? framesig_diagnosis::FrameKey::Of(
-                              framesig_diagnosis::MisrFrameKey(payload.record, identity_.shape))
-                        : framesig_diagnosis::FrameKey::None();
+    identity_.shape = host::ShapeOf(payload, firstBuffers, secondBuffers);
+    identity_.key = host::HasSet(identity_.shape)
+                        ? host::FrameKey::Of(host::MisrFrameKey(payload.record, identity_.shape))
+                        : host::FrameKey::None();
     return true;
   }
 
   // A frame is recorded only when its lines reached the reference file;
   // a call that returned without writing anything recorded nothing.
-  Verdict LinesReachedFile(Verdict verdict) {
-    if (verdict != Verdict::kRecorded || target_.Grew()) {
+  host::Verdict LinesReachedFile(host::Verdict verdict) {
+    if (verdict != host::Verdict::kRecorded || target_.Grew()) {
       return verdict;
     }
-    return Verdict::kUnsupported;
+    return host::Verdict::kUnsupported;
   }
 
   bool WriteFailed(uint64_t frame) {
@@ -417,7 +416,7 @@ class StreamRun {
   // A recording that succeeded replaces REF; any other leaves REF as it
   // was, and says where the frames recorded so far are.
   void SettleRecording() {
-    const uint64_t recorded = summary_.Count(Verdict::kRecorded);
+    const uint64_t recorded = summary_.Count(host::Verdict::kRecorded);
     if (summary_.Passed()) {
       target_.Commit(&summary_.error);
       return;
@@ -466,13 +465,13 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
-  RecordingTarget target_;
+  host::RecordingTarget target_;
   bool recording_ = false;  // the checker has created target_.path()
-  ReferenceCopy reference_;
+  host::ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
   std::unique_ptr<unsigned char, FreeFrame> buffer_;
-  RecordedCrc recorded_;
+  host::RecordedCrc recorded_;
   Progress progress_;
   Reports reports_;
   ReportFile json_;
@@ -499,4 +498,4 @@ int RunStreams(const Options &options) {
   return run.Run();
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

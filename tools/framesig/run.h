@@ -4,11 +4,11 @@
 
 #include "options.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 // Records or checks every frame of the input; returns the exit status.
 int RunStreams(const Options &options);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_RUN_H

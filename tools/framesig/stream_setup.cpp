@@ -1,8 +1,8 @@
 #include "stream_setup.h"
 
-#include "kind.h"
+#include "checker/kind.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 namespace {
 
@@ -29,7 +29,7 @@ bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error)
 }  // namespace
 
 bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!ResolveKind(options.reference, options.kind, &setup->kind, error) ||
+  if (!host::ResolveKind(options.reference, options.kind, &setup->kind, error) ||
       !setup->skip.Parse(options.skip, error)) {
     return false;
   }
@@ -40,11 +40,11 @@ bool PrepareStream(const Options &options, StreamSetup *setup, std::string *erro
     *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
     return false;
   }
-  if (!BuildGeometry(options.geometry, &setup->geometry, error)) {
+  if (!host::BuildGeometry(options.geometry, &setup->geometry, error)) {
     return false;
   }
   setup->recordBytes = setup->geometry.frameBytes;
   return true;
 }
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli

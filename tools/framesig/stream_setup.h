@@ -9,24 +9,24 @@
 
 #include <string>
 
-#include "frame_set.h"
+#include "frame/frame_set.h"
+#include "frame/geometry.h"
 #include "framesig.h"
-#include "geometry.h"
 #include "options.h"
 
-namespace framesig_cli {
+namespace framesig::cli {
 
 struct StreamSetup {
   uint32_t kind = VIDEO_CRC_MODE_CRC;
-  FrameGeometry geometry;
+  host::FrameGeometry geometry;
   size_t recordBytes = 0;
-  FrameSet skip;
+  host::FrameSet skip;
 };
 
 // Checks the options against each other and fills *setup. On a problem
 // returns false with a one-line *error.
 bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error);
 
-}  // namespace framesig_cli
+}  // namespace framesig::cli
 
 #endif  // FRAMESIG_TOOLS_STREAM_SETUP_H

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string PatternDefs() {
   return defs + "</defs></svg>";
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

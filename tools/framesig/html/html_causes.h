@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace framesig_html {
+namespace framesig::html {
 
 struct CauseStyle {
   const char *name;    // the report's cause, and the data-cause value
@@ -25,6 +25,6 @@ const CauseStyle &StyleOf(const std::string &cause);
 // The SVG <defs> with one fill pattern per cause (id "fs-p-<name>").
 std::string PatternDefs();
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_CAUSES_H

@@ -6,7 +6,7 @@
 #include "stream_section.h"
 #include "suite_overview.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::string SuitePage(const std::vector<nlohmann::json> &suiteReports) {
   return Page(title, body);
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

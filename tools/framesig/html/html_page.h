@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace framesig_html {
+namespace framesig::html {
 
 // The page of one stream, from its check report (the JSON report's object).
 std::string StreamPage(const nlohmann::json &checkReport);
@@ -17,6 +17,6 @@ std::string StreamPage(const nlohmann::json &checkReport);
 // their suite reports: each suite's overview, then a section per stream.
 std::string SuitePage(const std::vector<nlohmann::json> &suiteReports);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_PAGE_H

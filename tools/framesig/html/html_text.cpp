@@ -1,6 +1,6 @@
 #include "html_text.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 std::string Escape(const std::string &text) {
   std::string out;
@@ -39,4 +39,4 @@ std::string Slug(const std::string &text) {
   return out;
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

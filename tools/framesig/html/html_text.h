@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace framesig_html {
+namespace framesig::html {
 
 // text with the characters that HTML gives a meaning (& < > " ') replaced by
 // character references, safe inside elements and quoted attribute values.
@@ -14,6 +14,6 @@ std::string Escape(const std::string &text);
 // other character as '-'.
 std::string Slug(const std::string &text);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_TEXT_H

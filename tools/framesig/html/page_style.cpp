@@ -2,7 +2,7 @@
 
 #include "html_causes.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::string ScriptElement() {
   return "<script>" + std::string(kScript) + "</script>";
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

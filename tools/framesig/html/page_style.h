@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace framesig_html {
+namespace framesig::html {
 
 // The <style> element: layout, the cause fills, focus rings and print rules.
 std::string StyleElement();
@@ -13,6 +13,6 @@ std::string StyleElement();
 // pointer or the focus in its section's detail line.
 std::string ScriptElement();
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_PAGE_STYLE_H

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -171,4 +171,4 @@ StreamModel ReadStream(const json &report, const std::string &name) {
   return model;
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

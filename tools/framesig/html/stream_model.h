@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace framesig_html {
+namespace framesig::html {
 
 constexpr int64_t kNoPosition = -1;
 
@@ -47,6 +47,6 @@ struct StreamModel {
 // stream's name when not empty.
 StreamModel ReadStream(const nlohmann::json &report, const std::string &name);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_STREAM_MODEL_H

@@ -4,7 +4,7 @@
 #include "html_text.h"
 #include "timeline.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::string StreamSection(const StreamModel &model, const std::string &id) {
   return html + "</section>";
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

@@ -7,7 +7,7 @@
 
 #include "stream_model.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 // The section; id is its element id, the target of the suite overview's
 // links.
@@ -16,6 +16,6 @@ std::string StreamSection(const StreamModel &model, const std::string &id);
 // "PASS" or "FAIL" with its symbol, in a span of class "result".
 std::string ResultBadge(bool passed, const std::string &text);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_STREAM_SECTION_H

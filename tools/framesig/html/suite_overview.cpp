@@ -11,7 +11,7 @@
 #include "stream_section.h"
 #include "timeline.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::string SuiteOverview(const json &suite, const std::string &idPrefix) {
          "</section>";
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

@@ -7,11 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-namespace framesig_html {
+namespace framesig::html {
 
 // idPrefix keeps the ids of several suites on one page apart.
 std::string SuiteOverview(const nlohmann::json &suiteReport, const std::string &idPrefix);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_SUITE_OVERVIEW_H

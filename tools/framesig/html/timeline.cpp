@@ -8,7 +8,7 @@
 #include "html_causes.h"
 #include "html_text.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::string MiniTimeline(const StreamModel &model) {
   return svg + "</svg>";
 }
 
-}  // namespace framesig_html
+}  // namespace framesig::html

@@ -9,7 +9,7 @@
 
 #include "stream_model.h"
 
-namespace framesig_html {
+namespace framesig::html {
 
 // Streams up to this many frames get a mark per frame in the strip; longer
 // ones a strip of bins, each of which expands into its frames' marks.
@@ -24,6 +24,6 @@ std::string Timeline(const StreamModel &model, const std::string &id);
 // The small strip of a suite's overview row: bins only, no frame marks.
 std::string MiniTimeline(const StreamModel &model);
 
-}  // namespace framesig_html
+}  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_TIMELINE_H

@@ -11,7 +11,7 @@
 
 extern char **environ;
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::string DescribeStatus(int status) {
   return "status " + std::to_string(status);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // Runs a framesig command line ({"check", "--ref", ...}) in this process and
 // returns its exit status; the command supplies it.
@@ -41,6 +41,6 @@ bool MakeWatchedPipe(int ends[2], std::string *error);
 // "exit 3", "signal 9".
 std::string DescribeStatus(int status);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_CHILD_PROCESS_H

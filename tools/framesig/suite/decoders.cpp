@@ -2,7 +2,7 @@
 
 #include <ctype.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -185,4 +185,4 @@ bool DecoderArgv(const DecoderTemplate &decoder, const SuiteStream &stream,
   return true;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

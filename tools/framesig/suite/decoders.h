@@ -9,7 +9,7 @@
 
 #include "manifest.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // ffmpeg and gstreamer.
 std::vector<DecoderTemplate> BuiltInDecoders();
@@ -26,6 +26,6 @@ bool CheckPlaceholders(const std::vector<std::string> &words, std::string *error
 bool DecoderArgv(const DecoderTemplate &decoder, const SuiteStream &stream,
                  std::vector<std::string> *argv, std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_DECODERS_H

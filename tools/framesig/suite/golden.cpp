@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 bool Exists(const std::string &path) {
   struct stat info = {};
@@ -33,4 +33,4 @@ bool InstallGolden(const std::string &partial, const std::string &reference, boo
   return false;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

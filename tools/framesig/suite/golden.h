@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // Whether something exists at path.
 bool Exists(const std::string &path);
@@ -22,6 +22,6 @@ std::string PartialPath(const std::string &reference, size_t stream);
 bool InstallGolden(const std::string &partial, const std::string &reference, bool replace,
                    std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_GOLDEN_H

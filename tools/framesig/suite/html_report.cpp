@@ -5,7 +5,7 @@
 #include "html_page.h"
 #include "report_formats.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -17,7 +17,7 @@ class HtmlWriter : public ReportWriter {
     for (const SuiteReport &suite : suites) {
       documents.emplace_back(ToJson(suite));
     }
-    const std::string page = framesig_html::SuitePage(documents);
+    const std::string page = html::SuitePage(documents);
     fwrite(page.data(), 1, page.size(), out);
     return true;
   }
@@ -29,4 +29,4 @@ std::unique_ptr<ReportWriter> MakeHtmlWriter() {
   return std::unique_ptr<ReportWriter>(new HtmlWriter);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

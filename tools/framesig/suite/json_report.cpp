@@ -4,7 +4,7 @@
 
 #include "report_formats.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::unique_ptr<ReportWriter> MakeJsonWriter() {
   return std::unique_ptr<ReportWriter>(new JsonWriter);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -4,15 +4,15 @@
 // stream that did not run is <skipped> with the reason.
 #include <pugixml.hpp>
 
-#include "../control_characters.h"
-#include "../xml_file_writer.h"
+#include "report/control_characters.h"
+#include "report/xml_file_writer.h"
 #include "report_formats.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
-using framesig_cli::ReplaceControls;
+using host::ReplaceControls;
 
 constexpr const char kClassPrefix[] = "framesig.suite.";
 constexpr int kTimeDigits = 3;
@@ -26,20 +26,21 @@ std::string Seconds(double seconds) {
 
 void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
   pugi::xml_node testcase = suiteNode.append_child("testcase");
-  testcase.append_attribute("classname") = ReplaceControls(kClassPrefix + suite.suite).c_str();
-  testcase.append_attribute("name") = ReplaceControls(stream.name).c_str();
+  testcase.append_attribute("classname") =
+      host::ReplaceControls(kClassPrefix + suite.suite).c_str();
+  testcase.append_attribute("name") = host::ReplaceControls(stream.name).c_str();
   testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
   if (stream.result == Result::kPass) {
     return;
   }
   if (stream.result == Result::kNotRun) {
     testcase.append_child("skipped").append_attribute("message") =
-        ReplaceControls(std::string(kNotRunPrefix) + stream.reason).c_str();
+        host::ReplaceControls(std::string(kNotRunPrefix) + stream.reason).c_str();
     return;
   }
   const bool failure = stream.result == Result::kFail;
   pugi::xml_node problem = testcase.append_child(failure ? "failure" : "error");
-  const std::string reason = ReplaceControls(stream.reason);
+  const std::string reason = host::ReplaceControls(stream.reason);
   const size_t lineEnd = reason.find('\n');
   problem.append_attribute("message") = reason.substr(0, lineEnd).c_str();
   problem.append_attribute("type") = ResultName(stream.result);
@@ -57,14 +58,14 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
     seconds += stream.seconds;
   }
   pugi::xml_node node = root.append_child("testsuite");
-  node.append_attribute("name") = ReplaceControls(suite.suite).c_str();
+  node.append_attribute("name") = host::ReplaceControls(suite.suite).c_str();
   node.append_attribute("tests") = static_cast<unsigned long long>(totals.streams);
   node.append_attribute("failures") = static_cast<unsigned long long>(totals.failed);
   node.append_attribute("errors") =
       static_cast<unsigned long long>(totals.errors + totals.timeouts);
   node.append_attribute("skipped") = static_cast<unsigned long long>(totals.notRun);
   node.append_attribute("time") = Seconds(seconds).c_str();
-  node.append_attribute("file") = ReplaceControls(suite.manifest).c_str();
+  node.append_attribute("file") = host::ReplaceControls(suite.manifest).c_str();
   if (suite.shard.active || !suite.filters.empty() || suite.interrupted) {
     pugi::xml_node properties = node.append_child("properties");
     if (suite.shard.active) {
@@ -76,7 +77,7 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
     for (const std::string &glob : suite.filters) {
       pugi::xml_node filter = properties.append_child("property");
       filter.append_attribute("name") = "filter";
-      filter.append_attribute("value") = ReplaceControls(glob).c_str();
+      filter.append_attribute("value") = host::ReplaceControls(glob).c_str();
     }
     if (suite.interrupted) {
       pugi::xml_node interrupted = properties.append_child("property");
@@ -109,7 +110,7 @@ class JunitWriter : public ReportWriter {
     for (const SuiteReport &suite : suites) {
       AddSuite(root, suite);
     }
-    framesig_cli::XmlFileWriter writer(out);
+    host::XmlFileWriter writer(out);
     document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
     return true;
   }
@@ -121,4 +122,4 @@ std::unique_ptr<ReportWriter> MakeJunitWriter() {
   return std::unique_ptr<ReportWriter>(new JunitWriter);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "decoders.h"
-#include "json_reading.h"
+#include "report/json_reading.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -152,7 +152,7 @@ class ManifestReader {
     try {
       *root = Json::parse(text.str());
     } catch (const Json::parse_error &e) {
-      *error_ = path_ + ": not valid JSON: " + SyntaxError(e);
+      *error_ = path_ + ": not valid JSON: " + host::SyntaxError(e);
       return false;
     }
     return true;
@@ -169,7 +169,7 @@ class ManifestReader {
         for (const std::string &key : known) {
           list += (list.empty() ? "" : ", ") + key;
         }
-        return Fail(Member(where, it.key()), "unknown key (known here: " + list + ")");
+        return Fail(host::Member(where, it.key()), "unknown key (known here: " + list + ")");
       }
     }
     return true;
@@ -197,7 +197,7 @@ class ManifestReader {
       return Fail("$.decoders", "expected an object of decoders by name");
     }
     for (auto it = decoders.begin(); it != decoders.end(); ++it) {
-      const std::string where = Member("$.decoders", it.key());
+      const std::string where = host::Member("$.decoders", it.key());
       const Json &entry = it.value();
       if (!entry.is_object()) {
         return Fail(where, "expected an object with \"command\"");
@@ -224,7 +224,7 @@ class ManifestReader {
     } else if (command.is_array()) {
       for (size_t i = 0; i < command.size(); ++i) {
         if (!command[i].is_string()) {
-          return Fail(Element(where, i), "expected a string");
+          return Fail(host::Element(where, i), "expected a string");
         }
         words->push_back(command[i].get<std::string>());
       }
@@ -254,7 +254,7 @@ class ManifestReader {
                  first <= last) {
         item = skip[i].get<std::string>();
       } else {
-        return Fail(Element(where, i),
+        return Fail(host::Element(where, i),
                     "expected a 0-based frame number or a range \"first-last\" with first <= last");
       }
       *out += (out->empty() ? "" : ",") + item;
@@ -271,7 +271,7 @@ class ManifestReader {
       return false;
     }
     for (auto it = object.begin(); it != object.end(); ++it) {
-      if (!ReadSetting(it.key(), it.value(), Member(where, it.key()), settings)) {
+      if (!ReadSetting(it.key(), it.value(), host::Member(where, it.key()), settings)) {
         return false;
       }
     }
@@ -364,14 +364,14 @@ class ManifestReader {
     for (size_t i = 0; i < streams.size(); ++i) {
       SuiteStream stream;
       stream.index = i;
-      if (!ReadStream(streams[i], Element("$.streams", i), &stream)) {
+      if (!ReadStream(streams[i], host::Element("$.streams", i), &stream)) {
         return false;
       }
       const auto seen = names.emplace(stream.name, i);
       if (!seen.second) {
-        return Fail(Element("$.streams", i) + ".name",
+        return Fail(host::Element("$.streams", i) + ".name",
                     Json(stream.name).dump() + " is also the name of " +
-                        Element("$.streams", seen.first->second));
+                        host::Element("$.streams", seen.first->second));
       }
       manifest_->streams.push_back(stream);
     }
@@ -395,7 +395,7 @@ class ManifestReader {
     }
     for (const char *key : {"input", "bitstream", "reference"}) {
       std::string path;
-      if (entry.contains(key) && !NonEmptyString(entry[key], Member(where, key), &path)) {
+      if (entry.contains(key) && !NonEmptyString(entry[key], host::Member(where, key), &path)) {
         return false;
       }
     }
@@ -444,7 +444,7 @@ class ManifestReader {
                                                       {"planeHeight", own.planeHeight.has_value()},
                                                       {"crop", own.crop.has_value()}}) {
         if (given) {
-          return Fail(Member(where, key), "describes raw YUV input; this is a MISR stream");
+          return Fail(host::Member(where, key), "describes raw YUV input; this is a MISR stream");
         }
       }
       const auto payload = own.payloadSize ? own.payloadSize : defaults_.payloadSize;
@@ -532,4 +532,4 @@ bool LoadManifest(const std::string &path, Manifest *manifest, std::string *erro
   return reader.Read();
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

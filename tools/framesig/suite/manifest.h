@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // A decoder: the words of its command, placeholders not yet substituted.
 struct DecoderTemplate {
@@ -50,6 +50,6 @@ struct Manifest {
 // *error naming the file, the JSON path and the reason.
 bool LoadManifest(const std::string &path, Manifest *manifest, std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_MANIFEST_H

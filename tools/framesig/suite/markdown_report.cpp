@@ -1,20 +1,20 @@
 // The summary in Markdown, e.g. for a merge request comment or a CI job
 // summary: a section per suite with its table and the reasons of the
 // streams that did not pass.
-#include "../control_characters.h"
+#include "report/control_characters.h"
 #include "report_formats.h"
 #include "table.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
-using framesig_cli::ReplaceControls;
+using host::ReplaceControls;
 
 // Cell text that cannot end the cell or the row.
 std::string Cell(const std::string &text) {
   std::string out;
-  for (char c : ReplaceControls(text)) {
+  for (char c : host::ReplaceControls(text)) {
     if (c == '|') {
       out += "\\|";
     } else if (c == '\n') {
@@ -65,4 +65,4 @@ std::unique_ptr<ReportWriter> MakeMarkdownWriter() {
   return std::unique_ptr<ReportWriter>(new MarkdownWriter);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

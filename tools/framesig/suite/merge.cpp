@@ -11,7 +11,7 @@
 
 #include "manifest.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -231,9 +231,9 @@ bool ReadSuiteReport(const std::string &path, SuiteReport *report, std::string *
   }
   std::ostringstream text;
   text << in.rdbuf();
-  OrderedJson json;
+  host::OrderedJson json;
   std::string reason;
-  if (!ParseJson(text.str(), &json, &reason) || !FromJson(json, report, &reason)) {
+  if (!host::ParseJson(text.str(), &json, &reason) || !FromJson(json, report, &reason)) {
     *error = path + ": " + reason;
     return false;
   }
@@ -270,4 +270,4 @@ bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &se
   return true;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -8,7 +8,7 @@
 
 #include "suite_report.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 struct MergeInput {
   std::string path;  // as named, for messages
@@ -36,6 +36,6 @@ bool MergeReports(const std::vector<MergeInput> &inputs, const MergeSettings &se
                   std::vector<SuiteReport> *merged, std::vector<std::string> *warnings,
                   std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_MERGE_H

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -60,4 +60,4 @@ size_t StreamsWithinOpenFileLimit(size_t wanted, size_t perStream, std::string *
   return fit;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -8,13 +8,13 @@
 
 #include <string>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // Raises the soft limit toward the hard one as far as wanted streams of
 // perStream descriptors each need, and returns how many of them fit (1 at
 // least); when fewer than wanted, *note says so.
 size_t StreamsWithinOpenFileLimit(size_t wanted, size_t perStream, std::string *note);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_OPEN_FILES_H

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -47,4 +47,4 @@ void SuiteProgress::Hide() {
   }
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 class SuiteProgress {
  public:
@@ -23,6 +23,6 @@ class SuiteProgress {
   double drawn_ = 0;
 };
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_PROGRESS_H

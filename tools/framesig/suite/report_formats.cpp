@@ -4,7 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string TotalsLine(const Totals &totals) {
   return line;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -13,7 +13,7 @@
 
 #include "suite_report.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 class ReportWriter {
  public:
@@ -65,6 +65,6 @@ bool CheckReportPaths(const std::vector<std::string> &inputs,
 // where streams did not run.
 std::string TotalsLine(const Totals &totals);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_REPORT_FORMATS_H

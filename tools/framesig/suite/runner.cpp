@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "../cli.h"
-#include "../control_characters.h"
 #include "../message.h"
 #include "open_files.h"
 #include "progress.h"
+#include "report/control_characters.h"
 #include "stream_job.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -232,9 +232,8 @@ class Scheduler {
       const StreamOutcome &o = outcomes_[slot];
       const std::string firstLine = o.reason.substr(0, o.reason.find('\n'));
       printf("%-7s %s (%llu frames, %.2f s)%s%s\n", ResultName(o.result),
-             framesig_cli::EscapeControls(o.name).c_str(),
-             static_cast<unsigned long long>(o.frames), o.seconds, firstLine.empty() ? "" : ": ",
-             framesig_cli::EscapeControls(firstLine).c_str());
+             host::EscapeControls(o.name).c_str(), static_cast<unsigned long long>(o.frames),
+             o.seconds, firstLine.empty() ? "" : ": ", host::EscapeControls(firstLine).c_str());
       fflush(stdout);
     }
   }
@@ -292,7 +291,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   const size_t jobs = StreamsWithinOpenFileLimit(std::min(settings.jobs, streams.size()),
                                                  kDescriptorsPerStream, &note);
   if (!note.empty()) {
-    framesig_cli::PrintError(note);
+    cli::PrintError(note);
   }
   Scheduler scheduler(settings, std::move(streams), jobSettings, jobs);
   report->interrupted = scheduler.Run();
@@ -301,4 +300,4 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   return true;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

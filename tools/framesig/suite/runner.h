@@ -13,7 +13,7 @@
 #include "shard.h"
 #include "suite_report.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 struct RunSettings {
   size_t jobs = 1;
@@ -35,6 +35,6 @@ std::vector<const SuiteStream *> SelectStreams(const Manifest &manifest,
 bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport *report,
               std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_RUNNER_H

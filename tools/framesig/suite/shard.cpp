@@ -3,7 +3,7 @@
 #include <ctype.h>
 #include <stdlib.h>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -111,4 +111,4 @@ bool ChooseShard(const std::string &option, uint64_t shards, Shard *shard, std::
   return true;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // The most shards a suite splits into (as many as a Kubernetes Indexed Job
 // runs): a bound that keeps every loop over the shards short.
@@ -34,6 +34,6 @@ bool InShard(const Shard &shard, const std::string &name);
 // a malformed value or a total above kMaxShardTotal.
 bool ChooseShard(const std::string &option, uint64_t shards, Shard *shard, std::string *error);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_SHARD_H

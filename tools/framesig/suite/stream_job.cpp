@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "../cli.h"
-#include "../recording_target.h"
+#include "checker/recording_target.h"
 #include "decoders.h"
 #include "golden.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -62,15 +62,15 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-OrderedJson ReadReport(const std::string &path) {
+host::OrderedJson ReadReport(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return OrderedJson();
+    return host::OrderedJson();
   }
   std::ostringstream text;
   text << in.rdbuf();
-  OrderedJson report = OrderedJson::parse(text.str(), nullptr, false);
-  return report.is_discarded() || !report.is_object() ? OrderedJson() : report;
+  host::OrderedJson report = host::OrderedJson::parse(text.str(), nullptr, false);
+  return report.is_discarded() || !report.is_object() ? host::OrderedJson() : report;
 }
 
 // The check says its input (the decoder's output) ended in a partial frame
@@ -80,20 +80,20 @@ bool InputFault(const std::string &checkError) {
          checkError.find("holds no frames") != std::string::npos;
 }
 
-OrderedJson SummaryOf(const OrderedJson &report) {
-  const OrderedJson summary =
-      report.is_object() ? report.value("summary", OrderedJson()) : OrderedJson();
-  return summary.is_object() ? summary : OrderedJson::object();
+host::OrderedJson SummaryOf(const host::OrderedJson &report) {
+  const host::OrderedJson summary =
+      report.is_object() ? report.value("summary", host::OrderedJson()) : host::OrderedJson();
+  return summary.is_object() ? summary : host::OrderedJson::object();
 }
 
-uint64_t FramesOf(const OrderedJson &report) {
-  const OrderedJson frames = SummaryOf(report).value("frames", OrderedJson());
+uint64_t FramesOf(const host::OrderedJson &report) {
+  const host::OrderedJson frames = SummaryOf(report).value("frames", host::OrderedJson());
   return frames.is_number_unsigned() ? frames.get<uint64_t>() : 0;
 }
 
-std::string ErrorOf(const OrderedJson &report) {
-  const OrderedJson error =
-      report.is_object() ? report.value("error", OrderedJson()) : OrderedJson();
+std::string ErrorOf(const host::OrderedJson &report) {
+  const host::OrderedJson error =
+      report.is_object() ? report.value("error", host::OrderedJson()) : host::OrderedJson();
   return error.is_string() ? error.get<std::string>() : std::string();
 }
 
@@ -111,7 +111,7 @@ StreamJob::~StreamJob() {
     // fails; of a stream that failed nothing is kept.
     unlink(partialPath_.c_str());
     unlink((partialPath_ + kRecordPartialSuffix).c_str());
-    unlink((partialPath_ + framesig_cli::kLockSuffix).c_str());  // left by a killed record
+    unlink((partialPath_ + host::kLockSuffix).c_str());  // left by a killed record
   }
 }
 
@@ -135,7 +135,7 @@ bool StreamJob::Start(double now) {
   }
   std::string error;
   if (recording_) {
-    if (!lock_.Take(framesig_cli::ReplacedFile(stream_.reference), stream_.reference, &error)) {
+    if (!lock_.Take(host::ReplacedFile(stream_.reference), stream_.reference, &error)) {
       return Fail(error);
     }
     partialPath_ = PartialPath(stream_.reference, stream_.index);
@@ -333,7 +333,7 @@ void StreamJob::Kill(bool timedOut) {
   }
 }
 
-std::string StreamJob::DecoderFailure(const OrderedJson &report) const {
+std::string StreamJob::DecoderFailure(const host::OrderedJson &report) const {
   if (!decoder_.started) {
     return std::string();
   }
@@ -357,7 +357,7 @@ std::string StreamJob::DecoderFailure(const OrderedJson &report) const {
   return tail.empty() ? reason : reason + "\n" + tail;
 }
 
-StreamOutcome StreamJob::Decide(const OrderedJson &report) {
+StreamOutcome StreamJob::Decide(const host::OrderedJson &report) {
   StreamOutcome outcome;
   outcome.result = Result::kError;
   if (timedOut_) {
@@ -388,7 +388,7 @@ StreamOutcome StreamJob::Decide(const OrderedJson &report) {
   // A check that stopped for a reason of its own (its reference, its
   // options) says why; the decoder, cut off, then fails or waits.
   const std::string checkError = ErrorOf(report);
-  if (code == framesig_cli::kExitError && !checkError.empty() && !InputFault(checkError)) {
+  if (code == cli::kExitError && !checkError.empty() && !InputFault(checkError)) {
     outcome.reason = checkError;
     if (decoder_.started) {
       outcome.reason += lingered_ ? "\nthe decoder was stopped"
@@ -407,8 +407,8 @@ StreamOutcome StreamJob::Decide(const OrderedJson &report) {
   }
   if (code == 1) {
     outcome.result = Result::kFail;
-    const OrderedJson result =
-        report.is_object() ? report.value("result", OrderedJson()) : OrderedJson();
+    const host::OrderedJson result =
+        report.is_object() ? report.value("result", host::OrderedJson()) : host::OrderedJson();
     outcome.reason = result.is_string() ? result.get<std::string>() : "frames failed";
     return outcome;
   }
@@ -427,7 +427,7 @@ StreamOutcome StreamJob::Finish(double now) {
   if (!failure_.empty()) {
     outcome.reason = failure_;
   } else {
-    OrderedJson report = ReadReport(reportPath_);
+    host::OrderedJson report = ReadReport(reportPath_);
     outcome = Decide(report);
     if (recording_ && report.is_object()) {
       report["reference"] = stream_.reference;
@@ -444,8 +444,8 @@ StreamOutcome StreamJob::Finish(double now) {
     lock_.Release();
     if (report.is_object()) {
       outcome.frames = FramesOf(report);
-      outcome.firstDivergence = report.value("firstDivergence", OrderedJson());
-      outcome.causes = SummaryOf(report).value("causes", OrderedJson());
+      outcome.firstDivergence = report.value("firstDivergence", host::OrderedJson());
+      outcome.causes = SummaryOf(report).value("causes", host::OrderedJson());
     }
     outcome.report = report;
   }
@@ -455,4 +455,4 @@ StreamOutcome StreamJob::Finish(double now) {
   return outcome;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../reference_lock.h"
+#include "checker/reference_lock.h"
 #include "child_process.h"
 #include "manifest.h"
 #include "suite_report.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 struct JobSettings {
   const Manifest *manifest = nullptr;
@@ -77,8 +77,8 @@ class StreamJob {
   bool StartProcesses(std::string *error);
   std::vector<std::string> CommandArgs() const;
   bool Fail(const std::string &reason);
-  StreamOutcome Decide(const OrderedJson &report);
-  std::string DecoderFailure(const OrderedJson &report) const;
+  StreamOutcome Decide(const host::OrderedJson &report);
+  std::string DecoderFailure(const host::OrderedJson &report) const;
   void ClosePipe(Child *child);
 
   const SuiteStream &stream_;
@@ -99,10 +99,10 @@ class StreamJob {
   std::string partialPath_;
   // A recording stream's hold on its reference: the record it forks writes
   // a file of the suite's own, so the suite takes the lock itself.
-  framesig_cli::ReferenceLock lock_;
+  host::ReferenceLock lock_;
   std::string failure_;  // set when the stream ended before it ran
 };
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_STREAM_JOB_H

@@ -14,7 +14,7 @@
 #include "runner.h"
 #include "shard.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -41,8 +41,8 @@ size_t Cores() {
 }
 
 int Complain(const std::string &message) {
-  framesig_cli::PrintError(message);
-  return framesig_cli::kExitError;
+  cli::PrintError(message);
+  return cli::kExitError;
 }
 
 std::vector<ReportRequest> Requests(const ReportOptions &options) {
@@ -117,14 +117,14 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   }
   const Totals totals = report.Count();
   if (report.interrupted) {
-    Complain("interrupted by " + std::string(framesig_cli::SignalName(report.signal)) +
+    Complain("interrupted by " + std::string(cli::SignalName(report.signal)) +
              ": the reports hold the " + std::to_string(totals.streams - totals.notRun) +
              " streams that finished and list the " + std::to_string(totals.notRun) +
              " others as not run");
-    return framesig_cli::InterruptedExitStatus(report.signal);
+    return cli::InterruptedExitStatus(report.signal);
   }
-  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? framesig_cli::kExitPassed
-                                                                  : framesig_cli::kExitFailed;
+  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? cli::kExitPassed
+                                                                  : cli::kExitFailed;
 }
 
 struct MergeArgs {
@@ -152,7 +152,7 @@ int RunMergeCommand(const MergeArgs &args) {
     return Complain(error);
   }
   for (const std::string &warning : warnings) {
-    framesig_cli::PrintError(warning);
+    cli::PrintError(warning);
   }
   if (!WriteReports(merged, Requests(args.outputs), &error)) {
     return Complain(error);
@@ -166,8 +166,8 @@ int RunMergeCommand(const MergeArgs &args) {
   if (interrupted) {
     return Complain("an interrupted run is among the reports: its unfinished streams are not run");
   }
-  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? framesig_cli::kExitPassed
-                                                                  : framesig_cli::kExitFailed;
+  return totals.Passes(static_cast<uint64_t>(args.failThreshold)) ? cli::kExitPassed
+                                                                  : cli::kExitFailed;
 }
 
 }  // namespace
@@ -183,9 +183,9 @@ void AddReportOptions(CLI::App *command, ReportOptions *options) {
   }
 }
 
-void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
+void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
   auto args = std::make_shared<SuiteArgs>();
-  framesig_cli::CommandDefinition definition;
+  cli::CommandDefinition definition;
   definition.name = "suite";
   definition.usage = "suite MANIFEST [OPTIONS]";
   definition.summary = "run a suite's streams through their decoders and check each";
@@ -230,14 +230,14 @@ void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry) {
   AddReportOptions(suite, &args->reports);
 }
 
-void RegisterReportCommand(framesig_cli::CommandLine *cli) {
-  framesig_cli::CommandDefinition group;
+void RegisterReportCommand(cli::CommandLine *cli) {
+  cli::CommandDefinition group;
   group.name = "report";
   group.usage = "report merge REPORT... [OPTIONS]";
   group.summary = "merge the suite reports of shards into one";
   CLI::App *report = cli->Add(group);
   auto args = std::make_shared<MergeArgs>();
-  framesig_cli::CommandDefinition definition;
+  cli::CommandDefinition definition;
   definition.name = "merge";
   definition.usage = "report merge REPORT... [OPTIONS]";
   definition.summary = "merge the suite reports of shards into one";
@@ -270,4 +270,4 @@ void RegisterReportCommand(framesig_cli::CommandLine *cli) {
   AddReportOptions(merge, &args->outputs);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

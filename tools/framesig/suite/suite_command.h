@@ -8,14 +8,14 @@
 #include "../command_line.h"
 #include "child_process.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // `framesig suite MANIFEST [options]`. entry runs the check and record
 // command lines of the streams.
-void RegisterSuiteCommand(framesig_cli::CommandLine *cli, CommandEntry entry);
+void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry);
 
 // `framesig report merge REPORT... [options]`.
-void RegisterReportCommand(framesig_cli::CommandLine *cli);
+void RegisterReportCommand(cli::CommandLine *cli);
 
 // The report options every format of ReportFormats() adds to a command.
 struct ReportOptions {
@@ -23,6 +23,6 @@ struct ReportOptions {
 };
 void AddReportOptions(CLI::App *command, ReportOptions *options);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_SUITE_COMMAND_H

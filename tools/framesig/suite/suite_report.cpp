@@ -1,9 +1,9 @@
 #include "suite_report.h"
 
 #include "../cli.h"
-#include "check_report_shape.h"
+#include "report/check_report_shape.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -21,34 +21,34 @@ std::string FrameGroup(uint64_t first, uint64_t last, const std::string &verdict
          ": " + verdict;
 }
 
-const std::vector<JsonMember> kSuiteMembers = {
-    {"suite", kJsonString, true},
-    {"manifest", kJsonString, true},
-    {"shard", kJsonObject | kJsonNull, false},
-    {"filter", kJsonArray, true},
-    {"interrupted", kJsonBool, true},
-    {"streams", kJsonArray, true},
+const std::vector<host::JsonMember> kSuiteMembers = {
+    {"suite", host::kJsonString, true},
+    {"manifest", host::kJsonString, true},
+    {"shard", host::kJsonObject | host::kJsonNull, false},
+    {"filter", host::kJsonArray, true},
+    {"interrupted", host::kJsonBool, true},
+    {"streams", host::kJsonArray, true},
 };
 
-const std::vector<JsonMember> kShardMembers = {
-    {"index", kJsonCount, true},
-    {"total", kJsonCount, true},
+const std::vector<host::JsonMember> kShardMembers = {
+    {"index", host::kJsonCount, true},
+    {"total", host::kJsonCount, true},
 };
 
-const std::vector<JsonMember> kStreamMembers = {
-    {"name", kJsonString, true},
-    {"result", kJsonString, true},
-    {"reason", kJsonString | kJsonNull, false},
-    {"frames", kJsonCount, true},
-    {"seconds", kJsonNumber, true},
-    {"report", kJsonObject | kJsonNull, false},
+const std::vector<host::JsonMember> kStreamMembers = {
+    {"name", host::kJsonString, true},
+    {"result", host::kJsonString, true},
+    {"reason", host::kJsonString | host::kJsonNull, false},
+    {"frames", host::kJsonCount, true},
+    {"seconds", host::kJsonNumber, true},
+    {"report", host::kJsonObject | host::kJsonNull, false},
 };
 
-bool ReadShard(const OrderedJson &json, SuiteReport *report, std::string *error) {
+bool ReadShard(const host::OrderedJson &json, SuiteReport *report, std::string *error) {
   if (json.is_null()) {
     return true;
   }
-  if (!ExpectMembers(json, "$.shard", kShardMembers, error)) {
+  if (!host::ExpectMembers(json, "$.shard", kShardMembers, error)) {
     return false;
   }
   report->shard.active = true;
@@ -77,26 +77,27 @@ bool ReadResult(const std::string &name, const std::string &where, Result *resul
   return false;
 }
 
-bool ReadStream(const OrderedJson &json, const std::string &where, StreamOutcome *stream,
+bool ReadStream(const host::OrderedJson &json, const std::string &where, StreamOutcome *stream,
                 std::string *error) {
-  if (!ExpectType(json, where, kJsonObject, error) ||
-      !ExpectMembers(json, where, kStreamMembers, error) ||
-      !ReadResult(json["result"].get<std::string>(), Member(where, "result"), &stream->result,
+  if (!host::ExpectType(json, where, host::kJsonObject, error) ||
+      !host::ExpectMembers(json, where, kStreamMembers, error) ||
+      !ReadResult(json["result"].get<std::string>(), host::Member(where, "result"), &stream->result,
                   error)) {
     return false;
   }
   stream->name = json["name"].get<std::string>();
-  const OrderedJson reason = json.value("reason", OrderedJson());
+  const host::OrderedJson reason = json.value("reason", host::OrderedJson());
   stream->reason = reason.is_null() ? "" : reason.get<std::string>();
   stream->frames = json["frames"].get<uint64_t>();
   stream->seconds = json["seconds"].get<double>();
-  stream->firstDivergence = json.value("firstDivergence", OrderedJson());
-  stream->causes = json.value("causes", OrderedJson());
-  stream->report = json.value("report", OrderedJson());
-  return ExpectDivergence(stream->firstDivergence, Member(where, "firstDivergence"), error) &&
-         ExpectCauses(stream->causes, Member(where, "causes"), error) &&
+  stream->firstDivergence = json.value("firstDivergence", host::OrderedJson());
+  stream->causes = json.value("causes", host::OrderedJson());
+  stream->report = json.value("report", host::OrderedJson());
+  return host::ExpectDivergence(stream->firstDivergence, host::Member(where, "firstDivergence"),
+                                error) &&
+         host::ExpectCauses(stream->causes, host::Member(where, "causes"), error) &&
          (stream->report.is_null() ||
-          ExpectCheckReport(stream->report, Member(where, "report"), error));
+          host::ExpectCheckReport(stream->report, host::Member(where, "report"), error));
 }
 
 }  // namespace
@@ -159,27 +160,28 @@ void Totals::Add(const Totals &other) {
   notRun += other.notRun;
 }
 
-OrderedJson ToJson(const SuiteReport &report) {
-  OrderedJson json;
-  json["tool"] = framesig_cli::kProgramName;
+host::OrderedJson ToJson(const SuiteReport &report) {
+  host::OrderedJson json;
+  json["tool"] = cli::kProgramName;
   json["version"] = FRAMESIG_VERSION;
   json["suite"] = report.suite;
   json["manifest"] = report.manifest;
-  json["shard"] = report.shard.active
-                      ? OrderedJson{{"index", report.shard.index}, {"total", report.shard.total}}
-                      : OrderedJson();
+  json["shard"] = report.shard.active ? host::OrderedJson{{"index", report.shard.index},
+                                                          {"total", report.shard.total}}
+                                      : host::OrderedJson();
   json["filter"] = report.filters;
   json["interrupted"] = report.interrupted;
   const Totals totals = report.Count();
   json["totals"] = {{"streams", totals.streams},   {"passed", totals.passed},
                     {"failed", totals.failed},     {"errors", totals.errors},
                     {"timeouts", totals.timeouts}, {"notRun", totals.notRun}};
-  json["streams"] = OrderedJson::array();
+  json["streams"] = host::OrderedJson::array();
   for (const StreamOutcome &stream : report.streams) {
-    OrderedJson entry;
+    host::OrderedJson entry;
     entry["name"] = stream.name;
     entry["result"] = ResultName(stream.result);
-    entry["reason"] = stream.reason.empty() ? OrderedJson() : OrderedJson(stream.reason);
+    entry["reason"] =
+        stream.reason.empty() ? host::OrderedJson() : host::OrderedJson(stream.reason);
     entry["frames"] = stream.frames;
     entry["firstDivergence"] = stream.firstDivergence;
     entry["causes"] = stream.causes;
@@ -190,26 +192,26 @@ OrderedJson ToJson(const SuiteReport &report) {
   return json;
 }
 
-bool FromJson(const OrderedJson &json, SuiteReport *report, std::string *error) {
+bool FromJson(const host::OrderedJson &json, SuiteReport *report, std::string *error) {
   *report = SuiteReport();
-  if (!json.is_object() || json.value("tool", OrderedJson()) != framesig_cli::kProgramName ||
+  if (!json.is_object() || json.value("tool", host::OrderedJson()) != cli::kProgramName ||
       !json.contains("streams")) {
     *error = "$: not a framesig suite report";
     return false;
   }
-  if (!ExpectMembers(json, "$", kSuiteMembers, error) ||
-      !ExpectItems(json["filter"], "$.filter", kJsonString, error) ||
-      !ReadShard(json.value("shard", OrderedJson()), report, error)) {
+  if (!host::ExpectMembers(json, "$", kSuiteMembers, error) ||
+      !host::ExpectItems(json["filter"], "$.filter", host::kJsonString, error) ||
+      !ReadShard(json.value("shard", host::OrderedJson()), report, error)) {
     return false;
   }
   report->suite = json["suite"].get<std::string>();
   report->manifest = json["manifest"].get<std::string>();
   report->filters = json["filter"].get<std::vector<std::string>>();
   report->interrupted = json["interrupted"].get<bool>();
-  const OrderedJson &streams = json["streams"];
+  const host::OrderedJson &streams = json["streams"];
   for (size_t i = 0; i < streams.size(); ++i) {
     StreamOutcome stream;
-    if (!ReadStream(streams[i], Element("$.streams", i), &stream, error)) {
+    if (!ReadStream(streams[i], host::Element("$.streams", i), &stream, error)) {
       return false;
     }
     report->streams.push_back(stream);
@@ -217,12 +219,12 @@ bool FromJson(const OrderedJson &json, SuiteReport *report, std::string *error) 
   return true;
 }
 
-std::string DivergenceText(const OrderedJson &firstDivergence) {
+std::string DivergenceText(const host::OrderedJson &firstDivergence) {
   if (!firstDivergence.is_object()) {
     return "-";
   }
-  const OrderedJson frame = firstDivergence.value("frame", OrderedJson());
-  const OrderedJson ref = firstDivergence.value("refIndex", OrderedJson());
+  const host::OrderedJson frame = firstDivergence.value("frame", host::OrderedJson());
+  const host::OrderedJson ref = firstDivergence.value("refIndex", host::OrderedJson());
   if (frame.is_null() && ref.is_null()) {
     return "-";
   }
@@ -233,7 +235,7 @@ std::string DivergenceText(const OrderedJson &firstDivergence) {
   return text;
 }
 
-std::string CausesText(const OrderedJson &causes) {
+std::string CausesText(const host::OrderedJson &causes) {
   if (!causes.is_object()) {
     return "-";
   }
@@ -246,7 +248,7 @@ std::string CausesText(const OrderedJson &causes) {
   return text.empty() ? "-" : text;
 }
 
-std::vector<std::string> FailingFrames(const OrderedJson &checkReport) {
+std::vector<std::string> FailingFrames(const host::OrderedJson &checkReport) {
   std::vector<std::string> groups;
   if (!checkReport.is_object() || !checkReport.contains("frames") ||
       !checkReport["frames"].is_array()) {
@@ -255,7 +257,7 @@ std::vector<std::string> FailingFrames(const OrderedJson &checkReport) {
   bool open = false;
   uint64_t first = 0, last = 0;
   std::string verdict;
-  for (const OrderedJson &frame : checkReport["frames"]) {
+  for (const host::OrderedJson &frame : checkReport["frames"]) {
     const std::string v = frame.value("verdict", "");
     const uint64_t n = frame.value("frame", uint64_t{0});
     if (open && (v != verdict || n != last + 1)) {
@@ -278,4 +280,4 @@ std::vector<std::string> FailingFrames(const OrderedJson &checkReport) {
   return groups;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "json_reading.h"
+#include "report/json_reading.h"
 #include "shard.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 // kNotRun: the stream was selected but never finished (the run was
 // interrupted), or a merge lists it from the manifest and no report holds
@@ -26,10 +26,10 @@ struct StreamOutcome {
   Result result = Result::kError;
   std::string reason;  // empty (null in JSON) for a plain pass; why, for a stream not run
   uint64_t frames = 0;
-  OrderedJson firstDivergence;  // null when the check gave none
-  OrderedJson causes;           // null when the check gave none
+  host::OrderedJson firstDivergence;  // null when the check gave none
+  host::OrderedJson causes;           // null when the check gave none
   double seconds = 0;
-  OrderedJson report;  // the stream's whole check report; null when the check never ran
+  host::OrderedJson report;  // the stream's whole check report; null when the check never ran
 };
 
 // A stream that did not run, and why.
@@ -58,21 +58,21 @@ struct SuiteReport {
 };
 
 // The suite report JSON.
-OrderedJson ToJson(const SuiteReport &report);
+host::OrderedJson ToJson(const SuiteReport &report);
 
 // Reads a suite report JSON back; on a value that is not one returns false
 // with the JSON path and the reason.
-bool FromJson(const OrderedJson &json, SuiteReport *report, std::string *error);
+bool FromJson(const host::OrderedJson &json, SuiteReport *report, std::string *error);
 
 // The first divergence as the tables show it: "frame 3 (ref 4)", "-".
-std::string DivergenceText(const OrderedJson &firstDivergence);
+std::string DivergenceText(const host::OrderedJson &firstDivergence);
 // The causes other than matches: "mismatch 2, moved 1", "-".
-std::string CausesText(const OrderedJson &causes);
+std::string CausesText(const host::OrderedJson &causes);
 
 // The check report's frames that failed, grouped: "frame 9: reorder",
 // "frames 10-23: reference ended".
-std::vector<std::string> FailingFrames(const OrderedJson &checkReport);
+std::vector<std::string> FailingFrames(const host::OrderedJson &checkReport);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_SUITE_REPORT_H

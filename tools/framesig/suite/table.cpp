@@ -1,6 +1,6 @@
 #include "table.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 TableRow TableHeader() {
   return {"stream", "frames", "result", "first divergence", "causes"};
@@ -34,4 +34,4 @@ std::string SuiteTitle(const SuiteReport &suite) {
   return title;
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

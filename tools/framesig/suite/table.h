@@ -8,7 +8,7 @@
 
 #include "suite_report.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 constexpr size_t kTableColumns = 5;
 using TableRow = std::array<std::string, kTableColumns>;
@@ -21,6 +21,6 @@ std::vector<TableRow> TableRows(const SuiteReport &suite);
 // "suite NAME (PATH), shard K/N, filter GLOB..., interrupted".
 std::string SuiteTitle(const SuiteReport &suite);
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite
 
 #endif  // FRAMESIG_TOOLS_SUITE_TABLE_H

@@ -2,11 +2,11 @@
 // stream that did not pass, its reason.
 #include <algorithm>
 
-#include "../control_characters.h"
+#include "report/control_characters.h"
 #include "report_formats.h"
 #include "table.h"
 
-namespace framesig_suite {
+namespace framesig::suite {
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr size_t kFramesColumn = 1;  // right-aligned
 // last messages): indented, so that none reads as a line of the report.
 constexpr const char kReasonIndent[] = "  ";
 
-using framesig_cli::EscapeControls;
+using host::EscapeControls;
 
 void PrintRow(FILE *out, const TableRow &row, const std::array<size_t, kTableColumns> &widths) {
   std::string line;
@@ -35,7 +35,7 @@ void PrintRow(FILE *out, const TableRow &row, const std::array<size_t, kTableCol
 TableRow Shown(const TableRow &row) {
   TableRow shown;
   for (size_t c = 0; c < kTableColumns; ++c) {
-    shown[c] = EscapeControls(row[c]);
+    shown[c] = host::EscapeControls(row[c]);
   }
   return shown;
 }
@@ -45,13 +45,13 @@ TableRow Shown(const TableRow &row) {
 void PrintReason(FILE *out, const StreamOutcome &stream) {
   const std::string &reason = stream.reason;
   size_t end = reason.find('\n');
-  fprintf(out, "%s %s%s%s\n", ResultName(stream.result), EscapeControls(stream.name).c_str(),
-          reason.empty() ? "" : ": ", EscapeControls(reason.substr(0, end)).c_str());
+  fprintf(out, "%s %s%s%s\n", ResultName(stream.result), host::EscapeControls(stream.name).c_str(),
+          reason.empty() ? "" : ": ", host::EscapeControls(reason.substr(0, end)).c_str());
   while (end != std::string::npos && end + 1 < reason.size()) {
     const size_t start = end + 1;
     end = reason.find('\n', start);
     const std::string line = reason.substr(start, end == std::string::npos ? end : end - start);
-    fprintf(out, "%s%s\n", kReasonIndent, EscapeControls(line).c_str());
+    fprintf(out, "%s%s\n", kReasonIndent, host::EscapeControls(line).c_str());
   }
 }
 
@@ -59,7 +59,7 @@ class TextWriter : public ReportWriter {
  public:
   bool Write(const std::vector<SuiteReport> &suites, FILE *out, std::string *) override {
     for (const SuiteReport &suite : suites) {
-      fprintf(out, "%s: %s\n", EscapeControls(SuiteTitle(suite)).c_str(),
+      fprintf(out, "%s: %s\n", host::EscapeControls(SuiteTitle(suite)).c_str(),
               TotalsLine(suite.Count()).c_str());
       std::vector<TableRow> rows;
       for (const TableRow &row : TableRows(suite)) {
@@ -95,4 +95,4 @@ std::unique_ptr<ReportWriter> MakeTextWriter() {
   return std::unique_ptr<ReportWriter>(new TextWriter);
 }
 
-}  // namespace framesig_suite
+}  // namespace framesig::suite

@@ -1,0 +1,112 @@
+#include "checker/recording_target.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "checker/reference.h"
+
+namespace framesig::host {
+
+namespace {
+constexpr const char kPartialSuffix[] = ".partial";
+}  // namespace
+
+RecordingTarget::RecordingTarget(const std::string &reference) : reference_(reference) {
+  struct stat info = {};
+  const bool exists = stat(reference.c_str(), &info) == 0;
+  partial_ = !exists || S_ISREG(info.st_mode);
+  if (!partial_) {
+    path_ = reference;
+    return;
+  }
+  destination_ = ReplacedFile(reference);
+  path_ = destination_ + kPartialSuffix;
+}
+
+std::string ReplacedFile(const std::string &reference) {
+  // Through a symbolic link the recording replaces the file it names, as
+  // writing it in place did, and the link stays.
+  char *real = realpath(reference.c_str(), nullptr);
+  if (real == nullptr) {
+    return reference;
+  }
+  std::string file = real;
+  free(real);
+  return file;
+}
+
+bool RecordingTarget::Lock(std::string *error, int *reason) {
+  if (!partial_) {
+    return true;
+  }
+  // A path the library cannot bind is refused for that, before a lock file
+  // is made for it.
+  if (!FitsChecker(path_, true, error)) {
+    if (reason != nullptr) {
+      *reason = ENAMETOOLONG;
+    }
+    return false;
+  }
+  return lock_.Take(destination_, reference_, error, reason);
+}
+
+RecordingTarget::~RecordingTarget() {
+  if (watched_ >= 0) {
+    close(watched_);
+  }
+}
+
+void RecordingTarget::Watch() {
+  struct stat info = {};
+  watched_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (watched_ >= 0 && (fstat(watched_, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(watched_);
+    watched_ = -1;
+  }
+  size_ = watched_ >= 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+bool RecordingTarget::Grew() {
+  struct stat info = {};
+  if (watched_ < 0 || fstat(watched_, &info) != 0) {
+    return true;
+  }
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
+  const bool grew = size > size_;
+  size_ = size;
+  return grew;
+}
+
+bool RecordingTarget::Commit(std::string *error) const {
+  if (!partial_ || rename(path_.c_str(), destination_.c_str()) == 0) {
+    return true;
+  }
+  *error = "cannot rename " + path_ + " to " + reference_ + ": " + strerror(errno) +
+           "; the recording is in " + path_;
+  return false;
+}
+
+void RecordingTarget::Discard() const {
+  if (partial_) {
+    unlink(path_.c_str());
+  }
+}
+
+std::string RecordingTarget::Outcome(uint64_t recorded) const {
+  if (!partial_) {
+    return std::string();
+  }
+  if (recorded == 0) {
+    return "; " + reference_ + " is unchanged";
+  }
+  return "; " + reference_ + " is unchanged, the " + std::to_string(recorded) +
+         (recorded == 1 ? " frame recorded so far is in " : " frames recorded so far are in ") +
+         path_;
+}
+
+}  // namespace framesig::host

@@ -1,0 +1,164 @@
+#include "diagnosis/diagnosis_tally.h"
+
+namespace framesig::host {
+
+namespace {
+
+// A diagnosis names this many runs of faults; the rest are counted.
+constexpr size_t kListedRuns = 20;
+
+std::string Number(uint64_t value) {
+  return std::to_string(value);
+}
+
+std::string Signed(int64_t value) {
+  return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+void DiagnosisTally::AddFrame(const FrameCause &cause) {
+  if (!cause.hasCause) {
+    return;
+  }
+  ++counts_[static_cast<int>(cause.cause)];
+  if (cause.cause == Cause::kMatch) {
+    return;
+  }
+  if (!first_.found) {
+    first_.found = true;
+    first_.hasFrame = true;
+    first_.frame = cause.frame;
+    first_.hasRefIndex = cause.hasRefIndex;
+    first_.refIndex = cause.refIndex;
+    first_.cause = cause.cause;
+  }
+  AddFault(Run{cause.cause, cause.frame, cause.frame, cause.refIndex, cause.repeatOf,
+               cause.displacement});
+}
+
+void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
+  ++counts_[static_cast<int>(Cause::kDropped)];
+  dropped_.push_back(entry.refIndex);
+  if (!first_.found) {
+    first_.found = true;
+    first_.hasRefIndex = true;
+    first_.refIndex = entry.refIndex;
+    first_.cause = Cause::kDropped;
+  }
+  AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0});
+}
+
+uint64_t DiagnosisTally::Faults() const {
+  uint64_t faults = 0;
+  for (int c = 0; c < kCauseCount; ++c) {
+    faults += static_cast<Cause>(c) == Cause::kMatch ? 0 : counts_[c];
+  }
+  return faults;
+}
+
+void DiagnosisTally::AddFault(const Run &fault) {
+  if (unlisted_ == 0 && !runs_.empty()) {
+    Run &last = runs_.back();
+    const bool next = last.cause == fault.cause && fault.first == last.last + 1;
+    const uint64_t length = last.last - last.first + 1;
+    bool joins = false;
+    switch (fault.cause) {
+      case Cause::kDropped:
+      case Cause::kExtra:
+        joins = next;
+        break;
+      case Cause::kMismatch:
+        joins = next && fault.refFirst == last.refFirst + length;
+        break;
+      case Cause::kRepeat:
+        joins = next && fault.origin == last.origin;
+        break;
+      default:
+        break;
+    }
+    if (joins) {
+      last.last = fault.last;
+      return;
+    }
+  }
+  if (runs_.size() < kListedRuns && unlisted_ == 0) {
+    runs_.push_back(fault);
+  } else {
+    ++unlisted_;
+  }
+}
+
+std::string DiagnosisTally::Range(const char *one, const char *many, uint64_t first,
+                                  uint64_t last) {
+  if (first == last) {
+    return std::string(one) + " " + Number(first);
+  }
+  return std::string(many) + " " + Number(first) + "-" + Number(last);
+}
+
+std::string DiagnosisTally::Plain(const Run &run) {
+  const bool single = run.first == run.last;
+  const std::string frames = Range("frame", "frames", run.first, run.last);
+  switch (run.cause) {
+    case Cause::kDropped:
+      return Range("reference frame", "reference frames", run.first, run.last) +
+             (single ? " was" : " were") + " never shown (dropped)";
+    case Cause::kRepeat:
+      return frames + (single ? " repeats" : " repeat") + " frame " + Number(run.origin);
+    case Cause::kMismatch:
+      return frames + (single ? " differs" : " differ") + " from " +
+             Range("reference frame", "reference frames", run.refFirst,
+                   run.refFirst + (run.last - run.first)) +
+             " (mismatch)";
+    case Cause::kMoved:
+      return frames + " shows reference frame " + Number(run.refFirst) + " (moved by " +
+             Signed(run.displacement) + ")";
+    case Cause::kExtra:
+      return frames + (single ? " has" : " have") + " no reference frame (extra)";
+    case Cause::kMatch:
+      break;
+  }
+  return frames;
+}
+
+std::string DiagnosisTally::Short(const Run &run) {
+  const std::string frames = Range("frame", "frames", run.first, run.last);
+  switch (run.cause) {
+    case Cause::kDropped:
+      return "dropped " + Range("ref", "refs", run.first, run.last);
+    case Cause::kRepeat:
+      return frames + " repeat of " + Number(run.origin);
+    case Cause::kMismatch:
+      return frames + " mismatch " +
+             Range("ref", "refs", run.refFirst, run.refFirst + (run.last - run.first));
+    case Cause::kMoved:
+      return frames + " moved ref " + Number(run.refFirst) + " (" + Signed(run.displacement) + ")";
+    case Cause::kExtra:
+      return frames + " extra";
+    case Cause::kMatch:
+      break;
+  }
+  return frames;
+}
+
+std::string DiagnosisTally::Join(std::string (*tell)(const Run &), const char *more) const {
+  std::string text;
+  for (const Run &run : runs_) {
+    text += (text.empty() ? "" : "; ") + tell(run);
+  }
+  if (unlisted_ != 0) {
+    text += "; " + Number(unlisted_) + more;
+  }
+  return text;
+}
+
+std::string DiagnosisTally::Paragraph() const {
+  return Join(&DiagnosisTally::Plain, " more faults");
+}
+
+std::string DiagnosisTally::Compact() const {
+  return Join(&DiagnosisTally::Short, " more");
+}
+
+}  // namespace framesig::host

@@ -1,0 +1,26 @@
+// Reference files read into a SignatureTable, entry by entry as the
+// checker reads them.
+#ifndef FRAMESIG_HOST_REFERENCE_TABLE_H
+#define FRAMESIG_HOST_REFERENCE_TABLE_H
+
+#include <string>
+
+#include "diagnosis/misr_key.h"
+#include "diagnosis/signature.h"
+
+namespace framesig::host {
+
+// A CRC reference: one entry per hexadecimal value, up to the end of the
+// file or the first token that is not a 32-bit hexadecimal number. On a file
+// that cannot be read returns false with a one-line *error.
+bool ReadCrcReference(const std::string &path, SignatureTable *table, std::string *error);
+
+// A MISR reference: one entry per set of lines of the given shape, after the
+// title line, up to the end of the file, the first line that does not begin
+// with a number, or a set cut short.
+bool ReadMisrReference(const std::string &path, const MisrShape &shape, SignatureTable *table,
+                       std::string *error);
+
+}  // namespace framesig::host
+
+#endif  // FRAMESIG_HOST_REFERENCE_TABLE_H

@@ -1,0 +1,45 @@
+// What a search-mode check found of its reference: entries no frame found
+// and entries found by more frames than the reference holds them.
+#ifndef FRAMESIG_HOST_SEARCH_TALLY_H
+#define FRAMESIG_HOST_SEARCH_TALLY_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "diagnosis/signature.h"
+
+namespace framesig::host {
+
+class SearchTally {
+ public:
+  // reference must outlive the tally.
+  explicit SearchTally(const SignatureTable &reference);
+
+  void Add(const FrameKey &key);
+
+  // Every entry whose signature no frame found, in reference order. Entries
+  // that repeat a signature are found together.
+  std::vector<uint64_t> Dropped() const;
+  // The first entry of each signature that more frames found than the
+  // reference holds it, in reference order.
+  std::vector<uint64_t> Repeated() const;
+
+ private:
+  const SignatureTable &reference_;
+  std::vector<uint32_t> order_;  // entries sorted by signature, then position
+  std::vector<uint32_t> found_;  // per place in order_: frames that found its signature
+};
+
+// "reference frames 3-4 were never found (dropped); reference frame 7 was
+// found by more than one frame (repeated)"; empty when neither happened.
+std::string SearchParagraph(const std::vector<uint64_t> &dropped,
+                            const std::vector<uint64_t> &repeated);
+// The same compactly: "dropped refs 3-4; repeated ref 7".
+std::string SearchCompact(const std::vector<uint64_t> &dropped,
+                          const std::vector<uint64_t> &repeated);
+
+}  // namespace framesig::host
+
+#endif  // FRAMESIG_HOST_SEARCH_TALLY_H

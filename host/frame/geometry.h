@@ -1,0 +1,49 @@
+// The layout of raw YUV frames: from the geometry options to the library's
+// VideoCRCFrameInfo, the layout flag and the size of one frame in the input
+// (frame_format.h).
+#ifndef FRAMESIG_HOST_GEOMETRY_H
+#define FRAMESIG_HOST_GEOMETRY_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "frame/frame_format.h"
+#include "framesig.h"
+
+namespace framesig::host {
+
+// Geometry options of raw YUV input, kept as given; BuildGeometry reads them.
+struct GeometryArgs {
+  std::string size;
+  std::string format;
+  std::string stride;
+  std::string planeHeight;
+  std::string crop;
+  bool Any() const {
+    return !size.empty() || !format.empty() || !stride.empty() || !planeHeight.empty() ||
+           !crop.empty();
+  }
+};
+
+struct FrameGeometry {
+  PixelFormat format = PixelFormat::kNv12;
+  VideoCRCFrameInfo info = {};
+  int32_t semiPlanar = 1;    // the check's layout flag: two planes (1) or three (0)
+  uint32_t sampleBytes = 1;  // 2 for the 10-bit formats, whose info is in bytes
+  size_t frameBytes = 0;     // bytes of one frame in the input
+};
+
+// Checks the options and works out the geometry. Every region the library
+// samples lies inside frameBytes; on any problem returns false with a
+// one-line *error that names it.
+bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error);
+
+// "nv12 176x144", with stride, plane height and crop when they are not the
+// defaults.
+std::string DescribeGeometry(const FrameGeometry &geometry);
+
+}  // namespace framesig::host
+
+#endif  // FRAMESIG_HOST_GEOMETRY_H
