@@ -1,7 +1,7 @@
 // What a search-mode check pays per reference entry to read the reference,
 // measured side by side in one run:
 //
-//   formatted  the readers as written with fscanf (tests/formatted_reference.cpp)
+//   formatted  the readers as written with fscanf (tests/support/formatted_reference.cpp)
 //   scanned    the library's readers, which scan the numbers themselves
 //
 // Each run searches a reference of kEntries entries for a frame it does not

@@ -6,7 +6,7 @@
 # expressions evaluated for this build. Each library contributes two lines,
 #   dir <the library's source directory>
 #   src <its SOURCES, a ;-list, relative to that directory or absolute>
-# and tests/check_android_bp.cmake compares them with Android.bp.
+# and tests/library/check_android_bp.cmake compares them with Android.bp.
 #
 # The call is deferred to the end of the top-level directory so that sources
 # added anywhere after the call are included.

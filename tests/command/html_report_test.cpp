@@ -30,7 +30,7 @@ Layout SampleLayout() {
   return layout;
 }
 
-// What tests/html_page_check.py counts in a file.
+// What tests/command/html_page_check.py counts in a file.
 Counts PythonCounts(const std::string &mode, const std::string &path,
                     const std::string &extra = std::string()) {
   const RunResult run =

@@ -52,7 +52,7 @@ class SuiteFiles {
   std::vector<ExpectedStream> expected_;
 };
 
-// The stand-in decoder, tests/suite_fake_decoder.py.
+// The stand-in decoder, tests/suite/suite_fake_decoder.py.
 std::string FakeDecoder();
 
 // The words as a JSON array of strings, e.g. a decoder's command.
@@ -63,7 +63,7 @@ std::string JsonWords(const std::vector<std::string> &words);
 RunResult RunSuiteCommand(const std::vector<std::string> &arguments,
                           const std::vector<std::string> &env = {});
 
-// Runs the report reader (tests/suite_reports.py) under Debian's Python.
+// Runs the report reader (tests/suite/suite_reports.py) under Debian's Python.
 RunResult ReadReport(const std::vector<std::string> &arguments);
 
 // The lines of text.
