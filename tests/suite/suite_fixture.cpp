@@ -1,5 +1,8 @@
 #include "suite_fixture.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "cli_fixtures.h"
@@ -16,14 +19,6 @@ constexpr size_t kMisrBlockBytes = 1024;
 constexpr uint32_t kMisrBase = 0x1000;
 constexpr uint32_t kMisrStep = 0x10;
 
-std::string Quoted(const std::string &text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string FakeDecoder() {
@@ -33,9 +28,25 @@ std::string FakeDecoder() {
 std::string JsonWords(const std::vector<std::string> &words) {
   std::string out = "[";
   for (const std::string &word : words) {
-    out += (out.size() > 1 ? ", " : "") + Quoted(word);
+    out += (out.size() > 1 ? ", " : "") + JsonString(word);
   }
   return out + "]";
+}
+
+std::string JsonString(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += std::string("\\") + c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -46,6 +57,21 @@ std::vector<std::string> Lines(const std::string &text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<std::string> Listing(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
+    if (e->d_name[0] != '.') {
+      names.push_back(e->d_name);
+    }
+  }
+  if (d != nullptr) {
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const SuiteFiles *SuiteFiles::Get(std::string *why) {
@@ -251,8 +277,9 @@ bool SuiteFiles::Make(std::string *why) {
 }
 
 RunResult RunSuiteCommand(const std::vector<std::string> &arguments,
-                          const std::vector<std::string> &env) {
+                          const std::vector<std::string> &env, const std::string &dir) {
   std::string command =
+      (dir.empty() ? std::string() : "cd " + ShellQuote(dir) + " && ") +
       "env -u CI_NODE_INDEX -u CI_NODE_TOTAL -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS "
       "-u JOB_COMPLETION_INDEX";
   for (const std::string &setting : env) {

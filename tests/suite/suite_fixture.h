@@ -59,15 +59,22 @@ std::string FakeDecoder();
 std::string JsonWords(const std::vector<std::string> &words);
 
 // framesig with the arguments, none of the CI sharding variables set but
-// those in env ("NAME=value" words).
+// those in env ("NAME=value" words), in the folder dir when one is given.
 RunResult RunSuiteCommand(const std::vector<std::string> &arguments,
-                          const std::vector<std::string> &env = {});
+                          const std::vector<std::string> &env = {},
+                          const std::string &dir = std::string());
+
+// text as a JSON string, control characters escaped.
+std::string JsonString(const std::string &text);
 
 // Runs the report reader (tests/suite/suite_reports.py) under Debian's Python.
 RunResult ReadReport(const std::vector<std::string> &arguments);
 
 // The lines of text.
 std::vector<std::string> Lines(const std::string &text);
+
+// The names in directory dir that do not start with '.', sorted.
+std::vector<std::string> Listing(const std::string &dir);
 
 // The Python that has Debian's modules (jsonschema).
 constexpr const char kPython[] = "/usr/bin/python3";

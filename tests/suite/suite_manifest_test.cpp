@@ -1,8 +1,11 @@
 // Manifests: each kind of mistake is refused with the file, the JSON path and
 // the reason, exit status 2 and nothing run; the JSON Schema in the repo
 // accepts the good manifests and refuses what it can express; decoder
-// templates reach the decoder word for word, never through a shell.
+// templates reach the decoder word for word, never through a shell; paths
+// resolve against the manifest's folder and are never taken for options, and
+// any file name reaches the built-in decoders as that file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "suite_fixture.h"
 
@@ -140,6 +143,41 @@ TEST_F(SuiteManifestTest, BadManifestsAreRefusedBeforeAnythingRuns) {
   EXPECT_TRUE(FileExists(marker));
 }
 
+TEST_F(SuiteManifestTest, PathsResolveAgainstTheManifestsFolderAndNeverAsOptions) {
+  // Files named like options, in the manifest's folder.
+  TempDir top;
+  const std::string folder = top.File("suite");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (const char *raw : {"--help", "-"}) {
+    WriteFile(folder + "/" + raw, ReadFile(files_->File("clean.nv12")));
+  }
+  WriteFile(folder + "/--ref=clean.yuvs", ReadFile(files_->File("clean.yuvs")));
+  WriteFile(folder + "/m.json",
+            "{\"suite\": \"options\", \"defaults\": {\"size\": \"64x64\"}, \"streams\": [\n"
+            "  {\"name\": \"help\", \"input\": \"--help\", \"reference\": \"--ref=clean.yuvs\"},\n"
+            "  {\"name\": \"dash\", \"input\": \"-\", \"reference\": \"--ref=clean.yuvs\"}]}\n");
+  struct Case {
+    std::string dir;       // where the suite runs
+    std::string manifest;  // the manifest as named there
+  };
+  const Case cases[] = {
+      {folder, "m.json"},
+      {folder, "./m.json"},
+      {top.path(), "suite/m.json"},
+      {"/", folder + "/m.json"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.manifest);
+    const std::string report = top.File("report.json");
+    const RunResult run =
+        RunSuiteCommand({"suite", c.manifest, "--quiet", "--json", report}, {}, c.dir);
+    EXPECT_EQ(run.status, kExitPassed) << run.out << run.err;
+    // Every frame of each file was compared: neither was taken for an option.
+    EXPECT_EQ(Lines(ReadReport({"streams", report}).out),
+              (std::vector<std::string>{"help pass 8", "dash pass 8"}));
+  }
+}
+
 TEST_F(SuiteManifestTest, OptionValuesOutOfRangeAreRefusedBeforeAnythingRuns) {
   const std::string report = files_->File("options-report.json");
   struct Case {
@@ -240,6 +278,59 @@ TEST_F(SuiteManifestTest, ShellMetacharactersReachTheDecoderLiterally) {
   EXPECT_FALSE(FileExists(files_->File("pwned-by-name")));
   EXPECT_FALSE(FileExists("pwned-by-name"));
   EXPECT_FALSE(FileExists(files_->File("home.txt")));
+}
+
+TEST_F(SuiteManifestTest, HostileFileNamesReachTheBuiltInDecodersAsTheyAre) {
+  // Each name holds clean.avi; clean.avi itself is beside them, where a name
+  // cut short or read as pipeline syntax would find it.
+  const std::vector<std::string> names = {
+      "tab\there.avi",
+      "new\nline.avi",
+      "double\"quote.avi",
+      "single'quote.avi",
+      "back\\slash.avi",
+      "ends in a backslash\\",
+      "a\\\"b\\\\\".avi",
+      "bang ! and spaces.avi",
+      "-leading-dash.avi",
+      "concat:clean.avi|clean.avi",
+      "clean.avi\t!\ttee\tname=t\t!\tqueue\t!\tfilesink\tlocation=pwned.avi\tt.",
+  };
+  const bool gst = HaveProgram("gst-launch-1.0");
+  TempDir dir;
+  WriteFile(dir.File("clean.avi"), ReadFile(files_->File("clean.avi")));
+  WriteFile(dir.File("ffmpeg.yuvs"), ReadFile(files_->File("clean.yuvs")));
+  WriteFile(dir.File("gst.yuvs"), ReadFile(files_->File("gst.yuvs")));
+  std::string streams;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    WriteFile(dir.File(names[i]), ReadFile(files_->File("clean.avi")));
+    for (const std::string decoder : {"ffmpeg", "gstreamer"}) {
+      if (decoder == "gstreamer" && !gst) {
+        continue;
+      }
+      const std::string name = decoder + "-" + std::to_string(i);
+      streams += std::string(streams.empty() ? "" : ",\n") + "{\"name\": \"" + name +
+                 "\", \"bitstream\": " + JsonString(names[i]) + ", \"decoder\": \"" + decoder +
+                 "\", \"reference\": \"" + (decoder == "ffmpeg" ? "ffmpeg" : "gst") + ".yuvs\"}";
+      expected.push_back(name + " pass 8");
+    }
+  }
+  WriteFile(dir.File("names.json"),
+            "{\"suite\": \"names\", \"defaults\": {\"size\": \"64x64\", \"timeout\": 30}, "
+            "\"streams\": [\n" +
+                streams + "]}\n");
+  std::vector<std::string> before = Listing(dir.path());
+  TempDir out;
+  const RunResult run = RunSuiteCommand(
+      {"suite", "names.json", "--quiet", "-j", "4", "--json", out.File("report.json")}, {},
+      dir.path());
+  EXPECT_EQ(run.status, kExitPassed) << run.out << run.err;
+  EXPECT_EQ(Lines(ReadReport({"streams", out.File("report.json")}).out), expected);
+  EXPECT_EQ(Listing(dir.path()), before) << "a decoder wrote a file";
+  if (!gst) {
+    GTEST_SKIP() << "gst-launch-1.0 is missing: the names went through ffmpeg only";
+  }
 }
 
 }  // namespace

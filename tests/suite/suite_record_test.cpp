@@ -1,15 +1,16 @@
 // framesig suite --record makes the missing references only, from the
 // decoder's output, and never leaves a partial one; --force makes them all
-// again. Ctrl-C stops every child and still writes the report of the streams
-// that finished. A decoder that goes on after its check ended is stopped, and
-// so is what a decoder leaves behind holding its output.
-#include <dirent.h>
+// again. Recordings that cannot all be made are refused before anything
+// runs, and a failed one says what became of its reference. Ctrl-C stops
+// every child and still writes the report of the streams that finished. A
+// decoder that goes on after its check ended is stopped, and so is what a
+// decoder leaves behind holding its output.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -27,22 +28,6 @@ class SuiteRecordTest : public testing::Test {
     if (files_ == nullptr) {
       GTEST_SKIP() << why;
     }
-  }
-
-  // The names in directory dir.
-  static std::vector<std::string> Listing(const std::string &dir) {
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    for (dirent *e = d != nullptr ? readdir(d) : nullptr; e != nullptr; e = readdir(d)) {
-      if (e->d_name[0] != '.') {
-        names.push_back(e->d_name);
-      }
-    }
-    if (d != nullptr) {
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   // Whether pid has ended (a zombie counts: its parent is gone, and who
@@ -148,6 +133,122 @@ TEST_F(SuiteRecordTest, AReferenceBeingRecordedElsewhereIsLeftToItsRecorder) {
   EXPECT_EQ(other.Wait().status, kExitPassed);
   EXPECT_EQ(ReadFile(ref), SuiteFiles::Nv12Reference64(files_->File("h264.nv12")));
   EXPECT_EQ(Listing(refs.path()), (std::vector<std::string>{"busy.yuvs", "r.json"}));
+}
+
+// A decoder of the fake decoder's mode and arguments, as a manifest's
+// "decoders" entry.
+std::string FakeDecoderEntry(const std::string &name, const std::vector<std::string> &args) {
+  std::vector<std::string> words = {kPython, FakeDecoder()};
+  words.insert(words.end(), args.begin(), args.end());
+  return JsonString(name) + ": {\"command\": " + JsonWords(words) + "}";
+}
+
+TEST_F(SuiteRecordTest, RecordingsThatCannotAllBeMadeAreRefusedBeforeAnythingRuns) {
+  TempDir refs;
+  const std::string existing = refs.File("existing.yuvs");
+  WriteFile(existing, ReadFile(files_->File("clean.yuvs")));
+  ASSERT_EQ(symlink(existing.c_str(), refs.File("link.yuvs").c_str()), 0);
+  ASSERT_EQ(mkdir(refs.File("sub").c_str(), 0755), 0);
+  WriteFile(refs.File("plain-file"), "");
+  const std::string marker = refs.File("marker-ran");
+  const std::string decoders =
+      "\"defaults\": {\"size\": \"64x64\", \"decoder\": \"marker\"}, "
+      "\"decoders\": {" +
+      FakeDecoderEntry("marker", {"argv", marker, "{input}"}) + "}, ";
+  auto manifest = [&](const std::vector<std::string> &references) {
+    std::string streams;
+    for (size_t i = 0; i < references.size(); ++i) {
+      streams += std::string(i == 0 ? "" : ",\n") + "{\"name\": \"s" + std::to_string(i) +
+                 "\", \"bitstream\": \"clean.nv12\", \"reference\": " + JsonString(references[i]) +
+                 "}";
+    }
+    return files_->WriteManifest("refused.json", streams, decoders);
+  };
+  struct Case {
+    const char *what;
+    std::vector<std::string> references;
+    bool force;
+    std::string message;  // after "framesig: MANIFEST: "
+  };
+  const std::string both = "$.streams[0] (\"s0\") and $.streams[1] (\"s1\") would both record ";
+  const Case cases[] = {
+      {"one missing reference named two ways",
+       {refs.File("new.yuvs"), refs.File("sub/../new.yuvs")},
+       false,
+       both + refs.File("sub/../new.yuvs")},
+      {"--force on a reference and a link to it",
+       {existing, refs.File("link.yuvs")},
+       true,
+       both + refs.File("link.yuvs")},
+      {"a missing folder",
+       {refs.File("missing/new.yuvs")},
+       false,
+       "$.streams[0].reference: the folder " + refs.File("missing") + " does not exist"},
+      {"a file in place of the folder",
+       {refs.File("plain-file/new.yuvs")},
+       false,
+       "$.streams[0].reference: " + refs.File("plain-file") + " is not a folder"},
+  };
+  const std::vector<std::string> before = Listing(refs.path());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = manifest(c.references);
+    std::vector<std::string> args = {"suite", path, "--record", "--quiet"};
+    if (c.force) {
+      args.push_back("--force");
+    }
+    const RunResult run = RunSuiteCommand(args);
+    EXPECT_EQ(run.status, kExitError) << run.out << run.err;
+    EXPECT_EQ(run.err.rfind("framesig: " + path + ": " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(Listing(refs.path()), before) << "something ran";
+  }
+  // Two streams that only check one reference run.
+  const RunResult check = RunSuiteCommand(
+      {"suite", manifest({existing, refs.File("link.yuvs")}), "--record", "--quiet"});
+  EXPECT_EQ(check.status, kExitPassed) << check.out << check.err;
+  EXPECT_TRUE(FileExists(marker));
+}
+
+TEST_F(SuiteRecordTest, AFailedRecordSaysWhatWasKept) {
+  TempDir refs;
+  const std::string good = ReadFile(files_->File("clean.yuvs"));
+  WriteFile(refs.File("good.yuvs"), good);
+  const std::string streams =
+      "{\"name\": \"partial_new\", \"bitstream\": \"clean.nv12\", \"decoder\": \"partial\", "
+      "\"reference\": " +
+      JsonString(refs.File("new.yuvs")) +
+      "},\n"
+      "{\"name\": \"partial_existing\", \"bitstream\": \"clean.nv12\", \"decoder\": \"partial\", "
+      "\"reference\": " +
+      JsonString(refs.File("good.yuvs")) +
+      "},\n"
+      "{\"name\": \"fails_new\", \"bitstream\": \"clean.nv12\", \"decoder\": \"fails\", "
+      "\"reference\": " +
+      JsonString(refs.File("failed.yuvs")) + "}";
+  const std::string manifest =
+      files_->WriteManifest("kept.json", streams,
+                            "\"defaults\": {\"size\": \"64x64\"}, \"decoders\": {" +
+                                FakeDecoderEntry("partial", {"partial", "{input}", "9216"}) + ", " +
+                                FakeDecoderEntry("fails", {"fail", "{input}", "12288"}) + "}, ");
+  const std::string report = files_->File("kept-report.json");
+  const RunResult run =
+      RunSuiteCommand({"suite", manifest, "--record", "--force", "--quiet", "--json", report});
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  const std::string kept = ", nothing recorded was kept";
+  EXPECT_EQ(Lines(ReadReport({"reasons", report}).out),
+            (std::vector<std::string>{
+                "partial_new error \"decoder failed (exit 0): standard input ends in a partial "
+                "frame: 3072 of 6144 bytes after 1 whole frames; " +
+                    refs.File("new.yuvs") + " was not made" + kept + "\"",
+                "partial_existing error \"decoder failed (exit 0): standard input ends in a "
+                "partial frame: 3072 of 6144 bytes after 1 whole frames; " +
+                    refs.File("good.yuvs") + " is unchanged" + kept + "\"",
+                "fails_new error \"decoder failed (exit 3); " + refs.File("failed.yuvs") +
+                    " was not made" + kept +
+                    "\\nfake decoder: starting\\nfake decoder: slice 3 is corrupt\\nfake "
+                    "decoder: giving up\""}));
+  EXPECT_EQ(ReadFile(refs.File("good.yuvs")), good);
+  EXPECT_EQ(Listing(refs.path()), std::vector<std::string>{"good.yuvs"});
 }
 
 TEST_F(SuiteRecordTest, InterruptStopsEveryChildAndKeepsTheFinishedStreams) {

@@ -3,6 +3,7 @@
   suite_reports.py schema SCHEMA MANIFEST   exit 0 when MANIFEST is valid, else 1
   suite_reports.py json REPORT              the report without its times
   suite_reports.py streams REPORT           "name result frames" per stream
+  suite_reports.py reasons REPORT           "name result reason" per stream, the reason as JSON
   suite_reports.py shard REPORT             the report's shard
   suite_reports.py junit REPORT.xml         the suites and cases, without times
   suite_reports.py skipped REPORT.xml       the skipped counts and the skipped cases' messages
@@ -49,6 +50,14 @@ def streams(path):
         report = json.load(f)
     for stream in report["streams"]:
         print(stream["name"], stream["result"], stream["frames"])
+    return 0
+
+
+def reasons(path):
+    with open(path) as f:
+        report = json.load(f)
+    for stream in report["streams"]:
+        print(stream["name"], stream["result"], json.dumps(stream["reason"]))
     return 0
 
 
@@ -125,8 +134,9 @@ def markdown(path):
     return 0
 
 
-COMMANDS = {"schema": schema, "json": report_json, "streams": streams, "shard": shard, "junit": junit,
-            "skipped": skipped, "markdown": markdown, "html": overview}
+COMMANDS = {"schema": schema, "json": report_json, "streams": streams, "reasons": reasons,
+            "shard": shard, "junit": junit, "skipped": skipped, "markdown": markdown,
+            "html": overview}
 
 if __name__ == "__main__":
     sys.exit(COMMANDS[sys.argv[1]](*sys.argv[2:]))

@@ -7,14 +7,16 @@ namespace framesig::suite {
 namespace {
 
 // Software decode of the first video stream, every frame as decoded
-// (passthrough: no frame dropped or repeated to fit a frame rate).
+// (passthrough: no frame dropped or repeated to fit a frame rate). "file:"
+// makes ffmpeg read the name as a file even where it holds a ':' that
+// would name a protocol ("concat:a|b").
 constexpr const char kFfmpegTemplate[] =
-    "ffmpeg -hide_banner -loglevel error -nostdin -i {input} -map 0:v:0 -fps_mode passthrough "
-    "-f rawvideo -pix_fmt {pix_fmt} -";
+    "ffmpeg -hide_banner -loglevel error -nostdin -i file:{input} -map 0:v:0 "
+    "-fps_mode passthrough -f rawvideo -pix_fmt {pix_fmt} -";
 // -q keeps gst-launch's own messages off standard output, which carries the
 // frames.
 constexpr const char kGstreamerTemplate[] =
-    "gst-launch-1.0 -q filesrc location={input} ! decodebin ! videoconvert ! "
+    "gst-launch-1.0 -q filesrc location={gst_input} ! decodebin ! videoconvert ! "
     "video/x-raw,format={gst_format} ! fdsink fd=1";
 
 struct FormatNames {
@@ -38,8 +40,22 @@ const FormatNames *FindFormat(const std::string &format) {
   return nullptr;
 }
 
-constexpr const char *kPlaceholders[] = {"input",  "width",   "height",
-                                         "format", "pix_fmt", "gst_format"};
+constexpr const char *kPlaceholders[] = {"input",  "gst_input", "width",     "height",
+                                         "format", "pix_fmt",   "gst_format"};
+
+// text as one quoted property value of a gst-launch-1.0 pipeline: between
+// double quotes, where whitespace, '!' and the like are plain characters,
+// with the two characters gst-launch unescapes there ('\\' and '"') escaped.
+std::string GstPropertyValue(const std::string &text) {
+  std::string value = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') {
+      value += '\\';
+    }
+    value += c;
+  }
+  return value + "\"";
+}
 
 bool IsPlaceholderName(const std::string &name) {
   if (name.empty()) {
@@ -67,6 +83,9 @@ std::string PlaceholderValue(const std::string &name, const SuiteStream &stream)
   const FormatNames *format = FindFormat(stream.format);
   if (name == "input") {
     return stream.bitstream;
+  }
+  if (name == "gst_input") {
+    return stream.bitstream.empty() ? std::string() : GstPropertyValue(stream.bitstream);
   }
   if (name == "width" && stream.width != 0) {
     return std::to_string(stream.width);
@@ -144,7 +163,8 @@ bool CheckPlaceholders(const std::vector<std::string> &words, std::string *error
         return true;
       }
       *error = "unknown placeholder {" + name +
-               "} (known: {input}, {width}, {height}, {format}, {pix_fmt}, {gst_format})";
+               "} (known: {input}, {gst_input}, {width}, {height}, {format}, {pix_fmt}, "
+               "{gst_format})";
       return false;
     });
     if (!ok) {

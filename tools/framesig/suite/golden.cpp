@@ -6,15 +6,82 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "checker/reference_lock.h"
+
 namespace framesig::suite {
+
+namespace {
+
+// Where `framesig record -o FILE` keeps its frames until the run succeeds.
+constexpr const char kRecordPartialSuffix[] = ".partial";
+constexpr const char kClauseSeparator[] = "; ";
+
+void ReplaceAll(std::string *text, const std::string &from, const std::string &to) {
+  for (size_t at = text->find(from); at != std::string::npos;
+       at = text->find(from, at + to.size())) {
+    text->replace(at, from.size(), to);
+  }
+}
+
+// line without its parenthesized parts and its "; " clauses but the first
+// that mention name.
+std::string DropClausesNaming(const std::string &line, const std::string &name) {
+  std::string kept = line;
+  size_t open = 0;
+  while ((open = kept.find(" (", open)) != std::string::npos) {
+    const size_t close = kept.find(')', open);
+    if (close != std::string::npos && kept.find(name, open) < close) {
+      kept.erase(open, close + 1 - open);
+    } else {
+      ++open;
+    }
+  }
+  std::string out;
+  size_t start = 0;
+  for (bool first = true; start <= kept.size(); first = false) {
+    const size_t end = std::min(kept.find(kClauseSeparator, start), kept.size());
+    const std::string clause = kept.substr(start, end - start);
+    if (first || clause.find(name) == std::string::npos) {
+      out += (first ? "" : kClauseSeparator) + clause;
+    }
+    start = end + strlen(kClauseSeparator);
+  }
+  return out;
+}
+
+}  // namespace
 
 bool Exists(const std::string &path) {
   struct stat info = {};
   return lstat(path.c_str(), &info) == 0;
 }
 
+bool Records(const std::string &reference, bool record, bool force) {
+  return record && (force || !Exists(reference));
+}
+
 std::string PartialPath(const std::string &reference, size_t stream) {
-  return reference + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(stream);
+  return reference + ".suite-" + std::to_string(getpid()) + "-" + std::to_string(stream);
+}
+
+std::vector<std::string> RecordFiles(const std::string &partial) {
+  return {partial, partial + kRecordPartialSuffix, partial + host::kLockSuffix};
+}
+
+std::string NotRecordedReason(const std::string &reason, const std::string &partial,
+                              const std::string &reference) {
+  const size_t lineEnd = std::min(reason.find('\n'), reason.size());
+  std::string first = DropClausesNaming(reason.substr(0, lineEnd), partial);
+  // partial last: it starts the other files' names.
+  const std::vector<std::string> files = RecordFiles(partial);
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    ReplaceAll(&first, *file, "the recording of " + reference);
+  }
+  first += kClauseSeparator + reference + (Exists(reference) ? " is unchanged" : " was not made") +
+           ", nothing recorded was kept";
+  return first + reason.substr(lineEnd);
 }
 
 bool InstallGolden(const std::string &partial, const std::string &reference, bool replace,

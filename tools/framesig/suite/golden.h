@@ -7,14 +7,30 @@
 #define FRAMESIG_TOOLS_SUITE_GOLDEN_H
 
 #include <string>
+#include <vector>
 
 namespace framesig::suite {
 
 // Whether something exists at path.
 bool Exists(const std::string &path);
 
+// Whether a stream of this reference records: under --record when the
+// reference is missing, under --force as well when it exists.
+bool Records(const std::string &reference, bool record, bool force);
+
 // The file a stream's record is written to before it becomes reference.
 std::string PartialPath(const std::string &reference, size_t stream);
+
+// The files of a stream's record: partial, and the file the record writes
+// until it ends and its lock file. Of a stream that did not pass, none is
+// kept.
+std::vector<std::string> RecordFiles(const std::string &partial);
+
+// reason, of a stream whose record did not become reference, told as the
+// user sees it: the record's words about its files, which are not kept, are
+// dropped or name the recording of reference, and it ends in what is left.
+std::string NotRecordedReason(const std::string &reason, const std::string &partial,
+                              const std::string &reference);
 
 // Gives partial the name reference. Without replace an existing reference
 // (one made meanwhile, too) is kept and the call fails. The partial file is

@@ -378,8 +378,15 @@ class ManifestReader {
     return true;
   }
 
+  // Against the manifest's folder, however the manifest was named; the
+  // result starts with '/' or '.', so that no path can be taken for an
+  // option ("-x") and "suite.json" resolves as "./suite.json" does.
   std::string Resolve(const std::string &path) const {
-    return path.empty() || path[0] == '/' ? path : dir_ + path;
+    if (path.empty() || path[0] == '/') {
+      return path;
+    }
+    const std::string resolved = dir_ + path;
+    return resolved[0] == '/' || resolved[0] == '.' ? resolved : "./" + resolved;
   }
 
   bool ReadStream(const Json &entry, const std::string &where, SuiteStream *stream) {

@@ -32,8 +32,6 @@ constexpr double kMillisecondsPerSecond = 1000;
 // check reads nothing more from it. So is what a stream's processes left
 // behind holding a pipe this long after they ended.
 constexpr double kLingerSeconds = 2;
-// Where `framesig record -o FILE` keeps its frames until the run succeeds.
-constexpr const char kRecordPartialSuffix[] = ".partial";
 
 // Keeps the last n lines of text.
 std::string LastLines(const std::string &text, size_t n) {
@@ -91,6 +89,12 @@ uint64_t FramesOf(const host::OrderedJson &report) {
   return frames.is_number_unsigned() ? frames.get<uint64_t>() : 0;
 }
 
+// A count of the report's summary; 0 when it has none.
+uint64_t CountOf(const host::OrderedJson &report, const char *key) {
+  const host::OrderedJson count = SummaryOf(report).value(key, host::OrderedJson());
+  return count.is_number_unsigned() ? count.get<uint64_t>() : 0;
+}
+
 std::string ErrorOf(const host::OrderedJson &report) {
   const host::OrderedJson error =
       report.is_object() ? report.value("error", host::OrderedJson()) : host::OrderedJson();
@@ -107,11 +111,10 @@ StreamJob::~StreamJob() {
     unlink(reportPath_.c_str());
   }
   if (!partialPath_.empty()) {
-    // The record keeps what it had recorded in a file of its own when it
-    // fails; of a stream that failed nothing is kept.
-    unlink(partialPath_.c_str());
-    unlink((partialPath_ + kRecordPartialSuffix).c_str());
-    unlink((partialPath_ + host::kLockSuffix).c_str());  // left by a killed record
+    // A killed record leaves its files, its lock file too.
+    for (const std::string &file : RecordFiles(partialPath_)) {
+      unlink(file.c_str());
+    }
   }
 }
 
@@ -125,9 +128,8 @@ bool StreamJob::Start(double now) {
   timeout_ = stream_.timeout > 0 ? stream_.timeout : settings_.defaultTimeout;
   deadline_ = now + timeout_;
   reportPath_ = settings_.tempDir + "/" + std::to_string(stream_.index) + ".json";
-  const bool missing = !Exists(stream_.reference);
-  recording_ = settings_.record && (missing || settings_.force);
-  if (missing && !recording_) {
+  recording_ = Records(stream_.reference, settings_.record, settings_.force);
+  if (!recording_ && !Exists(stream_.reference)) {
     return Fail("reference missing: " + stream_.reference + " (--record makes it)");
   }
   if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
@@ -148,13 +150,15 @@ bool StreamJob::Start(double now) {
 }
 
 std::vector<std::string> StreamJob::CommandArgs() const {
+  // Paths go as "--option=PATH" and after "--", never where a name that
+  // starts with '-' could be read as an option.
   std::vector<std::string> args;
   if (recording_) {
-    args = {"record", "-o", partialPath_};
+    args = {"record", "--output=" + partialPath_};
   } else {
-    args = {"check", "--ref", stream_.reference};
+    args = {"check", "--ref=" + stream_.reference};
   }
-  args.insert(args.end(), {"--kind", stream_.kind, "--quiet", "--json", reportPath_});
+  args.insert(args.end(), {"--kind", stream_.kind, "--quiet", "--json=" + reportPath_});
   const std::pair<const char *, const std::string *> options[] = {
       {"--size", &stream_.size},     {"--format", &stream_.format},
       {"--stride", &stream_.stride}, {"--plane-height", &stream_.planeHeight},
@@ -176,7 +180,7 @@ std::vector<std::string> StreamJob::CommandArgs() const {
       args.insert(args.end(), {"--skip", stream_.skip});
     }
   }
-  args.push_back(stream_.input.empty() ? "-" : stream_.input);
+  args.insert(args.end(), {"--", stream_.input.empty() ? "-" : stream_.input});
   return args;
 }
 
@@ -357,6 +361,17 @@ std::string StreamJob::DecoderFailure(const host::OrderedJson &report) const {
   return tail.empty() ? reason : reason + "\n" + tail;
 }
 
+std::string StreamJob::NothingDone(const host::OrderedJson &report) const {
+  const char *command = recording_ ? "record" : "check";
+  if (!report.is_object()) {
+    return std::string("the ") + command + " ended without its report";
+  }
+  if (CountOf(report, recording_ ? "recorded" : "compared") == 0) {
+    return recording_ ? "no frame was recorded" : "no frame was compared";
+  }
+  return std::string();
+}
+
 StreamOutcome StreamJob::Decide(const host::OrderedJson &report) {
   StreamOutcome outcome;
   outcome.result = Result::kError;
@@ -402,7 +417,8 @@ StreamOutcome StreamJob::Decide(const host::OrderedJson &report) {
     return outcome;
   }
   if (code == 0) {
-    outcome.result = Result::kPass;
+    outcome.reason = NothingDone(report);
+    outcome.result = outcome.reason.empty() ? Result::kPass : Result::kError;
     return outcome;
   }
   if (code == 1) {
@@ -442,6 +458,9 @@ StreamOutcome StreamJob::Finish(double now) {
       }
     }
     lock_.Release();
+    if (recording_ && outcome.result != Result::kPass) {
+      outcome.reason = NotRecordedReason(outcome.reason, partialPath_, stream_.reference);
+    }
     if (report.is_object()) {
       outcome.frames = FramesOf(report);
       outcome.firstDivergence = report.value("firstDivergence", host::OrderedJson());

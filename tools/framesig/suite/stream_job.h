@@ -77,6 +77,9 @@ class StreamJob {
   bool StartProcesses(std::string *error);
   std::vector<std::string> CommandArgs() const;
   bool Fail(const std::string &reason);
+  // Why an exit status 0 is no pass: no report, or no frame compared
+  // (recorded); empty when the stream did its work.
+  std::string NothingDone(const host::OrderedJson &report) const;
   StreamOutcome Decide(const host::OrderedJson &report);
   std::string DecoderFailure(const host::OrderedJson &report) const;
   void ClosePipe(Child *child);

@@ -10,6 +10,7 @@
 #include "../message.h"
 #include "manifest.h"
 #include "merge.h"
+#include "record_plan.h"
 #include "report_formats.h"
 #include "runner.h"
 #include "shard.h"
@@ -107,6 +108,14 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
       !settings.shard.active) {
     return Complain("no stream of " + args.manifest + " matches --filter");
+  }
+  // Every shard of a run checks the recordings of them all, so that all
+  // refuse alike.
+  RunSettings everyShard = settings;
+  everyShard.shard = Shard();
+  if (args.record && !CheckRecordings(manifest, SelectStreams(manifest, everyShard), args.force,
+                                      &error)) {
+    return Complain(error);
   }
   SuiteReport report;
   if (!RunSuite(manifest, settings, &report, &error)) {
