@@ -12,13 +12,10 @@
 
 #include <string>
 
+#include "file_target.h"
 #include "reference_lock.h"
 
 namespace framesig_cli {
-
-// The file a recording of reference replaces: reference, or through a
-// symbolic link the file it names.
-std::string ReplacedFile(const std::string &reference);
 
 class RecordingTarget {
  public:
