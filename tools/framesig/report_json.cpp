@@ -165,8 +165,9 @@ class JsonReport : public ReportSink {
   }
 
   void Frame(const FrameResult &result) override {
-    fprintf(out_, "%s\n    %s", firstFrame_ ? "" : ",",
-            Dump(JsonReportFrame(info_, result)).c_str());
+    const std::string frame = Dump(JsonReportFrame(info_, result));
+    fputs(firstFrame_ ? "\n    " : ",\n    ", out_);
+    fwrite(frame.data(), 1, frame.size(), out_);
     firstFrame_ = false;
   }
 
