@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "checker/file_target.h"
 #include "checker/reference.h"
 
 namespace framesig::host {
@@ -17,27 +18,14 @@ constexpr const char kPartialSuffix[] = ".partial";
 }  // namespace
 
 RecordingTarget::RecordingTarget(const std::string &reference) : reference_(reference) {
-  struct stat info = {};
-  const bool exists = stat(reference.c_str(), &info) == 0;
-  partial_ = !exists || S_ISREG(info.st_mode);
+  const FileTarget target = ResolveFileTarget(reference);
+  partial_ = !target.inPlace;
   if (!partial_) {
     path_ = reference;
     return;
   }
-  destination_ = ReplacedFile(reference);
+  destination_ = target.destination;
   path_ = destination_ + kPartialSuffix;
-}
-
-std::string ReplacedFile(const std::string &reference) {
-  // Through a symbolic link the recording replaces the file it names, as
-  // writing it in place did, and the link stays.
-  char *real = realpath(reference.c_str(), nullptr);
-  if (real == nullptr) {
-    return reference;
-  }
-  std::string file = real;
-  free(real);
-  return file;
 }
 
 bool RecordingTarget::Lock(std::string *error, int *reason) {

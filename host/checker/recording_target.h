@@ -5,20 +5,17 @@
 // (/dev/stdout, a pipe to another program) is written directly. A recording
 // into REF.partial holds the reference's lock (ReferenceLock) from before
 // REF.partial is made until this object goes.
-#ifndef FRAMESIG_HOST_RECORDING_TARGET_H
-#define FRAMESIG_HOST_RECORDING_TARGET_H
+#ifndef FRAMESIG_TOOLS_RECORDING_TARGET_H
+#define FRAMESIG_TOOLS_RECORDING_TARGET_H
 
 #include <stdint.h>
 
 #include <string>
 
+#include "checker/file_target.h"
 #include "checker/reference_lock.h"
 
 namespace framesig::host {
-
-// The file a recording of reference replaces: reference, or through a
-// symbolic link the file it names.
-std::string ReplacedFile(const std::string &reference);
 
 class RecordingTarget {
  public:
@@ -65,4 +62,4 @@ class RecordingTarget {
 
 }  // namespace framesig::host
 
-#endif  // FRAMESIG_HOST_RECORDING_TARGET_H
+#endif  // FRAMESIG_TOOLS_RECORDING_TARGET_H

@@ -1,17 +1,21 @@
 // framesig as a process among others: a report reader that goes away, a
-// full disc, SIGINT, SIGTERM and SIGKILL in the middle of a run, and a
-// progress bar that shares the terminal with the library's log. None of
-// them loses a recorded frame, cuts a report short or passes work not done.
+// full disc, a file-size or memory limit, SIGINT, SIGTERM and SIGKILL in the
+// middle of a run, and a progress bar that shares the terminal with the
+// library's log. None of them loses a recorded frame, cuts a report short or
+// passes work not done.
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 
 #include "cli_fixtures.h"
 #include "cli_process.h"
 #include "cli_run.h"
+#include "page_counts.h"
 #include "temp_dir.h"
 
 namespace framesig_test {
@@ -19,6 +23,45 @@ namespace {
 
 constexpr int kExitSigint = 128 + SIGINT;
 constexpr int kExitSigterm = 128 + SIGTERM;
+
+// Long streams are a block of tiny frames again and again
+// (tests/support/long_stream.py), checked from a pipe.
+constexpr uint32_t kTinySide = 8;
+constexpr int kBlockFrames = 1000;
+constexpr long kMegabyte = 1 << 20;
+
+#define SKIP_WITHOUT_MEMORY_LIMIT()                                                    \
+  do {                                                                                 \
+    if (*FRAMESIG_NO_MEMORY_LIMIT != '\0') {                                           \
+      GTEST_SKIP() << "no address-space limit measures the command here: "             \
+                   << FRAMESIG_NO_MEMORY_LIMIT;                                        \
+    }                                                                                  \
+    if (!HaveProgram("prlimit")) {                                                     \
+      GTEST_SKIP() << "prlimit (util-linux) is missing: no limit can be put on a run"; \
+    }                                                                                  \
+  } while (0)
+
+Layout TinyLayout() {
+  Layout layout;
+  layout.width = kTinySide;
+  layout.height = kTinySide;
+  return layout;
+}
+
+// The shell words that write block (a file) times over, with other in its
+// place at the repetitions given.
+std::string LongStream(const std::string &block, int times, const std::string &other = "",
+                       const std::vector<int> &at = {}) {
+  std::string command = ShellQuote(FRAMESIG_PYTHON) + " " + ShellQuote(FRAMESIG_LONG_STREAM) + " " +
+                        ShellQuote(block) + " " + std::to_string(times);
+  if (!other.empty()) {
+    command += " " + ShellQuote(other);
+  }
+  for (int repetition : at) {
+    command += " " + std::to_string(repetition);
+  }
+  return command;
+}
 
 // A reader that has gone: the run goes on, records every frame, says once
 // which report it could not write, and exits 2.
@@ -70,6 +113,170 @@ TEST(CliProcessTest, ReportReaderGoingAwayDoesNotCutTheRunShort) {
     EXPECT_EQ(full.status, kExitError) << argument;
     EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
   }
+}
+
+// A million frames checked with the JSON report and the page under 256 MB:
+// the page holds runs of matches as runs, so its memory follows the faults,
+// not the frames.
+TEST(CliProcessTest, MillionFrameCheckFitsInAMemoryLimit) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  constexpr int kBlocks = 1000;
+  constexpr long kLimit = 256 * kMegabyte;
+  const Layout layout = TinyLayout();
+  const std::string block = RandomFrames(layout, kBlockFrames, 84);
+  TempDir dir;
+  WriteFile(dir.File("block.yuv"), block);
+  std::vector<int> order;
+  for (int i = 0; i < kBlockFrames; ++i) {
+    if (i != kBlockFrames / 2) {
+      order.push_back(i);
+    }
+  }
+  WriteFile(dir.File("dropped.yuv"), Reordered(block, layout, order));
+  const std::string lines = CrcLines(OracleCrcs(block, layout));
+  std::string reference;
+  for (int b = 0; b < kBlocks; ++b) {
+    reference += lines;
+  }
+  WriteFile(dir.File("ref.yuvs"), reference);
+  const std::string json = dir.File("r.json");
+  const std::string page = dir.File("r.html");
+  // Two blocks with a frame dropped: two faults in a million frames.
+  const RunResult run = RunShell(
+      LongStream(dir.File("block.yuv"), kBlocks, dir.File("dropped.yuv"), {250, 750}) +
+      " | prlimit --as=" + std::to_string(kLimit) + " " +
+      FramesigCommand(Join(
+          Join({"check", "--quiet", "--ref", dir.File("ref.yuvs"), "--json", json, "--html", page},
+               layout.Args()),
+          {"-"})));
+  EXPECT_EQ(run.status, kExitFailed) << run.err;
+  const Counts inJson = PythonCounts("json", json);
+  const Counts inPage = PythonCounts("dom", page);
+  EXPECT_EQ(inJson.at("frame-marks"), kBlocks * kBlockFrames - 2);
+  EXPECT_EQ(inJson.at("dropped"), 2);
+  // Past 100,000 frames the page draws every frame but the matches.
+  Counts faults = inJson;
+  faults.erase("match");
+  faults["frame-marks"] -= inJson.at("match");
+  for (auto it = faults.begin(); it != faults.end();) {
+    it = it->second == 0 ? faults.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(inPage, faults);
+  const std::string text = ReadFile(page);
+  EXPECT_EQ(text.substr(text.size() - 8), "</html>\n");
+}
+
+// A report that cannot be written loses no other: each file is written
+// beside its place and renamed over it once whole, so the one that fails
+// leaves its file as it was, and the others are complete.
+TEST(CliProcessTest, AFailedReportLeavesItsFileAndTheOthersWhole) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  if (!HaveProgram("prlimit")) {
+    GTEST_SKIP() << "prlimit (util-linux) is missing: no file-size limit can be put on a run";
+  }
+  constexpr int kFrames = 100;
+  constexpr int kFileLimit = 4096;  // the JSON report of 100 frames has 12 KB
+  const Layout layout;
+  const std::string frames = RandomFrames(layout, kFrames, 85);
+  const std::string previous = "the report of an earlier run\n";
+  const struct {
+    const char *what;
+    std::string limit;                 // shell words before the command
+    std::vector<std::string> reports;  // option, file name; in the folder when it exists
+    std::string failing;
+    const char *message;
+    std::string whole;  // the report written, "" when the run never started
+  } kCases[] = {
+      {"a folder that does not exist",
+       "",
+       {"--json", "r.json", "--html", "no/r.html"},
+       "no/r.html",
+       "cannot create report ",
+       ""},
+      {"a file-size limit",
+       "trap '' XFSZ; prlimit --fsize=" + std::to_string(kFileLimit) + " ",
+       {"--json", "r.json", "--junit", "r.xml"},
+       "r.json",
+       "cannot write report ",
+       "r.xml"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.File("in.yuv"), frames);
+    WriteFile(dir.File("ref.yuvs"), CrcLines(OracleCrcs(frames, layout)));
+    std::vector<std::string> files = {"in.yuv", "ref.yuvs"};
+    std::vector<std::string> options;
+    for (size_t i = 0; i < c.reports.size(); i += 2) {
+      const std::string &name = c.reports[i + 1];
+      options.insert(options.end(), {c.reports[i], dir.File(name)});
+      if (name.find('/') == std::string::npos) {
+        WriteFile(dir.File(name), previous);
+        files.push_back(name);
+      }
+    }
+    const RunResult run = RunShell(
+        c.limit +
+        FramesigCommand(Join(
+            Join(Join({"check", "--quiet", "--ref", dir.File("ref.yuvs")}, options), layout.Args()),
+            {dir.File("in.yuv")})));
+    EXPECT_EQ(run.status, kExitError) << run.err;
+    const std::string message = c.message + dir.File(c.failing) + ": ";
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.ErrLines()[0].find("framesig: " + message), 0u) << run.err;
+    for (size_t f = 2; f < files.size(); ++f) {
+      if (files[f] != c.whole) {
+        EXPECT_TRUE(ReadFile(dir.File(files[f])) == previous) << files[f] << " was replaced";
+      }
+    }
+    if (!c.whole.empty()) {
+      XmlElement xml;
+      std::string error;
+      ASSERT_TRUE(ParseXml(ReadFile(dir.File(c.whole)), &xml, &error)) << error;
+      EXPECT_NE(xml.Find("testcase"), nullptr);
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(dir.Names(), files) << "a run left files behind";
+  }
+}
+
+// A page that finds no memory fails alone: it gives its memory back, and the
+// JSON report is complete.
+TEST(CliProcessTest, APageOutOfMemoryLeavesTheJsonWhole) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  constexpr int kBlocks = 100;
+  // The page's model of 100,000 faults fits in half of it; the page itself
+  // needs twice as much.
+  constexpr long kLimit = 80 * kMegabyte;
+  const Layout layout = TinyLayout();
+  TempDir dir;
+  WriteFile(dir.File("block.yuv"), RandomFrames(layout, kBlockFrames, 86));
+  // No frame shows an entry of the reference: every frame is a fault.
+  const std::string lines = CrcLines(OracleCrcs(RandomFrames(layout, kBlockFrames, 87), layout));
+  std::string reference;
+  for (int b = 0; b < kBlocks; ++b) {
+    reference += lines;
+  }
+  WriteFile(dir.File("ref.yuvs"), reference);
+  const std::string previous = "<p>the page of an earlier run</p>\n";
+  WriteFile(dir.File("r.html"), previous);
+  const RunResult run = RunShell(
+      LongStream(dir.File("block.yuv"), kBlocks) + " | prlimit --as=" + std::to_string(kLimit) +
+      " " +
+      FramesigCommand(Join(Join({"check", "--quiet", "--ref", dir.File("ref.yuvs"), "--json",
+                                 dir.File("r.json"), "--html", dir.File("r.html")},
+                                layout.Args()),
+                           {"-"})));
+  EXPECT_EQ(run.status, kExitError) << run.err;
+  EXPECT_EQ(run.ErrLines(),
+            std::vector<std::string>{"framesig: cannot write report " + dir.File("r.html") +
+                                     ": Cannot allocate memory"});
+  EXPECT_TRUE(ReadFile(dir.File("r.html")) == previous) << "the earlier page was replaced";
+  EXPECT_EQ(PythonCounts("json", dir.File("r.json")).at("frame-marks"), kBlocks * kBlockFrames);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"block.yuv", "r.html", "r.json", "ref.yuvs"}))
+      << "a run left files behind";
 }
 
 // SIGINT and SIGTERM end the run at a frame boundary with complete reports

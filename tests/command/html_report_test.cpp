@@ -3,14 +3,13 @@
 // a screenshot of each page is kept under the build directory.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chromium.h"
 #include "cli_fixtures.h"
 #include "cli_run.h"
+#include "page_counts.h"
 #include "temp_dir.h"
 
 namespace framesig_test {
@@ -21,30 +20,11 @@ constexpr int kScreenshotWidth = 1200;
 constexpr int kScreenshotHeight = 900;
 constexpr int kLongFrames = 20000;
 
-using Counts = std::map<std::string, long>;
-
 Layout SampleLayout() {
   Layout layout;
   layout.width = 176;
   layout.height = 144;
   return layout;
-}
-
-// What tests/command/html_page_check.py counts in a file.
-Counts PythonCounts(const std::string &mode, const std::string &path,
-                    const std::string &extra = std::string()) {
-  const RunResult run =
-      RunShell(ShellQuote(FRAMESIG_PYTHON) + " " + ShellQuote(FRAMESIG_HTML_CHECK) + " " + mode +
-               " " + ShellQuote(path) + extra);
-  EXPECT_EQ(run.status, 0) << run.err;
-  Counts counts;
-  std::istringstream in(run.out);
-  std::string key;
-  long value = 0;
-  while (in >> key >> value) {
-    counts[key] = value;
-  }
-  return counts;
 }
 
 class HtmlReportTest : public ::testing::Test {
@@ -204,6 +184,36 @@ TEST_F(HtmlReportTest, SuiteOverviewPutsFailuresFirst) {
   // The overview lists the failures before the stream that passed.
   const std::string page = ReadFile(dir_.File("suite.html"));
   EXPECT_LT(page.find("data-stream=\"dropped\""), page.find("data-stream=\"clean\""));
+}
+
+// A stream whose check passed is no pass when its decoder then failed: its
+// section shows the stream's result, as its row does.
+TEST_F(HtmlReportTest, SuiteSectionsShowTheStreamsOwnResult) {
+  const std::string clip = SamplesDir() + "clip_nv12.yuv";
+  const std::string ref = SamplesDir() + "clip_nv12.yuvs";
+  // The decoder writes every frame, then exits 3.
+  const std::string decoder = "[\"" FRAMESIG_PYTHON "\", \"" FRAMESIG_FAKE_DECODER
+                              "\", \"fail\", \"{input}\", \"" +
+                              std::to_string(ReadFile(clip).size()) + "\"]";
+  const std::string manifest = dir_.File("suite.json");
+  WriteFile(manifest,
+            "{\"suite\": \"own results\", \"defaults\": {\"size\": \"176x144\"},\n"
+            " \"decoders\": {\"fails\": {\"command\": " +
+                decoder +
+                "}},\n"
+                " \"streams\": [\n"
+                "  {\"name\": \"clean\", \"input\": \"" +
+                clip + "\", \"reference\": \"" + ref +
+                "\"},\n"
+                "  {\"name\": \"decoder_fails_after_its_frames\", \"bitstream\": \"" +
+                clip + "\", \"reference\": \"" + ref + "\", \"decoder\": \"fails\"}]}\n");
+  const RunResult run = RunFramesig({"suite", "--json", dir_.File("own-results.json"), "--html",
+                                     dir_.File("own-results.html"), manifest});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  const Counts marks = ExpectPageAgreesWithJson(dir_.File("own-results.html"),
+                                                dir_.File("own-results.json"), "own-results");
+  EXPECT_EQ(marks.count("section-error-pass"), 0u) << "an error stream's section shows a pass";
+  EXPECT_EQ(marks.at("section-error-fail"), 1);
 }
 
 }  // namespace

@@ -337,6 +337,61 @@ TEST_F(SuiteRunTest, StreamsWithoutAReasonEndTheirLine) {
   EXPECT_EQ(run.out.back(), '\n');
 }
 
+// A suite report of one stream that passed.
+std::string OneStreamReport(const std::string &suite) {
+  return R"({"tool": "framesig", "version": "1", "suite": ")" + suite +
+         R"(", "manifest": "none.json", "shard": null, "filter": [], "interrupted": false,
+    "totals": {"streams": 1, "passed": 1, "failed": 0, "errors": 0, "timeouts": 0},
+    "streams": [{"name": "clean", "result": "pass", "reason": null, "frames": 9,
+      "firstDivergence": null, "causes": null, "seconds": 0.5, "report": null}]})";
+}
+
+// A report that cannot be written stops none of the others, and each is
+// written whole or not at all: the one that fails leaves its file as it was.
+TEST(SuiteReportFilesTest, AReportThatFailsLeavesItsFileAndTheOthersWhole) {
+  FRAMESIG_REQUIRE_REPORT_PARSERS();
+  const std::string previous = "a report of an earlier run\n";
+  const struct {
+    const char *what;
+    std::vector<std::string> suites;
+    std::string json;  // where --json goes: "out.json" in the folder, or a device
+    const char *reason;
+  } kCases[] = {
+      {"two suites in one JSON report",
+       {"one", "two"},
+       "out.json",
+       "a JSON suite report holds one suite"},
+      {"a full disc", {"one"}, "/dev/full", "No space left on device"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> args = {"report", "merge"};
+    std::vector<std::string> names = {"out.json", "out.xml"};
+    for (const std::string &suite : c.suites) {
+      WriteFile(dir.File(suite + ".json"), OneStreamReport(suite));
+      args.push_back(dir.File(suite + ".json"));
+      names.push_back(suite + ".json");
+    }
+    WriteFile(dir.File("out.json"), previous);
+    WriteFile(dir.File("out.xml"), previous);
+    const std::string json = c.json[0] == '/' ? c.json : dir.File(c.json);
+    args.insert(args.end(), {"--json", json, "--junit", dir.File("out.xml")});
+    const RunResult run = RunSuiteCommand(args);
+    EXPECT_EQ(run.status, kExitError) << run.err;
+    EXPECT_NE(run.err.find("cannot write the json report " + json + ": " + c.reason),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(ReadFile(dir.File("out.json")) == previous) << "out.json was replaced";
+    XmlElement junit;
+    std::string error;
+    ASSERT_TRUE(ParseXml(ReadFile(dir.File("out.xml")), &junit, &error)) << error;
+    EXPECT_EQ(junit.children.size(), c.suites.size());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Names(), names) << "the merge left files behind";
+  }
+}
+
 TEST_F(SuiteRunTest, ProgressShowsOnATerminalOnly) {
   ASSERT_EQ(Whole().status, kExitFailed);
   EXPECT_EQ(Whole().err.find("ETA"), std::string::npos) << Whole().err;

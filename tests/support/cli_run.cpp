@@ -36,12 +36,16 @@ std::string Framesig() {
   return TargetCommand(FRAMESIG_CLI);
 }
 
-RunResult RunFramesig(const std::vector<std::string> &arguments) {
+std::string FramesigCommand(const std::vector<std::string> &arguments) {
   std::string command = Framesig();
   for (const std::string &argument : arguments) {
     command += " " + ShellQuote(argument);
   }
-  return RunShell(command);
+  return command;
+}
+
+RunResult RunFramesig(const std::vector<std::string> &arguments) {
+  return RunShell(FramesigCommand(arguments));
 }
 
 bool HaveProgram(const std::string &name) {

@@ -30,6 +30,10 @@ RunResult RunShell(const std::string &command);
 // cross build).
 std::string Framesig();
 
+// framesig with the arguments, each quoted, as a shell command line (to
+// pipe into, or to run under a limit).
+std::string FramesigCommand(const std::vector<std::string> &arguments);
+
 // Runs framesig with the arguments, each quoted for the shell.
 RunResult RunFramesig(const std::vector<std::string> &arguments);
 

@@ -3,6 +3,7 @@
 #define FRAMESIG_TESTS_TEMP_DIR_H
 
 #include <string>
+#include <vector>
 
 namespace framesig_test {
 
@@ -17,6 +18,8 @@ class TempDir {
   const std::string &path() const { return path_; }
   // path() + name.
   std::string File(const std::string &name) const { return path_ + name; }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;

@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
+
 #include "framesig.h"
 #include "message.h"
 
@@ -29,100 +32,92 @@ uint64_t Summary::Failed() const {
   return failed;
 }
 
-void Reports::Add(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name) {
-  entries_.push_back(Entry{std::move(sink), out, name, false});
+void Reports::AddStream(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name) {
+  entries_.push_back(Entry{nullptr, std::move(sink), out, name, false});
+}
+
+bool Reports::AddFile(const std::string &path, std::unique_ptr<ReportSink> (*make)(FILE *),
+                      std::string *error) {
+  std::unique_ptr<ReportOutput> output(new ReportOutput);
+  std::string reason;
+  if (!output->Open(path, &reason)) {
+    *error = "cannot create report " + path + ": " + reason;
+    return false;
+  }
+  FILE *out = output->file();
+  const std::string name = path == kStdoutPath ? "report on standard output" : "report " + path;
+  entries_.push_back(Entry{std::move(output), make(out), out, name, false});
+  return true;
+}
+
+void Reports::Fail(Entry *entry, const std::string &reason) {
+  entry->failed = true;
+  failed_ = true;
+  PrintError("cannot write " + entry->name + ": " + reason);
+  // What it held goes, so that the other reports have the memory.
+  entry->sink.reset();
 }
 
 void Reports::Check(Entry *entry, int reason) {
-  if (entry->failed || ferror(entry->out) == 0) {
-    return;
+  if (!entry->failed && ferror(entry->out) != 0) {
+    Fail(entry, strerror(reason != 0 ? reason : EIO));
   }
-  entry->failed = true;
-  failed_ = true;
-  PrintError("cannot write " + entry->name + ": " + strerror(reason != 0 ? reason : EIO));
 }
 
-void Reports::Begin(const RunInfo &info) {
+template <typename Event>
+void Reports::Send(const Event &event) {
   for (Entry &entry : entries_) {
+    if (entry.failed) {
+      continue;
+    }
     errno = 0;
-    entry.sink->Begin(info);
+    try {
+      event(entry.sink.get());
+    } catch (const std::bad_alloc &) {
+      Fail(&entry, strerror(ENOMEM));
+      continue;
+    } catch (const std::exception &failure) {
+      Fail(&entry, failure.what());
+      continue;
+    }
     Check(&entry, errno);
   }
 }
 
+void Reports::Begin(const RunInfo &info) {
+  Send([&info](ReportSink *sink) { sink->Begin(info); });
+}
+
 void Reports::Frame(const FrameResult &result) {
-  for (Entry &entry : entries_) {
-    if (!entry.failed) {
-      errno = 0;
-      entry.sink->Frame(result);
-      Check(&entry, errno);
-    }
-  }
+  Send([&result](ReportSink *sink) { sink->Frame(result); });
 }
 
 void Reports::Dropped(const DroppedResult &dropped) {
-  for (Entry &entry : entries_) {
-    if (!entry.failed) {
-      errno = 0;
-      entry.sink->Dropped(dropped);
-      Check(&entry, errno);
-    }
-  }
+  Send([&dropped](ReportSink *sink) { sink->Dropped(dropped); });
 }
 
 void Reports::End(const Summary &summary) {
-  for (Entry &entry : entries_) {
-    if (!entry.failed) {
-      errno = 0;
-      entry.sink->End(summary);
-      Check(&entry, errno);
-    }
-  }
+  Send([&summary](ReportSink *sink) { sink->End(summary); });
 }
 
-bool Reports::Flush() {
+bool Reports::Finish() {
   for (Entry &entry : entries_) {
     if (!entry.failed) {
       errno = 0;
       fflush(entry.out);
       Check(&entry, errno);
     }
+    if (entry.output == nullptr) {
+      continue;
+    }
+    std::string reason;
+    if (entry.failed) {
+      entry.output->Discard();
+    } else if (!entry.output->Commit(&reason)) {
+      Fail(&entry, reason);
+    }
   }
   return !failed_;
-}
-
-ReportFile::~ReportFile() {
-  if (file_ != nullptr && file_ != stdout) {
-    fclose(file_);
-  }
-}
-
-bool ReportFile::Open(const std::string &path, std::string *error) {
-  if (path == kStdoutPath) {
-    name_ = "report on standard output";
-    file_ = stdout;
-    return true;
-  }
-  name_ = "report " + path;
-  file_ = fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    *error = "cannot create report " + path + ": " + strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool ReportFile::Close(std::string *error) {
-  if (file_ == nullptr || file_ == stdout) {
-    file_ = nullptr;
-    return true;
-  }
-  const bool closed = fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) {
-    *error = "cannot write " + name_ + ": " + strerror(errno);
-  }
-  return closed;
 }
 
 std::string FormatSignature(const host::KindInfo &kind, const FrameResult &result) {

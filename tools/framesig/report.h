@@ -17,6 +17,7 @@
 #include "diagnosis/diagnosis_tally.h"
 #include "options.h"
 #include "report/control_characters.h"
+#include "report_output.h"
 
 namespace framesig::cli {
 
@@ -100,56 +101,45 @@ class ReportSink {
 };
 
 // Fans every event out to the back ends. A report that cannot be written
-// (a full disc, a reader that went away) is said so once on standard error
-// and gets no more events; the others, and the run, go on.
+// (a full disc, a reader that went away, no memory left for it) is said so
+// once on standard error and gets no more events; the others, and the run,
+// go on.
 class Reports {
  public:
-  // out is where the sink writes; messages name it as name ("report
-  // r.json", "the report to standard output").
-  void Add(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name);
+  // A report on a stream that is no file of its own (the text report on
+  // standard output); messages name it as name.
+  void AddStream(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name);
+  // A report file ("-": standard output), opened when the run starts so
+  // that an unwritable path is noticed before any work is done; make gives
+  // the sink that writes into it. On failure returns false with *error.
+  bool AddFile(const std::string &path, std::unique_ptr<ReportSink> (*make)(FILE *),
+               std::string *error);
   void Begin(const RunInfo &info);
   void Frame(const FrameResult &result);
   void Dropped(const DroppedResult &dropped);
   void End(const Summary &summary);
-  // Flushes every report. Returns false when some report was not written
-  // whole.
-  bool Flush();
-  bool Failed() const { return failed_; }
+  // Flushes every report and puts each report file written whole in place;
+  // one that was not keeps what its file held. Returns false when some
+  // report was not written whole.
+  bool Finish();
 
  private:
   struct Entry {
+    std::unique_ptr<ReportOutput> output;  // null for a stream; outlives the sink
     std::unique_ptr<ReportSink> sink;
     FILE *out;
     std::string name;
     bool failed;
   };
+  // Gives the event to every report still written.
+  template <typename Event>
+  void Send(const Event &event);
   // After an event: notices a failed write of the entry's report.
   void Check(Entry *entry, int reason);
+  void Fail(Entry *entry, const std::string &reason);
 
   std::vector<Entry> entries_;
   bool failed_ = false;
-};
-
-// A report file, created when the run starts so that an unwritable path is
-// noticed before any work is done. The path "-" is standard output.
-class ReportFile {
- public:
-  ReportFile() = default;
-  ~ReportFile();
-  ReportFile(const ReportFile &) = delete;
-  ReportFile &operator=(const ReportFile &) = delete;
-
-  bool Open(const std::string &path, std::string *error);
-  FILE *file() const { return file_; }
-  // How messages name the report: "report PATH", "report on standard output".
-  const std::string &name() const { return name_; }
-  // Closes the file (Reports::Flush has written it); returns false with
-  // *error when the close failed.
-  bool Close(std::string *error);
-
- private:
-  FILE *file_ = nullptr;
-  std::string name_;
 };
 
 std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);
@@ -162,9 +152,6 @@ std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 // file writes it), "dpb 0000005b/0000001c opb 0000005b/0000001c" for MISR,
 // dashes when it is not known.
 std::string FormatSignature(const host::KindInfo &kind, const FrameResult &result);
-
-// The path of a report that goes to standard output.
-constexpr const char kStdoutPath[] = "-";
 
 // The one-line outcome: "PASS", "FAIL: 2 of 24 frames failed", ...
 std::string OutcomeLine(const RunInfo &info, const Summary &summary);

@@ -1,76 +1,42 @@
 // The HTML report: the JSON report of the same run, drawn as a page when the
-// run ends. The page is made from the JSON document so that it shows exactly
-// what the JSON report says; the document is held in memory until then.
+// run ends. The page's model is read from the JSON report's parts as they
+// come, so that it shows exactly what the JSON report says; it holds runs of
+// matches as runs, so that its memory grows with the faults, not with the
+// frames.
 #include <stdio.h>
-#include <stdlib.h>
-
-#include <nlohmann/json.hpp>
 
 #include "html_page.h"
 #include "report.h"
+#include "report_json.h"
+#include "stream_model.h"
 
 namespace framesig::cli {
 
 namespace {
 
-constexpr char kNoReportPage[] =
-    "<!DOCTYPE html>\n<html lang=\"en\"><meta charset=\"utf-8\"><title>framesig</title>"
-    "<p>The run's report could not be held in memory to draw this page.</p></html>\n";
-
 class HtmlReport : public ReportSink {
  public:
-  explicit HtmlReport(FILE *out) : out_(out) {
-    document_ = open_memstream(&text_, &size_);
-    if (document_ != nullptr) {
-      json_ = MakeJsonReport(document_);
-    }
-  }
-
-  ~HtmlReport() override {
-    if (document_ != nullptr) {
-      fclose(document_);
-    }
-    free(text_);
-  }
+  explicit HtmlReport(FILE *out) : out_(out) {}
 
   void Begin(const RunInfo &info) override {
-    if (json_) {
-      json_->Begin(info);
-    }
+    info_ = info;
+    head_ = JsonReportHead(info);
   }
 
-  void Frame(const FrameResult &result) override {
-    if (json_) {
-      json_->Frame(result);
-    }
-  }
-
-  void Dropped(const DroppedResult &dropped) override {
-    if (json_) {
-      json_->Dropped(dropped);
-    }
-  }
+  void Frame(const FrameResult &result) override { model_.Frame(JsonReportFrame(info_, result)); }
 
   void End(const Summary &summary) override {
-    nlohmann::json report = nlohmann::json::value_t::discarded;
-    if (json_) {
-      json_->End(summary);
-      fclose(document_);
-      document_ = nullptr;
-      report = nlohmann::json::parse(text_, text_ + size_, nullptr, false);
-    }
-    // Without the document the page says so rather than showing half a run.
-    const std::string page =
-        report.is_discarded() ? std::string(kNoReportPage) : html::StreamPage(report);
+    Json report = head_;
+    report.update(JsonReportTail(info_, summary));
+    const std::string page = html::StreamPage(model_.Finish(report, std::string()));
     fwrite(page.data(), 1, page.size(), out_);
   }
 
  private:
   FILE *out_;
-  FILE *document_ = nullptr;
-  char *text_ = nullptr;
-  size_t size_ = 0;
-  std::unique_ptr<ReportSink> json_;
+  RunInfo info_;
+  Json head_;  // the report's members before its frames
+  html::StreamModelBuilder model_;
 };
 
 }  // namespace

@@ -1,20 +1,16 @@
 // The JSON report: the run, every frame's result as it comes, then the
 // summary. Each frame's object is written as soon as the frame is checked,
 // so that a long run needs no memory for the report.
-#include <math.h>
+#include "report_json.h"
 
-#include <nlohmann/json.hpp>
+#include <math.h>
 
 #include "cli.h"
 #include "framesig.h"
-#include "report.h"
 
 namespace framesig::cli {
 
 namespace {
-
-// Members keep the order they are added in.
-using Json = nlohmann::ordered_json;
 
 constexpr double kMilliseconds = 1000.0;
 
@@ -57,28 +53,6 @@ Json MisrObject(const host::MisrSignature &s) {
   misr["opbLuma"] = Hex(s.opbLuma, "%08x");
   misr["opbChroma"] = Hex(s.opbChroma, "%08x");
   return misr;
-}
-
-Json FrameObject(const RunInfo &info, const FrameResult &result) {
-  Json frame;
-  frame["frame"] = result.frame;
-  frame["verdict"] = host::VerdictName(result.verdict);
-  frame["status"] = result.status;
-  if (info.kind.kind == VIDEO_CRC_MODE_MISR) {
-    frame["misr"] = result.hasSignature ? MisrObject(result.misr) : Json(nullptr);
-    frame["suspicious"] = result.suspicion == host::Suspicion::kNone
-                              ? Json(nullptr)
-                              : Json(host::SuspicionName(result.suspicion));
-  } else {
-    frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
-  }
-  const host::FrameCause &cause = result.cause;
-  const bool placed =
-      cause.hasCause && cause.cause != host::Cause::kRepeat && cause.cause != host::Cause::kExtra;
-  frame["cause"] = cause.hasCause ? Json(host::CauseName(cause.cause)) : Json(nullptr);
-  frame["refIndex"] = placed && cause.hasRefIndex ? Json(cause.refIndex) : Json(nullptr);
-  frame["displacement"] = cause.hasDisplacement ? Json(cause.displacement) : Json(nullptr);
-  return frame;
 }
 
 Json Indices(const std::vector<uint64_t> &entries) {
@@ -125,6 +99,58 @@ Json SummaryObject(const Summary &summary) {
   return object;
 }
 
+}  // namespace
+
+Json JsonReportHead(const RunInfo &info) {
+  Json head;
+  head["tool"] = kProgramName;
+  head["version"] = FRAMESIG_VERSION;
+  head["command"] = CommandName(info.command);
+  head["kind"] = info.kind.option;
+  head["referenceKind"] = Text(info.kind.kindName);
+  head["reference"] = Text(info.reference);
+  head["input"] = Text(info.input);
+  head["layout"] = Text(info.layout);
+  head["mode"] = Mode(info);
+  return head;
+}
+
+Json JsonReportFrame(const RunInfo &info, const FrameResult &result) {
+  Json frame;
+  frame["frame"] = result.frame;
+  frame["verdict"] = host::VerdictName(result.verdict);
+  frame["status"] = result.status;
+  if (info.kind.kind == VIDEO_CRC_MODE_MISR) {
+    frame["misr"] = result.hasSignature ? MisrObject(result.misr) : Json(nullptr);
+    frame["suspicious"] = result.suspicion == host::Suspicion::kNone
+                              ? Json(nullptr)
+                              : Json(host::SuspicionName(result.suspicion));
+  } else {
+    frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
+  }
+  const host::FrameCause &cause = result.cause;
+  const bool placed =
+      cause.hasCause && cause.cause != host::Cause::kRepeat && cause.cause != host::Cause::kExtra;
+  frame["cause"] = cause.hasCause ? Json(host::CauseName(cause.cause)) : Json(nullptr);
+  frame["refIndex"] = placed && cause.hasRefIndex ? Json(cause.refIndex) : Json(nullptr);
+  frame["displacement"] = cause.hasDisplacement ? Json(cause.displacement) : Json(nullptr);
+  return frame;
+}
+
+Json JsonReportTail(const RunInfo &info, const Summary &summary) {
+  Json tail;
+  tail["interrupted"] = summary.interrupted != 0;
+  tail["dropped"] = Indices(summary.diagnosis.dropped);
+  tail["repeated"] = Indices(summary.diagnosis.repeated);
+  tail["firstDivergence"] = DivergenceObject(summary.diagnosis.first);
+  tail["summary"] = SummaryObject(summary);
+  tail["result"] = Text(OutcomeLine(info, summary));
+  tail["error"] = summary.error.empty() ? Json(nullptr) : Text(summary.error);
+  return tail;
+}
+
+namespace {
+
 class JsonReport : public ReportSink {
  public:
   explicit JsonReport(FILE *out) : out_(out) {}
@@ -132,41 +158,31 @@ class JsonReport : public ReportSink {
   void Begin(const RunInfo &info) override {
     info_ = info;
     fputs("{", out_);
-    Member("tool", Json(kProgramName));
-    Member("version", Json(FRAMESIG_VERSION));
-    Member("command", Json(CommandName(info.command)));
-    Member("kind", Json(info.kind.option));
-    Member("referenceKind", Text(info.kind.kindName));
-    Member("reference", Text(info.reference));
-    Member("input", Text(info.input));
-    Member("layout", Text(info.layout));
-    Member("mode", Json(Mode(info)));
+    Members(JsonReportHead(info));
     fputs(",\n  \"frames\": [", out_);
   }
 
   void Frame(const FrameResult &result) override {
-    fprintf(out_, "%s\n    %s", firstFrame_ ? "" : ",", Dump(FrameObject(info_, result)).c_str());
+    const std::string frame = Dump(JsonReportFrame(info_, result));
+    fputs(firstFrame_ ? "\n    " : ",\n    ", out_);
+    fwrite(frame.data(), 1, frame.size(), out_);
     firstFrame_ = false;
   }
 
   void End(const Summary &summary) override {
     fputs(firstFrame_ ? "]" : "\n  ]", out_);
-    Member("interrupted", Json(summary.interrupted != 0));
-    Member("dropped", Indices(summary.diagnosis.dropped));
-    Member("repeated", Indices(summary.diagnosis.repeated));
-    Member("firstDivergence", DivergenceObject(summary.diagnosis.first));
-    Member("summary", SummaryObject(summary));
-    Member("result", Text(OutcomeLine(info_, summary)));
-    Member("error", summary.error.empty() ? Json(nullptr) : Text(summary.error));
+    Members(JsonReportTail(info_, summary));
     fputs("\n}\n", out_);
   }
 
  private:
-  // One top-level member, on a line of its own.
-  void Member(const char *key, const Json &value) {
-    fprintf(out_, "%s\n  %s: %s", firstMember_ ? "" : ",", Dump(Json(key)).c_str(),
-            Dump(value).c_str());
-    firstMember_ = false;
+  // Top-level members, each on a line of its own.
+  void Members(const Json &members) {
+    for (const auto &member : members.items()) {
+      fprintf(out_, "%s\n  %s: %s", firstMember_ ? "" : ",", Dump(Json(member.key())).c_str(),
+              Dump(member.value()).c_str());
+      firstMember_ = false;
+    }
   }
 
   FILE *out_;

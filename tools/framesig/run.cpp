@@ -98,26 +98,21 @@ class StreamRun {
   bool OpenReports(std::string *error) {
     // A JSON or JUnit report on standard output takes the text report's place.
     if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath) {
-      reports_.Add(MakeTextReport(stdout, options_.quiet, &progress_), stdout,
-                   "the report to standard output");
+      reports_.AddStream(MakeTextReport(stdout, options_.quiet, &progress_), stdout,
+                         "the report to standard output");
     }
-    if (!options_.jsonPath.empty()) {
-      if (!json_.Open(options_.jsonPath, error)) {
+    const struct {
+      const std::string &path;
+      std::unique_ptr<ReportSink> (*make)(FILE *);
+    } files[] = {
+        {options_.jsonPath, MakeJsonReport},
+        {options_.junitPath, MakeJunitReport},
+        {options_.htmlPath, MakeHtmlReport},
+    };
+    for (const auto &file : files) {
+      if (!file.path.empty() && !reports_.AddFile(file.path, file.make, error)) {
         return false;
       }
-      reports_.Add(MakeJsonReport(json_.file()), json_.file(), json_.name());
-    }
-    if (!options_.junitPath.empty()) {
-      if (!junit_.Open(options_.junitPath, error)) {
-        return false;
-      }
-      reports_.Add(MakeJunitReport(junit_.file()), junit_.file(), junit_.name());
-    }
-    if (!options_.htmlPath.empty()) {
-      if (!html_.Open(options_.htmlPath, error)) {
-        return false;
-      }
-      reports_.Add(MakeHtmlReport(html_.file()), html_.file(), html_.name());
     }
     return true;
   }
@@ -441,15 +436,7 @@ class StreamRun {
     diagnosis_.Finish(summary_.error.empty() && summary_.interrupted == 0);
     summary_.seconds = MonotonicSeconds() - started_;
     reports_.End(summary_);
-    const bool written = reports_.Flush();
-    // Both report files are closed, whatever became of the first; a report
-    // already said to have failed is not said again.
-    for (ReportFile *file : {&json_, &junit_, &html_}) {
-      std::string error;
-      if (!file->Close(&error) && !reports_.Failed()) {
-        PrintError(error);
-      }
-    }
+    const bool written = reports_.Finish();
     if (!summary_.error.empty()) {
       PrintError(summary_.error);
     }
@@ -474,9 +461,6 @@ class StreamRun {
   host::RecordedCrc recorded_;
   Progress progress_;
   Reports reports_;
-  ReportFile json_;
-  ReportFile junit_;
-  ReportFile html_;
   Summary summary_;
   double started_ = 0;
   VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC

@@ -20,17 +20,16 @@ std::string Page(const std::string &title, const std::string &body) {
 
 }  // namespace
 
-std::string StreamPage(const nlohmann::json &checkReport) {
-  const StreamModel model = ReadStream(checkReport, "");
+std::string StreamPage(const StreamModel &model) {
   return Page("framesig: " + model.name,
               "<h1>framesig check</h1>" + StreamSection(model, "stream"));
 }
 
-std::string SuitePage(const std::vector<nlohmann::json> &suiteReports) {
+std::string SuitePage(const std::vector<Json> &suiteReports) {
   std::string title = "framesig suite:";
   std::string body;
   for (size_t i = 0; i < suiteReports.size(); ++i) {
-    const nlohmann::json &suite = suiteReports[i];
+    const Json &suite = suiteReports[i];
     const auto name = suite.find("suite");
     title += " " + (name != suite.end() && name->is_string() ? name->get<std::string>()
                                                              : std::string("suite"));

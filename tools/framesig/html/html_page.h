@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "stream_model.h"
 
 namespace framesig::html {
 
-// The page of one stream, from its check report (the JSON report's object).
-std::string StreamPage(const nlohmann::json &checkReport);
+// The page of one stream, from the model of its check report.
+std::string StreamPage(const StreamModel &model);
 
 // The page of one or more suites (a merge may hold several manifests), from
 // their suite reports: each suite's overview, then a section per stream.
-std::string SuitePage(const std::vector<nlohmann::json> &suiteReports);
+std::string SuitePage(const std::vector<Json> &suiteReports);
 
 }  // namespace framesig::html
 

@@ -3,6 +3,7 @@
 #ifndef FRAMESIG_TOOLS_HTML_STREAM_MODEL_H
 #define FRAMESIG_TOOLS_HTML_STREAM_MODEL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <map>
@@ -13,13 +14,28 @@
 
 namespace framesig::html {
 
+// The JSON of the reports the pages are drawn from, its members in the
+// order the reports write them.
+using Json = nlohmann::ordered_json;
+
 constexpr int64_t kNoPosition = -1;
 
+// Past this many frames an expanded bin lists only the frames that are not
+// matches, so that a night-long stream still gives a page a browser opens.
+constexpr size_t kFullDetailLimit = 100000;
+
+// A frame in input order, or past kFullDetailLimit frames, where the page
+// draws no match on its own, a run of matches that follow each other (frame
+// numbers and reference entries counting up by one): the model then grows
+// with the faults, not with the frames.
 struct FrameMark {
-  uint64_t frame = 0;
+  uint64_t position = 0;            // the place of its (first) frame in input order
+  uint64_t count = 1;               // its frames: more than 1 only in a run of matches
+  uint64_t frame = 0;               // the number of its (first) frame
   std::string cause;                // data-cause: the report's cause, or what stands in for it
-  std::string description;          // the tooltip and accessible name
+  std::string description;          // the tooltip and accessible name; empty in a run
   int64_t belongsAt = kNoPosition;  // a moved frame: the input position its entry has
+  int64_t refIndex = kNoPosition;   // the (first) frame's reference entry
 };
 
 struct DroppedMark {
@@ -38,14 +54,39 @@ struct StreamModel {
   std::string diagnosis;
   std::string firstDivergence;  // "frame 9, reference entry 9", or "" when none
   bool passed = false;
-  std::vector<FrameMark> frames;
+  uint64_t frameCount = 0;
+  std::vector<FrameMark> frames;  // in input order, covering positions 0 to frameCount
   std::vector<DroppedMark> dropped;
-  std::map<std::string, uint64_t> counts;  // marks per cause
+  std::map<std::string, uint64_t> counts;  // frames per cause, and the dropped entries
+
+  // The index in frames of the mark that holds the frame at position
+  // (below frameCount).
+  size_t MarkAt(uint64_t position) const;
+  // The number of the frame at position (below frameCount).
+  uint64_t FrameAt(uint64_t position) const;
 };
 
-// The model of a check report; name overrides the report's input as the
-// stream's name when not empty.
-StreamModel ReadStream(const nlohmann::json &report, const std::string &name);
+// Builds the model of a check report from its frames, one at a time as they
+// come, and then its other members.
+class StreamModelBuilder {
+ public:
+  void Frame(const Json &frame);
+  // The model, the builder's last use, with the members of report other
+  // than its frames; name overrides the report's input as the stream's name
+  // when not empty.
+  StreamModel Finish(const Json &report, const std::string &name);
+
+ private:
+  // Joins the matches held one by one into runs, once past kFullDetailLimit.
+  void JoinMatches();
+
+  StreamModel model_;
+  bool joined_ = false;
+};
+
+// The model of a whole check report; name overrides the report's input as
+// the stream's name when not empty.
+StreamModel ReadStream(const Json &report, const std::string &name);
 
 }  // namespace framesig::html
 

@@ -15,8 +15,6 @@ namespace framesig::html {
 
 namespace {
 
-using nlohmann::json;
-
 struct SuiteStream {
   size_t order = 0;  // place in the manifest
   std::string name;
@@ -27,18 +25,31 @@ struct SuiteStream {
   StreamModel model;
 };
 
-std::string Text(const json &object, const char *key) {
+std::string Text(const Json &object, const char *key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::vector<SuiteStream> ReadStreams(const json &suite) {
+// The result with its reason, which may already name it ("FAIL (...)").
+std::string ResultText(const SuiteStream &stream) {
+  if (stream.reason.empty()) {
+    return stream.result;
+  }
+  std::string upper = stream.result;
+  for (char &c : upper) {
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  }
+  return stream.reason.compare(0, upper.size(), upper) == 0 ? stream.reason
+                                                            : stream.result + ": " + stream.reason;
+}
+
+std::vector<SuiteStream> ReadStreams(const Json &suite) {
   std::vector<SuiteStream> streams;
   const auto list = suite.find("streams");
   if (list == suite.end() || !list->is_array()) {
     return streams;
   }
-  for (const json &entry : *list) {
+  for (const Json &entry : *list) {
     if (!entry.is_object()) {
       continue;
     }
@@ -55,12 +66,16 @@ std::vector<SuiteStream> ReadStreams(const json &suite) {
     if (report != entry.end() && report->is_object()) {
       stream.hasReport = true;
       stream.model = ReadStream(*report, stream.name);
-      stream.frames = std::max<uint64_t>(stream.frames, stream.model.frames.size());
+      stream.frames = std::max<uint64_t>(stream.frames, stream.model.frameCount);
+      // The stream's result, not its check's: a check that passed is no pass
+      // of a stream whose decoder failed.
+      stream.model.result = ResultText(stream);
+      stream.model.passed = stream.result == "pass";
     }
     if (stream.model.firstDivergence.empty()) {
       const auto first = entry.find("firstDivergence");
       if (first != entry.end() && first->is_object()) {
-        json wrapper = {{"firstDivergence", *first}};
+        Json wrapper = {{"firstDivergence", *first}};
         stream.model.firstDivergence = ReadStream(wrapper, "").firstDivergence;
       }
     }
@@ -69,7 +84,7 @@ std::vector<SuiteStream> ReadStreams(const json &suite) {
   return streams;
 }
 
-uint64_t Total(const json &suite, const char *key) {
+uint64_t Total(const Json &suite, const char *key) {
   const auto totals = suite.find("totals");
   if (totals == suite.end() || !totals->is_object()) {
     return 0;
@@ -82,7 +97,7 @@ std::string Count(uint64_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Headline(const json &suite) {
+std::string Headline(const Json &suite) {
   const std::string name = Text(suite, "suite");
   std::string html = "<header><h1>Suite " + Escape(name.empty() ? "suite" : name) + "</h1>";
   html += "<p class=\"totals\"><span><b>" + Count(Total(suite, "streams"), "stream", "streams") +
@@ -107,19 +122,6 @@ std::string Headline(const json &suite) {
   return html + "</p></header>";
 }
 
-// The result with its reason, which may already name it ("FAIL (...)").
-std::string ResultText(const SuiteStream &stream) {
-  if (stream.reason.empty()) {
-    return stream.result;
-  }
-  std::string upper = stream.result;
-  for (char &c : upper) {
-    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  }
-  return stream.reason.compare(0, upper.size(), upper) == 0 ? stream.reason
-                                                            : stream.result + ": " + stream.reason;
-}
-
 std::string Row(const SuiteStream &stream, const std::string &id) {
   const bool passed = stream.result == "pass";
   const std::string resultText = ResultText(stream);
@@ -141,7 +143,7 @@ std::string Section(const SuiteStream &stream, const std::string &id) {
 
 }  // namespace
 
-std::string SuiteOverview(const json &suite, const std::string &idPrefix) {
+std::string SuiteOverview(const Json &suite, const std::string &idPrefix) {
   std::vector<SuiteStream> streams = ReadStreams(suite);
   // Failures first, each group in manifest order.
   std::stable_sort(streams.begin(), streams.end(), [](const SuiteStream &a, const SuiteStream &b) {

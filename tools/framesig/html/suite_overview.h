@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "stream_model.h"
 
 namespace framesig::html {
 
 // idPrefix keeps the ids of several suites on one page apart.
-std::string SuiteOverview(const nlohmann::json &suiteReport, const std::string &idPrefix);
+std::string SuiteOverview(const Json &suiteReport, const std::string &idPrefix);
 
 }  // namespace framesig::html
 

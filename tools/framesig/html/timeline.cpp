@@ -63,27 +63,29 @@ std::string MovedArc(double from, double to) {
          Number(middle) + ",0 " + Number(to) + "," + Number(kArcSpace) + "\"/>";
 }
 
-// The marks of frames [first, last) and of the entries dropped before them,
-// laid out from x 0 with the given width per frame.
-std::string Marks(const StreamModel &model, size_t first, size_t last, double width,
+// The marks of the frames at positions [first, last) and of the entries
+// dropped before them, laid out from x 0 with the given width per frame.
+std::string Marks(const StreamModel &model, uint64_t first, uint64_t last, double width,
                   bool matchesToo) {
   std::string svg;
-  const uint64_t base = first < model.frames.size() ? model.frames[first].frame : 0;
-  for (size_t i = first; i < last; ++i) {
+  const uint64_t base = first < model.frameCount ? model.FrameAt(first) : 0;
+  const size_t from = first < model.frameCount ? model.MarkAt(first) : model.frames.size();
+  for (size_t i = from; i < model.frames.size() && model.frames[i].position < last; ++i) {
     const FrameMark &mark = model.frames[i];
+    // Runs of matches are made only where matches are not drawn.
     if (!matchesToo && mark.cause == "match") {
       continue;
     }
-    const double x = static_cast<double>(i - first) * width;
+    const double x = static_cast<double>(mark.position - first) * width;
     svg += FrameRect(mark, x, width);
     if (mark.belongsAt != kNoPosition) {
       const double to = (static_cast<double>(mark.belongsAt) - static_cast<double>(base)) * width;
       svg += MovedArc(x + width / 2, std::max(0.0, to + width / 2));
     }
   }
-  const uint64_t end = last < model.frames.size() ? model.frames[last].frame : UINT64_MAX;
+  const uint64_t end = last < model.frameCount ? model.FrameAt(last) : UINT64_MAX;
   for (const DroppedMark &drop : model.dropped) {
-    const bool atEnd = last == model.frames.size() && drop.position >= base;
+    const bool atEnd = last == model.frameCount && drop.position >= base;
     if ((drop.position >= base && drop.position < end) || atEnd) {
       svg += DropTriangle(drop, static_cast<double>(drop.position - base) * width);
     }
@@ -91,18 +93,19 @@ std::string Marks(const StreamModel &model, size_t first, size_t last, double wi
   return svg;
 }
 
-// The most severe cause among frames [first, last) and the entries dropped
-// before them.
-std::string WorstCause(const StreamModel &model, size_t first, size_t last) {
+// The most severe cause among the frames at positions [first, last) and the
+// entries dropped before them.
+std::string WorstCause(const StreamModel &model, uint64_t first, uint64_t last) {
   const CauseStyle *worst = nullptr;
-  for (size_t i = first; i < last; ++i) {
+  for (size_t i = model.MarkAt(first); i < model.frames.size() && model.frames[i].position < last;
+       ++i) {
     const CauseStyle &style = StyleOf(model.frames[i].cause);
     if (worst == nullptr || style.severity > worst->severity) {
       worst = &style;
     }
   }
-  const uint64_t from = model.frames[first].frame;
-  const uint64_t to = last < model.frames.size() ? model.frames[last].frame : UINT64_MAX;
+  const uint64_t from = model.FrameAt(first);
+  const uint64_t to = last < model.frameCount ? model.FrameAt(last) : UINT64_MAX;
   for (const DroppedMark &drop : model.dropped) {
     const CauseStyle &style = StyleOf("dropped");
     if (drop.position >= from && drop.position < to && style.severity > worst->severity) {
@@ -113,17 +116,17 @@ std::string WorstCause(const StreamModel &model, size_t first, size_t last) {
 }
 
 std::string DirectStrip(const StreamModel &model) {
-  const double count = static_cast<double>(std::max<size_t>(1, model.frames.size()));
+  const double count = static_cast<double>(std::max<uint64_t>(1, model.frameCount));
   const double width = std::min(kMaxMarkWidth, std::max(kMinMarkWidth, kStripWidth / count));
   const double total = width * count + kDropHalfWidth;
   return "<div class=\"scroll\">" +
-         SvgOpen(total, kStripHeight, "frames 0 to " + std::to_string(model.frames.size())) +
-         Marks(model, 0, model.frames.size(), width, true) + "</svg></div>";
+         SvgOpen(total, kStripHeight, "frames 0 to " + std::to_string(model.frameCount)) +
+         Marks(model, 0, model.frameCount, width, true) + "</svg></div>";
 }
 
 std::string BinnedStrip(const StreamModel &model, const std::string &id) {
-  const size_t frames = model.frames.size();
-  const size_t binSize = (frames + kBinCount - 1) / kBinCount;
+  const uint64_t frames = model.frameCount;
+  const uint64_t binSize = (frames + kBinCount - 1) / kBinCount;
   const bool matchesToo = frames <= kFullDetailLimit;
   std::string strip = SvgOpen(kStripWidth, kArcSpace + kMarkHeight,
                               "bins of " + std::to_string(binSize) +
@@ -131,12 +134,12 @@ std::string BinnedStrip(const StreamModel &model, const std::string &id) {
                                   "bin to see its frames");
   std::string details;
   size_t bin = 0;
-  for (size_t first = 0; first < frames; first += binSize, ++bin) {
-    const size_t last = std::min(frames, first + binSize);
+  for (uint64_t first = 0; first < frames; first += binSize, ++bin) {
+    const uint64_t last = std::min(frames, first + binSize);
     const std::string worst = WorstCause(model, first, last);
     const std::string detailId = id + "-bin-" + std::to_string(bin);
-    const std::string range = "frames " + std::to_string(model.frames[first].frame) + " to " +
-                              std::to_string(model.frames[last - 1].frame);
+    const std::string range = "frames " + std::to_string(model.FrameAt(first)) + " to " +
+                              std::to_string(model.FrameAt(last - 1));
     strip += "<rect class=\"bin c-" + Slug(worst) + "\" x=\"" +
              Number(static_cast<double>(bin) * kBinWidth) + "\" y=\"" + Number(kArcSpace) +
              "\" width=\"" + Number(kBinWidth) + "\" height=\"" + Number(kMarkHeight) +
@@ -156,28 +159,28 @@ std::string BinnedStrip(const StreamModel &model, const std::string &id) {
 }  // namespace
 
 std::string Timeline(const StreamModel &model, const std::string &id) {
-  if (model.frames.empty()) {
+  if (model.frameCount == 0) {
     std::string svg = SvgOpen(kStripWidth, kStripHeight, "no frames");
     for (const DroppedMark &drop : model.dropped) {
       svg += DropTriangle(drop, kDropHalfWidth + static_cast<double>(drop.ref) * kDetailMarkWidth);
     }
     return "<div class=\"scroll\">" + svg + "</svg></div>";
   }
-  return model.frames.size() <= kDirectLimit ? DirectStrip(model) : BinnedStrip(model, id);
+  return model.frameCount <= kDirectLimit ? DirectStrip(model) : BinnedStrip(model, id);
 }
 
 std::string MiniTimeline(const StreamModel &model) {
-  const size_t frames = model.frames.size();
+  const uint64_t frames = model.frameCount;
   if (frames == 0) {
     return "";
   }
-  const size_t binSize = (frames + kMiniBinCount - 1) / kMiniBinCount;
-  const size_t bins = (frames + binSize - 1) / binSize;
+  const uint64_t binSize = (frames + kMiniBinCount - 1) / kMiniBinCount;
+  const uint64_t bins = (frames + binSize - 1) / binSize;
   const double binWidth = kMiniWidth / static_cast<double>(bins);
   std::string svg = "<svg class=\"mini\" width=\"" + Number(kMiniWidth) + "\" height=\"" +
                     Number(kMiniHeight) + "\" aria-hidden=\"true\" focusable=\"false\">";
   size_t bin = 0;
-  for (size_t first = 0; first < frames; first += binSize, ++bin) {
+  for (uint64_t first = 0; first < frames; first += binSize, ++bin) {
     const std::string worst = WorstCause(model, first, std::min(frames, first + binSize));
     svg += "<rect class=\"c-" + Slug(worst) + "\" x=\"" +
            Number(static_cast<double>(bin) * binWidth) + "\" width=\"" + Number(binWidth) +

@@ -14,9 +14,6 @@ namespace framesig::html {
 // Streams up to this many frames get a mark per frame in the strip; longer
 // ones a strip of bins, each of which expands into its frames' marks.
 constexpr size_t kDirectLimit = 3000;
-// Past this many frames an expanded bin lists only the frames that are not
-// matches, so that a night-long stream still gives a page a browser opens.
-constexpr size_t kFullDetailLimit = 100000;
 
 // The interactive strip of a stream section; id prefixes the ids it makes.
 std::string Timeline(const StreamModel &model, const std::string &id);

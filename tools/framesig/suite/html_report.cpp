@@ -12,7 +12,7 @@ namespace {
 class HtmlWriter : public ReportWriter {
  public:
   bool Write(const std::vector<SuiteReport> &suites, FILE *out, std::string *) override {
-    std::vector<nlohmann::json> documents;
+    std::vector<html::Json> documents;
     documents.reserve(suites.size());
     for (const SuiteReport &suite : suites) {
       documents.emplace_back(ToJson(suite));

@@ -4,6 +4,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <exception>
+#include <new>
+
+#include "../report_output.h"
+
 namespace framesig::suite {
 
 namespace {
@@ -14,25 +19,36 @@ std::string Plural(uint64_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Whether the writer gave the whole report; a report that finds no memory
+// fails alone.
+bool Written(const std::vector<SuiteReport> &suites, ReportWriter *writer, FILE *out,
+             std::string *reason) {
+  try {
+    return writer->Write(suites, out, reason);
+  } catch (const std::bad_alloc &) {
+    *reason = strerror(ENOMEM);
+  } catch (const std::exception &failure) {
+    *reason = failure.what();
+  }
+  return false;
+}
+
+// The report is put in place only when the writer gave all of it.
 bool WriteOne(const std::vector<SuiteReport> &suites, ReportWriter *writer, const std::string &path,
               const char *format, std::string *error) {
   const std::string failure = "cannot write the " + std::string(format) + " report " + path + ": ";
-  FILE *out = path == kStdout ? stdout : fopen(path.c_str(), "w");
-  if (out == nullptr) {
-    *error = failure + strerror(errno);
+  cli::ReportOutput output;
+  std::string reason;
+  if (!output.Open(path, &reason)) {
+    *error = failure + reason;
     return false;
   }
-  if (!writer->Write(suites, out, error)) {
-    if (out != stdout) {
-      fclose(out);
-    }
+  if (!Written(suites, writer, output.file(), &reason)) {
+    *error = failure + reason;
     return false;
   }
-  const bool flushed = fflush(out) == 0 && ferror(out) == 0;
-  const int reason = errno;
-  const bool closed = out == stdout || fclose(out) == 0;
-  if (!flushed || !closed) {
-    *error = failure + strerror(flushed ? errno : reason);
+  if (!output.Commit(&reason)) {
+    *error = failure + reason;
     return false;
   }
   return true;
@@ -89,16 +105,23 @@ bool WriteReports(const std::vector<SuiteReport> &suites,
   for (const ReportRequest &request : requests) {
     textToStdout = textToStdout && request.path != kStdout;
   }
+  // A report that cannot be written stops none of the others.
+  std::vector<std::string> failures;
   for (const ReportRequest &request : requests) {
+    std::string failure;
     if (!WriteOne(suites, request.format->make().get(), request.path, request.format->option,
-                  error)) {
-      return false;
+                  &failure)) {
+      failures.push_back(failure);
     }
   }
-  if (textToStdout) {
-    return WriteOne(suites, MakeTextWriter().get(), kStdout, "text", error);
+  std::string failure;
+  if (textToStdout && !WriteOne(suites, MakeTextWriter().get(), kStdout, "text", &failure)) {
+    failures.push_back(failure);
   }
-  return true;
+  for (const std::string &each : failures) {
+    *error += (error->empty() ? "" : "; ") + each;
+  }
+  return failures.empty();
 }
 
 std::string TotalsLine(const Totals &totals) {

@@ -50,8 +50,9 @@ struct ReportRequest {
 };
 
 // Writes every requested report and, unless one of them goes to standard
-// output, the text summary there. Returns false with the reason of the first
-// report that could not be written.
+// output, the text summary there, each whole or not at all (a report that
+// cannot be written leaves its file as it was and stops none of the others).
+// Returns false with the reasons of those that could not be written.
 bool WriteReports(const std::vector<SuiteReport> &suites,
                   const std::vector<ReportRequest> &requests, std::string *error);
 

@@ -1,8 +1,12 @@
 """Reads what the HTML report tests compare, with Python's own parsers.
 
   html_page_check.py json REPORT      causes counted in a JSON check or suite report
-  html_page_check.py dom PAGE         marks and rows counted in a browser's DOM dump
+  html_page_check.py dom PAGE         marks and rows counted in a page or a browser's DOM dump
   html_page_check.py png IMAGE W H    whether a screenshot has that size and is not blank
+
+A suite's streams are also counted by their result and the badge their
+section shows ("section-error-fail 1"): from the JSON, the badge a stream of
+that result has; from the page, the badge its section does have.
 
 Each prints "key value" lines, sorted, for the test to compare.
 """
@@ -34,6 +38,8 @@ def json_counts(path):
         for stream in report["streams"]:
             counts["rows"] += 1
             counts["result-" + stream["result"]] += 1
+            badge = "pass" if stream["result"] == "pass" else "fail"
+            counts["section-%s-%s" % (stream["result"], badge)] += 1
             if stream.get("report"):
                 stream_causes(stream["report"], counts)
     else:
@@ -45,9 +51,21 @@ class MarkCounter(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.counts = collections.Counter()
+        self.row_result = None      # the result of the overview row being read
+        self.row_results = {}       # section id -> its row's result
+        self.section = None         # the id of the stream section being read
+        self.section_badges = {}    # section id -> "pass" or "fail"
 
     def handle_starttag(self, tag, attrs):
         attributes = dict(attrs)
+        classes = (attributes.get("class") or "").split()
+        if tag == "a" and self.row_result is not None and "href" in attributes:
+            self.row_results[attributes["href"].lstrip("#")] = self.row_result
+        if tag == "section" and "stream" in classes:
+            self.section = attributes.get("id")
+        if (tag == "span" and "result" in classes and self.section is not None
+                and self.section not in self.section_badges):
+            self.section_badges[self.section] = "pass" if "pass" in classes else "fail"
         if "data-cause" in attributes:
             self.counts[attributes["data-cause"]] += 1
         if "data-frame" in attributes:
@@ -57,14 +75,28 @@ class MarkCounter(html.parser.HTMLParser):
         if tag == "tr" and "data-stream" in attributes:
             self.counts["rows"] += 1
             self.counts["result-" + attributes.get("data-result", "")] += 1
+            self.row_result = attributes.get("data-result", "")
 
     handle_startendtag = handle_starttag
+
+    def handle_endtag(self, tag):
+        if tag == "tr":
+            self.row_result = None
+        if tag == "section":
+            self.section = None
+
+    def close(self):
+        super().close()
+        for section, badge in self.section_badges.items():
+            if section in self.row_results:
+                self.counts["section-%s-%s" % (self.row_results[section], badge)] += 1
 
 
 def dom_counts(path):
     parser = MarkCounter()
     with open(path, encoding="utf-8") as f:
         parser.feed(f.read())
+    parser.close()
     return parser.counts
 
 
