@@ -47,7 +47,7 @@ void SetIndices(GstStructure *s, const char *field, const std::vector<uint64_t> 
   gst_structure_take_value(s, field, &array);
 }
 
-void SetDiagnosis(GstStructure *s, const DiagnosisEnd &diagnosis) {
+void SetDiagnosis(GstStructure *s, const host::CauseSummary &diagnosis) {
   if (!diagnosis.aligned && !diagnosis.searched) {
     return;
   }

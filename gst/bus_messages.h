@@ -32,7 +32,7 @@ struct StreamEnd {
   bool unreachedKnown = false;  // a sequential check: entries left after the last frame
   uint64_t unreached = 0;
   bool misr = false;
-  DiagnosisEnd diagnosis;
+  host::CauseSummary diagnosis;
   // A recording that did not replace its reference: "; REF is unchanged,
   // ..." (RecordingTarget::Outcome).
   std::string recordingOutcome;

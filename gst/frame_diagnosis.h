@@ -1,24 +1,18 @@
-// The causes of a checked stream, for the bus: every frame is handed to the
-// alignment with the reference (a sequential check) or to the look-up tally
-// (a search), held until its cause is known, and released in frame order.
-// The summary gets the counts of the causes, the dropped entries and the
-// diagnosis in plain words.
+// The causes of a checked stream, for the bus: every frame goes through the
+// cause queue (host::CauseQueue) and is released in frame order with its
+// cause.
 #ifndef FRAMESIG_GST_FRAME_DIAGNOSIS_H
 #define FRAMESIG_GST_FRAME_DIAGNOSIS_H
 
 #include <stdint.h>
 
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gst/gst.h>
 
-#include "diagnosis/diagnosis_tally.h"
-#include "diagnosis/search_tally.h"
-#include "diagnosis/signature.h"
-#include "diagnosis/stream_diagnosis.h"
+#include "diagnosis/cause_queue.h"
 #include "stream_check.h"
 
 namespace framesig::gst {
@@ -30,17 +24,7 @@ struct HeldFrame {
   FrameOutcome outcome;
 };
 
-// What the diagnosis found, for the summary.
-struct DiagnosisEnd {
-  bool aligned = false;   // a sequential check: every aligned frame has a cause
-  bool searched = false;  // a search: dropped and repeated entries only
-  uint64_t causes[host::kCauseCount] = {};
-  std::vector<uint64_t> dropped;
-  std::vector<uint64_t> repeated;
-  std::string paragraph;  // empty when nothing is wrong
-};
-
-class FrameDiagnosis : public host::DiagnosisSink {
+class FrameDiagnosis : private host::CauseListener {
  public:
   // A recording passes every frame straight on. A CRC reference is read
   // here, a MISR reference at the first frame with a set (its shape cuts the
@@ -55,31 +39,16 @@ class FrameDiagnosis : public host::DiagnosisSink {
   // end, so entries no frame reached are dropped.
   void Finish(bool wholeReference, std::vector<HeldFrame> *ready);
 
-  DiagnosisEnd End() const;
+  // The counts of the causes, the dropped entries and the diagnosis in
+  // plain words, for the summary.
+  host::CauseSummary End() const { return queue_.Summary(); }
 
  private:
-  struct Held {
-    HeldFrame frame;
-    bool aligned;
-    bool told;  // its cause has come
-  };
+  void OnRelease(const host::FrameCause &cause) override;
+  void OnDropped(const host::DroppedEntry &entry, uint64_t value) override;
 
-  void OnFrame(const host::FrameCause &cause) override;
-  void OnDropped(const host::DroppedEntry &entry) override;
-  void ReadMisrTable(const host::MisrShape &shape);
-  void Start();
-  void Release();
-  uint64_t InputFrame(uint64_t aligned) const;
-
-  CheckSettings settings_;
-  bool active_ = false;
-  bool tableRead_ = false;
-  host::SignatureTable table_;
-  std::unique_ptr<host::StreamDiagnosis> stream_;
-  std::unique_ptr<host::SearchTally> search_;
-  host::DiagnosisTally tally_;
-  std::deque<Held> held_;
-  std::vector<uint64_t> unaligned_;          // frames the alignment never saw, in order
+  host::CauseQueue queue_{this};
+  std::deque<HeldFrame> held_;               // the frames the queue holds, oldest first
   std::vector<HeldFrame> *ready_ = nullptr;  // where released frames go, during a call
 };
 

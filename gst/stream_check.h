@@ -1,5 +1,5 @@
 // One stream's checker: binds the reference as the framesig command does and
-// turns each frame's library status into the command's verdict.
+// hands each frame to the host's frame check (host::FrameCheck).
 #ifndef FRAMESIG_GST_STREAM_CHECK_H
 #define FRAMESIG_GST_STREAM_CHECK_H
 
@@ -9,12 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "checker/recorded_crc.h"
+#include "checker/frame_check.h"
 #include "checker/recording_target.h"
 #include "checker/verdict.h"
 #include "diagnosis/cause.h"
-#include "diagnosis/misr_key.h"
-#include "diagnosis/signature.h"
+#include "diagnosis/frame_identity.h"
 #include "frame/frame_set.h"
 #include "framesig.h"
 
@@ -34,22 +33,13 @@ struct CheckSettings {
 // library.
 constexpr int32_t kNotHandedToLibrary = -1;
 
-// What the alignment with the reference knows of a frame besides its
-// verdict.
-struct FrameIdentity {
-  bool aligned = true;  // false: a frame the alignment never sees (a skipped MISR frame)
-  host::FrameKey key = host::FrameKey::None();
-  bool hasShape = false;  // MISR kind: how its set lies in the reference
-  host::MisrShape shape;
-};
-
 struct FrameOutcome {
   host::Verdict verdict = host::Verdict::kError;
   int32_t status = kNotHandedToLibrary;
   std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures
   std::string suspicion;  // MISR: "all zeros" or "all ones" when a register looks dead
   std::string reason;     // why a frame was refused before the library saw it
-  FrameIdentity identity;
+  host::FrameIdentity identity;
   host::FrameCause cause;  // filled by the diagnosis of a check
   bool Failed() const { return host::VerdictFails(verdict); }
 };
@@ -101,19 +91,15 @@ class StreamCheck {
   void Close();
 
  private:
-  void CountRecorded(host::Verdict verdict);
-  bool WriteFailed(std::string *error) const;
+  bool Take(const host::FrameCheckResult &checked, FrameOutcome *outcome, std::string *error);
+  bool WriteFailed(int reason, std::string *error) const;
   void CloseCheckers();
-  host::FrameKey DuplicateCrc(const uint8_t *frame, const VideoCRCFrameInfo &info,
-                              int32_t semiPlanar);
 
   CheckSettings settings_;
   VideoCRCCheckerHandle handle_ = {};
   bool bound_ = false;
-  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
-  bool probeBound_ = false;
+  host::FrameCheck check_;
   host::FrameSet skip_;
-  host::RecordedCrc recorded_;
   std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;
 };

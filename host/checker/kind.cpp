@@ -43,21 +43,28 @@ KindInfo DescribeKind(uint32_t kind) {
   return info;
 }
 
+bool KindOfExtension(const std::string &path, uint32_t *kind) {
+  const std::string extension = Extension(path);
+  if (extension.empty()) {
+    return false;
+  }
+  for (uint32_t candidate : kKinds) {
+    if (DescribeKind(candidate).extension == extension) {
+      *kind = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ResolveKind(const std::string &path, KindChoice choice, uint32_t *kind, std::string *error) {
   // The library reads and writes references as files of its own.
   if (path == "-") {
     *error = "a reference is a file: '-' (standard input or output) cannot be one";
     return false;
   }
-  const std::string extension = Extension(path);
-  bool known = false;
   uint32_t byExtension = VIDEO_CRC_MODE_CRC;
-  for (uint32_t candidate : kKinds) {
-    if (!extension.empty() && DescribeKind(candidate).extension == extension) {
-      known = true;
-      byExtension = candidate;
-    }
-  }
+  const bool known = KindOfExtension(path, &byExtension);
   if (choice == KindChoice::kFromExtension) {
     if (!known) {
       const KindInfo crc = DescribeKind(VIDEO_CRC_MODE_CRC);

@@ -23,6 +23,11 @@ struct KindInfo {
 // What the library says about kind (VideoCRCGetCRCFileInfo).
 KindInfo DescribeKind(uint32_t kind);
 
+// The kind whose extension (the library's, dot included) the last component
+// of path ends in; false when it ends in neither. Every front end tells a
+// reference's kind by it, and refuses a kind given against it.
+bool KindOfExtension(const std::string &path, uint32_t *kind);
+
 // The kind of the reference at path: --kind when given, otherwise the one
 // whose extension path ends in. A --kind that contradicts a known extension
 // is refused. On failure returns false with a one-line *error.

@@ -70,9 +70,10 @@ void SplitPath(const std::string &path, std::string *dir, std::string *name) {
 }
 
 bool FitsHandle(const std::string &path, const std::string &dir, const std::string &name,
-                bool generate, std::string *error) {
+                bool generate, std::string *error, int *reason) {
   if (name.empty()) {
     *error = path + " names a directory, not a reference file";
+    *reason = EISDIR;
     return false;
   }
   if (name.size() > kMaxNameLength || (generate && dir.size() > kMaxNameLength) ||
@@ -80,6 +81,7 @@ bool FitsHandle(const std::string &path, const std::string &dir, const std::stri
     *error = "the path " + path + " is too long: the library takes names of at most " +
              std::to_string(kMaxNameLength) + " characters and paths of at most " +
              std::to_string(kMaxPathLength);
+    *reason = ENAMETOOLONG;
     return false;
   }
   return true;
@@ -202,26 +204,32 @@ bool ReferenceCopy::Open(const std::string &path, std::string *error) {
   return true;
 }
 
-bool FitsChecker(const std::string &path, bool generate, std::string *error) {
+bool FitsChecker(const std::string &path, bool generate, std::string *error, int *reason) {
   std::string dir;
   std::string name;
   SplitPath(path, &dir, &name);
-  return FitsHandle(path, dir, name, generate, error);
+  int ignored = 0;
+  return FitsHandle(path, dir, name, generate, error, reason != nullptr ? reason : &ignored);
 }
 
 bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &shown,
-                 const CheckerSettings &settings, std::string *error) {
+                 const CheckerSettings &settings, std::string *error, int *reason) {
+  int ignored = 0;
+  int &why = reason != nullptr ? *reason : ignored;
+  why = 0;
   std::string dir;
   std::string name;
   SplitPath(path, &dir, &name);
-  if (!FitsHandle(path, dir, name, settings.generate, error)) {
+  if (!FitsHandle(path, dir, name, settings.generate, error, &why)) {
     return false;
   }
   if (VideoCRCCheckerInit(handle, settings.generate ? 1 : 0, settings.kind) != VIDEO_CRC_OK) {
     *error = "the library refused to set up a checker";
     return false;
   }
-  handle->ops.setLogMask(static_cast<int32_t>(settings.logMask));
+  if (settings.logMask) {
+    handle->ops.setLogMask(static_cast<int32_t>(*settings.logMask));
+  }
   CopyName(handle->fileName, name);
   if (settings.generate) {
     CopyName(handle->outputDir, dir);
@@ -238,7 +246,10 @@ bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const s
   handle->ops.destroy(handle);
   if (status == VIDEO_CRC_ERR_EMPTY_REF) {
     *error = "reference " + shown + " is empty";
-  } else if (settings.generate) {
+    return false;
+  }
+  why = openError != 0 ? openError : EIO;
+  if (settings.generate) {
     *error = "cannot create " + shown + Reason(openError);
   } else {
     *error = "cannot open reference " + shown + Reason(openError);

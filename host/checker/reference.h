@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 
 #include "framesig.h"
@@ -14,7 +15,9 @@ namespace framesig::host {
 struct CheckerSettings {
   uint32_t kind = VIDEO_CRC_MODE_CRC;
   bool generate = false;
-  uint32_t logMask = 0;
+  // The process's log mask from the binding on; none leaves it as it is (the
+  // Python package's mask is its user's).
+  std::optional<uint32_t> logMask = 0u;
   bool skipDuplicates = false;
   bool search = false;
 };
@@ -55,15 +58,18 @@ class ReferenceCopy {
 
 // Whether a checker can be bound to path (generate: as the file it
 // creates): the library's handle holds names and paths of a limited length.
-// On failure returns false with a one-line *error.
-bool FitsChecker(const std::string &path, bool generate, std::string *error);
+// On failure returns false with a one-line *error and *reason (when given)
+// EISDIR (path names a directory) or ENAMETOOLONG.
+bool FitsChecker(const std::string &path, bool generate, std::string *error, int *reason = nullptr);
 
 // Initialises *handle with the settings and binds it: a generating checker
 // creates path (replacing an existing file), a checking checker opens it.
 // On failure returns false with a one-line *error that calls the file
-// name; the handle is then bound to nothing.
+// name, and *reason (when given) the errno: that of FitsChecker or of
+// opening the file, 0 when the library refused the checker or the
+// reference is empty. The handle is then bound to nothing.
 bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path, const std::string &name,
-                 const CheckerSettings &settings, std::string *error);
+                 const CheckerSettings &settings, std::string *error, int *reason = nullptr);
 // The same, naming the file by its path.
 inline bool BindChecker(VideoCRCCheckerHandle *handle, const std::string &path,
                         const CheckerSettings &settings, std::string *error) {

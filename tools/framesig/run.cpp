@@ -3,7 +3,6 @@
 // reports.
 #include "run.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,13 +11,12 @@
 #include <memory>
 
 #include "check_diagnosis.h"
+#include "checker/frame_check.h"
 #include "checker/kind.h"
-#include "checker/recorded_crc.h"
 #include "checker/recording_target.h"
 #include "checker/reference.h"
 #include "cli.h"
 #include "clock.h"
-#include "diagnosis/misr_key.h"
 #include "frame_source.h"
 #include "framesig.h"
 #include "interrupt.h"
@@ -149,15 +147,23 @@ class StreamRun {
       }
       return false;
     }
-    if (record_) {
-      recording_ = true;
-      if (setup_.kind == VIDEO_CRC_MODE_CRC) {
-        recorded_.Open(target_.path());
-      } else {
-        target_.Watch();
-      }
+    recording_ = record_;
+    if (!diagnosis_.Open(error)) {
+      return false;
     }
-    return diagnosis_.Open(error);
+    StartFrameCheck();
+    return true;
+  }
+
+  void StartFrameCheck() {
+    host::FrameCheckSettings check;
+    check.kind = setup_.kind;
+    check.generate = record_;
+    check.target = record_ ? &target_ : nullptr;
+    // A duplicate's CRC is wanted only for its cause.
+    check.probeReference = diagnosis_.active() ? options_.reference : std::string();
+    check.logMask = options_.logMask;
+    check_.Start(&handle_, check);
   }
 
   // A regular file that is not a whole number of frames was described with
@@ -217,10 +223,11 @@ class StreamRun {
       }
       FrameResult result;
       result.frame = frame;
-      if (!Process(&result)) {
+      host::FrameIdentity identity;
+      if (!Process(&result, &identity)) {
         return;
       }
-      diagnosis_.Frame(result, identity_);
+      diagnosis_.Frame(result, identity);
       progress_.Update(frame + 1);
     }
     if (frame == 0) {
@@ -251,140 +258,30 @@ class StreamRun {
   }
 
   // Hands one frame to the checker. Returns false when the run has to stop.
-  bool Process(FrameResult *result) {
-    identity_ = FrameIdentity();
-    if (!record_ && setup_.skip.Contains(result->frame)) {
-      BeforeLibraryCall();
-      handle_.ops.skipFrameCheck(&handle_);
-      result->verdict = host::Verdict::kSkipped;
-      // A skipped CRC frame takes its entry, whatever it holds; a skipped
-      // MISR frame takes none.
-      identity_.key = host::FrameKey::Wildcard();
-      identity_.aligned = setup_.kind == VIDEO_CRC_MODE_CRC;
-      return true;
-    }
+  bool Process(FrameResult *result, host::FrameIdentity *identity) {
     BeforeLibraryCall();
-    if (setup_.kind == VIDEO_CRC_MODE_MISR) {
-      return ProcessMisr(result);
-    }
-    return ProcessCrc(result);
-  }
-
-  bool ProcessCrc(FrameResult *result) {
-    VideoCRCFrameInfo info = setup_.geometry.info;
-    int32_t match = 0;
-    result->status =
-        handle_.ops.checkFrame(&handle_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
-    if (record_) {
-      // Recording a CRC fails only when its line cannot be written.
-      if (result->status == VIDEO_CRC_ERR_BAD_PARAM) {
-        return WriteFailed(result->frame);
-      }
-      result->verdict = host::RecordVerdict(result->status);
-      if (result->verdict == host::Verdict::kRecorded) {
-        // The line read back is the proof that the frame reached the file.
-        result->hasSignature = recorded_.Next(&result->crc);
-        if (!result->hasSignature && recorded_.reading()) {
-          result->verdict = host::Verdict::kError;
-        }
-      }
-      return true;
-    }
-    result->verdict = host::CheckVerdict(setup_.kind, result->status, match);
-    // After a comparison the checker keeps the frame's CRC; after a
-    // duplicate it keeps the duplicate count instead, and a refused frame
-    // has no CRC.
-    const host::Verdict v = result->verdict;
-    if (v == host::Verdict::kMatch || v == host::Verdict::kMismatch ||
-        v == host::Verdict::kReorder || v == host::Verdict::kReferenceEnded) {
-      result->crc = handle_.ops.getPrev(&handle_);
-      result->hasSignature = true;
-      identity_.key = host::FrameKey::Of(result->crc);
-    } else if (v == host::Verdict::kDuplicate) {
-      identity_.key = DuplicateCrc();
+    host::FrameCheckResult checked;
+    if (!record_ && setup_.skip.Contains(result->frame)) {
+      checked = check_.Skip();
+    } else if (setup_.kind == VIDEO_CRC_MODE_MISR) {
+      checked = check_.Misr(buffer_.get());
     } else {
-      identity_.key = host::FrameKey::None();
+      checked = check_.Crc(buffer_.get(), setup_.geometry.info, setup_.geometry.semiPlanar);
     }
+    if (checked.writeFailed) {
+      return WriteFailed(result->frame, checked.writeError);
+    }
+    result->verdict = checked.verdict;
+    result->status = checked.status;
+    result->hasSignature = checked.hasSignature;
+    result->crc = checked.crc;
+    result->misr = checked.misr;
+    result->suspicion = checked.suspicion;
+    *identity = checked.identity;
     return true;
   }
 
-  // The CRC of a duplicate frame, which the checker does not keep: a search
-  // of the reference by a second checker keeps it. A sequential check
-  // meets a duplicate at most once, since the reference has ended after it.
-  host::FrameKey DuplicateCrc() {
-    if (!diagnosis_.active()) {
-      return host::FrameKey::None();
-    }
-    if (probe_.ops.checkFrame == nullptr) {
-      host::CheckerSettings settings;
-      settings.kind = VIDEO_CRC_MODE_CRC;
-      settings.search = true;
-      std::string error;
-      if (!host::BindChecker(&probe_, options_.reference, settings, &error)) {
-        return host::FrameKey::None();
-      }
-    }
-    VideoCRCFrameInfo info = setup_.geometry.info;
-    int32_t match = 0;
-    // The log mask is the process's: the probe's look-up stays silent, and
-    // the run's own mask comes back for the frames after it.
-    probe_.ops.setLogMask(0);
-    const int32_t status =
-        probe_.ops.checkFrame(&probe_, buffer_.get(), &info, setup_.geometry.semiPlanar, &match);
-    handle_.ops.setLogMask(static_cast<int32_t>(options_.logMask));
-    if (status != VIDEO_CRC_OK) {
-      return host::FrameKey::None();
-    }
-    return host::FrameKey::Of(probe_.ops.getPrev(&probe_));
-  }
-
-  bool ProcessMisr(FrameResult *result) {
-    // The check parses the block in place; it works on an aligned copy.
-    VideoMISRPayload payload;
-    memcpy(&payload, buffer_.get(), sizeof payload);
-    // The check may lower them (to compare one buffer only); the set in the
-    // reference has the payload's own count.
-    const uint32_t firstBuffers = payload.record.fields[0].bufferCount;
-    const uint32_t secondBuffers = payload.record.fields[1].bufferCount;
-    int32_t match = 0;
-    result->status = handle_.ops.checkFrame(&handle_, buffer_.get(), &payload, 0, &match);
-    if (record_) {
-      const uint32_t buffers = payload.record.fields[0].bufferCount;
-      const bool describable = buffers >= 1 && buffers <= VIDEO_MISR_MAX_BUFFERS;
-      // A payload that names 1 to 8 buffers is refused only when its lines
-      // cannot be written.
-      if (result->status == VIDEO_CRC_ERR_BAD_PARAM && describable) {
-        return WriteFailed(result->frame);
-      }
-      // A payload that names no buffer has no line to record; the check
-      // refuses it too.
-      result->verdict = describable ? LinesReachedFile(host::RecordVerdict(result->status))
-                                    : host::Verdict::kUnsupported;
-    } else {
-      result->verdict = host::CheckVerdict(setup_.kind, result->status, match);
-    }
-    result->misr = host::FirstBufferSignature(payload);
-    result->hasSignature = true;
-    result->suspicion = host::FindSuspicion(payload);
-    identity_.hasShape = true;
-    identity_.shape = host::ShapeOf(payload, firstBuffers, secondBuffers);
-    identity_.key = host::HasSet(identity_.shape)
-                        ? host::FrameKey::Of(host::MisrFrameKey(payload.record, identity_.shape))
-                        : host::FrameKey::None();
-    return true;
-  }
-
-  // A frame is recorded only when its lines reached the reference file;
-  // a call that returned without writing anything recorded nothing.
-  host::Verdict LinesReachedFile(host::Verdict verdict) {
-    if (verdict != host::Verdict::kRecorded || target_.Grew()) {
-      return verdict;
-    }
-    return host::Verdict::kUnsupported;
-  }
-
-  bool WriteFailed(uint64_t frame) {
-    const int reason = errno;
+  bool WriteFailed(uint64_t frame, int reason) {
     summary_.error = "cannot write " + target_.path() +
                      (reason != 0 ? std::string(" (") + strerror(reason) + ")" : std::string()) +
                      " at frame " + std::to_string(frame);
@@ -402,10 +299,7 @@ class StreamRun {
       handle_.ops.destroy(&handle_);
       handle_.ops.destroy = nullptr;
     }
-    if (probe_.ops.destroy != nullptr) {
-      probe_.ops.destroy(&probe_);
-      probe_.ops.destroy = nullptr;
-    }
+    check_.Close();
   }
 
   // A recording that succeeded replaces REF; any other leaves REF as it
@@ -458,13 +352,11 @@ class StreamRun {
   VideoCRCCheckerHandle handle_ = {};
   FrameSource source_;
   std::unique_ptr<unsigned char, FreeFrame> buffer_;
-  host::RecordedCrc recorded_;
+  host::FrameCheck check_;
   Progress progress_;
   Reports reports_;
   Summary summary_;
   double started_ = 0;
-  VideoCRCCheckerHandle probe_ = {};  // finds a duplicate frame's CRC
-  FrameIdentity identity_;            // of the frame being processed
   CheckDiagnosis diagnosis_{options_, setup_.kind, &reports_, &summary_};
 };
 
