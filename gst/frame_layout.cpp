@@ -4,13 +4,9 @@ namespace framesig::gst {
 
 namespace {
 
-constexpr FormatRule kFormats[] = {
-    {GST_VIDEO_FORMAT_NV12, true, 1},      {GST_VIDEO_FORMAT_NV21, true, 1},
-    {GST_VIDEO_FORMAT_I420, false, 1},     {GST_VIDEO_FORMAT_YV12, false, 1},
-    {GST_VIDEO_FORMAT_P010_10LE, true, 2}, {GST_VIDEO_FORMAT_I420_10LE, false, 2},
-};
-
-constexpr uint64_t kMaxLibraryValue = 0xFFFFFFFFu;
+constexpr const char kCapsBeforeFormats[] = "video/x-raw, format = (string) { ";
+constexpr const char kCapsAfterFormats[] =
+    " }, width = (int) [ 1, max ], height = (int) [ 1, max ], framerate = (fraction) [ 0, max ]";
 
 // Bytes a plane of `rows` rows of rowBytes each occupies from its first byte.
 uint64_t PlaneExtent(uint64_t stride, uint64_t rows, uint64_t rowBytes) {
@@ -33,6 +29,23 @@ std::string Describe(const Crop &crop) {
          std::to_string(crop.x) + "," + std::to_string(crop.y);
 }
 
+// The fault in the element's words: the crop meta and the row as the caps
+// give them; the host's words for the rest.
+std::string Problem(host::LayoutFault fault, const host::LayoutRequest &request, const Crop &crop) {
+  switch (fault) {
+    case host::LayoutFault::kCropEmpty:
+    case host::LayoutFault::kCropOutside:
+      return "crop " + Describe(crop) + " does not fit the " + std::to_string(request.width) + "x" +
+             std::to_string(request.height) + " picture";
+    case host::LayoutFault::kRowTooLong:
+    case host::LayoutFault::kStrideTooLong:
+      return "a row of " + std::to_string(host::RowBytes(request)) +
+             " bytes is beyond the library's limits";
+    default:
+      return host::DescribeLayoutFault(fault, request);
+  }
+}
+
 // Whether the library finds the chroma plane where it lies: at a whole
 // number of luma strides after the luma plane's start, below every luma row,
 // in rows as long as the library steps, inside the luma plane's mapping.
@@ -44,11 +57,11 @@ bool ChromaInPlace(const PlaneView &luma, const PlaneView &chroma, uint64_t heig
     return false;
   }
   const uint64_t offset = chromaStart - lumaStart;
-  if (offset % luma.stride != 0 || chroma.stride != ChromaRowBytes(luma.stride)) {
+  if (offset % luma.stride != 0 || chroma.stride != host::ChromaRowBytes(luma.stride)) {
     return false;
   }
   const uint64_t rows = offset / luma.stride;
-  if (rows < height || rows > kMaxLibraryValue) {
+  if (rows < height || rows > host::kMaxDimension) {
     return false;
   }
   if (offset + PlaneExtent(chroma.stride, chromaRows, chromaRowBytes) > luma.available) {
@@ -60,31 +73,35 @@ bool ChromaInPlace(const PlaneView &luma, const PlaneView &chroma, uint64_t heig
 
 }  // namespace
 
-const FormatRule *FindFormat(GstVideoFormat format) {
-  for (const FormatRule &rule : kFormats) {
-    if (rule.format == format) {
-      return &rule;
-    }
-  }
-  return nullptr;
+const host::FrameFormat *FindFormat(GstVideoFormat format) {
+  const char *name = gst_video_format_to_string(format);
+  return name != nullptr ? host::FindFrameFormat(name, host::FormatNaming::kGstreamer) : nullptr;
 }
 
-size_t ChromaRowBytes(size_t lumaRowBytes) {
-  return (lumaRowBytes + 1) & ~size_t{1};
+std::string SupportedCaps() {
+  std::string formats;
+  for (const host::FrameFormat &format : host::kFrameFormats) {
+    formats += (formats.empty() ? "" : ", ") + std::string(format.gstFormat);
+  }
+  return kCapsBeforeFormats + formats + kCapsAfterFormats;
 }
 
-FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, const Crop &crop,
-                       const PlaneView &luma, const PlaneView &chroma) {
-  if (crop.width == 0 || crop.height == 0 || uint64_t{crop.x} + crop.width > width ||
-      uint64_t{crop.y} + crop.height > height) {
-    return Invalid("crop " + Describe(crop) + " does not fit the " + std::to_string(width) + "x" +
-                   std::to_string(height) + " picture");
+FrameLayout PlanLayout(const host::FrameFormat &format, uint32_t width, uint32_t height,
+                       const Crop &crop, const PlaneView &luma, const PlaneView &chroma) {
+  // First the picture as the caps and the crop describe it, packed as a
+  // tight copy holds it.
+  host::LayoutRequest request = host::PackedLayout(format, width, height);
+  request.cropX = crop.x;
+  request.cropY = crop.y;
+  request.cropWidth = crop.width;
+  request.cropHeight = crop.height;
+  request.wholeSampleRows = false;
+  host::FrameLayout packed;
+  host::LayoutFault fault = host::ResolveLayout(request, &packed);
+  if (fault != host::LayoutFault::kNone) {
+    return Invalid(Problem(fault, request, crop));
   }
-  const uint64_t rowBytes = uint64_t{width} * rule.bytesPerSample;
-  if (rowBytes > kMaxLibraryValue || luma.stride > kMaxLibraryValue) {
-    return Invalid("a row of " + std::to_string(rowBytes) +
-                   " bytes is beyond the library's limits");
-  }
+  const uint64_t rowBytes = request.stride;
   if (!PlaneHolds(luma, height, rowBytes)) {
     return Invalid("the luma plane (stride " + std::to_string(luma.stride) + ", " +
                    std::to_string(luma.available) + " bytes) does not hold " +
@@ -93,27 +110,16 @@ FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, 
   FrameLayout layout;
   layout.valid = true;
   layout.frame = luma.data;
-  layout.semiPlanar = rule.twoPlanes ? 1 : 0;
-  VideoCRCFrameInfo &info = layout.info;
-  info.width = static_cast<uint32_t>(rowBytes);
-  info.height = height;
-  info.cropX = crop.x * rule.bytesPerSample;
-  info.cropY = crop.y;
-  info.cropWidth = crop.width * rule.bytesPerSample;
-  info.cropHeight = crop.height;
-  info.stride = static_cast<uint32_t>(luma.stride);
-  info.planeHeight = height;
-  if (!rule.twoPlanes) {
+  layout.semiPlanar = packed.semiPlanar;
+  layout.info = packed.info;
+  if (!format.twoPlanes) {
     // The three-plane CRC's chroma passes read the luma plane at half its
     // stride, so only rows of exactly their length sign as the packed frame.
-    if (luma.stride != rowBytes) {
-      layout.needsCopy = true;
-      info.stride = static_cast<uint32_t>(rowBytes);
-    }
+    layout.needsCopy = luma.stride != rowBytes;
     return layout;
   }
-  const uint64_t chromaRowBytes = ChromaRowBytes(rowBytes);
-  const uint64_t chromaRows = (uint64_t{height} + 1) / 2;
+  const uint64_t chromaRowBytes = host::ChromaRowBytes(rowBytes);
+  const uint64_t chromaRows = host::ChromaRows(height);
   if (!PlaneHolds(chroma, chromaRows, chromaRowBytes)) {
     return Invalid("the chroma plane (stride " + std::to_string(chroma.stride) + ", " +
                    std::to_string(chroma.available) + " bytes) does not hold " +
@@ -121,13 +127,20 @@ FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, 
                    " bytes");
   }
   uint64_t planeHeight = 0;
-  if (ChromaInPlace(luma, chroma, height, chromaRowBytes, chromaRows, &planeHeight)) {
-    info.planeHeight = static_cast<uint32_t>(planeHeight);
+  if (!ChromaInPlace(luma, chroma, height, chromaRowBytes, chromaRows, &planeHeight)) {
+    // The tight copy: rows of exactly rowBytes, chroma right after the luma rows.
+    layout.needsCopy = true;
     return layout;
   }
-  // The tight copy: rows of exactly rowBytes, chroma right after the luma rows.
-  layout.needsCopy = true;
-  info.stride = static_cast<uint32_t>(rowBytes);
+  // Then the frame as the buffer holds it.
+  request.stride = luma.stride;
+  request.planeHeight = planeHeight;
+  host::FrameLayout inPlace;
+  fault = host::ResolveLayout(request, &inPlace);
+  if (fault != host::LayoutFault::kNone) {
+    return Invalid(Problem(fault, request, crop));
+  }
+  layout.info = inPlace.info;
   return layout;
 }
 

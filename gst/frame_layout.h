@@ -11,25 +11,17 @@
 
 #include <gst/video/video.h>
 
+#include "frame/frame_layout.h"
 #include "framesig.h"
 
 namespace framesig::gst {
 
-// A format the element signs. A 10-bit format stores a sample in two
-// little-endian bytes and is signed as an 8-bit frame of twice the width.
-struct FormatRule {
-  GstVideoFormat format;
-  bool twoPlanes;  // luma, then interleaved chroma (the library's semi-planar layout)
-  uint32_t bytesPerSample;
-};
+// The format of a mapped frame, or null for a format the element does not
+// sign (frame/frame_format.h holds every format, with GStreamer's names).
+const host::FrameFormat *FindFormat(GstVideoFormat format);
 
-// The rule of format, or null for a format the element does not sign.
-const FormatRule *FindFormat(GstVideoFormat format);
-
-// The caps of every format in the table above, for the pad template.
-constexpr const char kSupportedCaps[] =
-    "video/x-raw, format = (string) { NV12, NV21, I420, YV12, P010_10LE, I420_10LE }, "
-    "width = (int) [ 1, max ], height = (int) [ 1, max ], framerate = (fraction) [ 0, max ]";
+// The caps of every format, for the pad template.
+std::string SupportedCaps();
 
 // One plane as mapped: its first byte, its stride and how many bytes of the
 // mapping follow its first byte.
@@ -62,13 +54,9 @@ struct FrameLayout {
 // The picture is width x height pixels; luma and chroma are its first two
 // planes (chroma is not read for three-plane formats, whose CRC covers luma
 // bytes only). Every byte the library can read lies inside the planes'
-// mappings, or the layout is not valid.
-FrameLayout PlanLayout(const FormatRule &rule, uint32_t width, uint32_t height, const Crop &crop,
-                       const PlaneView &luma, const PlaneView &chroma);
-
-// Bytes of a two-plane frame's interleaved chroma row: a luma row rounded up
-// to an even length.
-size_t ChromaRowBytes(size_t lumaRowBytes);
+// mappings and within the library's limits, or the layout is not valid.
+FrameLayout PlanLayout(const host::FrameFormat &format, uint32_t width, uint32_t height,
+                       const Crop &crop, const PlaneView &luma, const PlaneView &chroma);
 
 }  // namespace framesig::gst
 

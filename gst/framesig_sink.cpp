@@ -46,9 +46,6 @@ GST_ELEMENT_REGISTER_DEFINE(framesigsink, "framesigsink", GST_RANK_NONE, FRAMESI
 
 namespace {
 
-GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE(
-    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(framesig::gst::kSupportedCaps));
-
 CheckSettings TakeSettings(FramesigSink *self) {
   CheckSettings settings;
   GST_OBJECT_LOCK(self);
@@ -352,7 +349,10 @@ static void framesig_sink_class_init(FramesigSinkClass *klass) {
   object_class->finalize = framesig_sink_finalize;
   framesig::gst::InstallSinkProperties(object_class);
 
-  gst_element_class_add_static_pad_template(element_class, &sink_template);
+  GstCaps *caps = gst_caps_from_string(framesig::gst::SupportedCaps().c_str());
+  gst_element_class_add_pad_template(
+      element_class, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+  gst_caps_unref(caps);
   gst_element_class_set_static_metadata(
       element_class, "framesig frame checker", "Sink/Video",
       "Records or checks a signature of every decoded frame with libframesig", "framesig");

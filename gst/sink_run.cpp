@@ -104,8 +104,8 @@ FrameOutcome SinkRun::SignMisr(GstBuffer *buffer, std::string *error, bool *ok) 
 
 FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, std::string *error,
                                 bool *ok) {
-  const FormatRule *rule = FindFormat(GST_VIDEO_FRAME_FORMAT(&frame));
-  if (rule == nullptr) {
+  const host::FrameFormat *format = FindFormat(GST_VIDEO_FRAME_FORMAT(&frame));
+  if (format == nullptr) {
     return StreamCheck::Refused("the element does not sign this format");
   }
   const uint32_t width = GST_VIDEO_FRAME_WIDTH(&frame);
@@ -113,13 +113,13 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
   const PlaneView luma = View(frame, 0);
   const PlaneView chroma = View(frame, 1);
   const FrameLayout layout =
-      PlanLayout(*rule, width, height, FrameCrop(buffer, width, height), luma, chroma);
+      PlanLayout(*format, width, height, FrameCrop(buffer, width, height), luma, chroma);
   if (!layout.valid) {
     return StreamCheck::Refused(layout.problem);
   }
   const uint8_t *bytes = layout.frame;
   if (layout.needsCopy) {
-    bytes = tight_.Copy(luma, chroma, rule->twoPlanes, layout.info.width, height);
+    bytes = tight_.Copy(luma, chroma, format->twoPlanes, layout.info.width, height);
     ++counts_.copies;
   }
   FrameOutcome outcome;

@@ -9,9 +9,24 @@ constexpr uint64_t kChromaComponents = 2;
 
 }  // namespace
 
-const FrameFormat *FindFrameFormat(const std::string &name) {
+const char *FormatName(const FrameFormat &format, FormatNaming naming) {
+  switch (naming) {
+    case FormatNaming::kFfmpeg:
+      return format.pixFmt;
+    case FormatNaming::kGstreamer:
+      return format.gstFormat;
+    case FormatNaming::kFramesig:
+      break;
+  }
+  return format.name;
+}
+
+const FrameFormat *FindFrameFormat(const std::string &name, FormatNaming naming) {
+  if (name.empty()) {
+    return nullptr;
+  }
   for (const FrameFormat &format : kFrameFormats) {
-    if (name == format.name) {
+    if (name == FormatName(format, naming)) {
       return &format;
     }
   }
@@ -27,6 +42,25 @@ const FrameFormat &FrameFormatOf(PixelFormat format) {
   return kFrameFormats[0];
 }
 
+std::string JoinFormatNames(uint32_t sampleBytes, const std::string &separator,
+                            const std::string &lastSeparator) {
+  std::string joined;
+  const char *held = nullptr;  // the latest name, joined once the next one shows
+  for (const FrameFormat &format : kFrameFormats) {
+    if (format.sampleBytes != sampleBytes) {
+      continue;
+    }
+    if (held != nullptr) {
+      joined += (joined.empty() ? "" : separator) + held;
+    }
+    held = format.name;
+  }
+  if (held == nullptr) {
+    return joined;
+  }
+  return joined.empty() ? held : joined + lastSeparator + held;
+}
+
 uint64_t StrideUnit(const FrameFormat &format) {
   if (format.sampleBytes == 1) {
     return 1;
@@ -34,30 +68,26 @@ uint64_t StrideUnit(const FrameFormat &format) {
   return format.twoPlanes ? kChromaComponents * format.sampleBytes : format.sampleBytes;
 }
 
-uint64_t FrameBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {
-  const uint64_t luma = stride * planeHeight;
-  const uint64_t chromaRows = (planeHeight + 1) / 2;
+uint64_t ChromaRows(uint64_t lumaRows) {
+  return (lumaRows + 1) / 2;
+}
+
+uint64_t ChromaRowBytes(uint64_t lumaRowBytes) {
+  return (lumaRowBytes + 1) & ~uint64_t{1};
+}
+
+uint64_t ChromaBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {
+  const uint64_t chromaRows = ChromaRows(planeHeight);
   if (format.twoPlanes) {
-    return luma + ((stride + 1) & ~uint64_t{1}) * chromaRows;
+    return ChromaRowBytes(stride) * chromaRows;
   }
   const uint64_t sample = format.sampleBytes;
   const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
-  return luma + 2 * chromaStride * chromaRows;
+  return 2 * chromaStride * chromaRows;
 }
 
-VideoCRCFrameInfo FrameInfo(const FrameFormat &format, uint64_t width, uint64_t height,
-                            uint64_t stride, uint64_t planeHeight, const uint64_t *crop) {
-  const uint64_t bytes = format.sampleBytes;
-  VideoCRCFrameInfo info = {};
-  info.width = static_cast<uint32_t>(width * bytes);
-  info.height = static_cast<uint32_t>(height);
-  info.cropX = static_cast<uint32_t>(crop[0] * bytes);
-  info.cropY = static_cast<uint32_t>(crop[1]);
-  info.cropWidth = static_cast<uint32_t>(crop[2] * bytes);
-  info.cropHeight = static_cast<uint32_t>(crop[3]);
-  info.stride = static_cast<uint32_t>(stride);
-  info.planeHeight = static_cast<uint32_t>(planeHeight);
-  return info;
+uint64_t FrameBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {
+  return stride * planeHeight + ChromaBytes(format, stride, planeHeight);
 }
 
 }  // namespace framesig::host

@@ -8,6 +8,14 @@ namespace {
 
 constexpr uint32_t kByteSample = 1;
 
+std::string SizeError(const std::string &text) {
+  return "--size must be WIDTHxHEIGHT, both at least 1, not '" + text + "'";
+}
+
+std::string CropError(const std::string &text) {
+  return "--crop must be X,Y,WIDTH,HEIGHT with a size of at least 1, not '" + text + "'";
+}
+
 // Splits text at every separator; returns false unless there are exactly
 // count parts, each a decimal number of at most kMaxDimension.
 bool ParseNumbers(const std::string &text, char separator, size_t count, uint64_t *values) {
@@ -30,18 +38,19 @@ bool ParseNumbers(const std::string &text, char separator, size_t count, uint64_
   return true;
 }
 
-bool ParseSize(const std::string &text, uint64_t *width, uint64_t *height, std::string *error) {
+// "WIDTHxHEIGHT" (or "WIDTHXHEIGHT"); ResolveLayout refuses a size of 0.
+bool ParseSize(const std::string &text, LayoutRequest *request, std::string *error) {
   uint64_t values[2] = {};
   std::string normal = text;
   for (char &c : normal) {
     c = c == 'X' ? 'x' : c;
   }
-  if (!ParseNumbers(normal, 'x', 2, values) || values[0] == 0 || values[1] == 0) {
-    *error = "--size must be WIDTHxHEIGHT, both at least 1, not '" + text + "'";
+  if (!ParseNumbers(normal, 'x', 2, values)) {
+    *error = SizeError(text);
     return false;
   }
-  *width = values[0];
-  *height = values[1];
+  request->width = values[0];
+  request->height = values[1];
   return true;
 }
 
@@ -54,76 +63,71 @@ bool ParseFormat(const std::string &text, PixelFormat *format, std::string *erro
     *format = entry->format;
     return true;
   }
-  *error = "--format must be nv12, nv21, i420 or yv12 (8-bit), p010 or i420p10 (10-bit), not '" +
-           text + "'";
+  *error = "--format must be " + JoinFormatNames(1, ", ", " or ") + " (8-bit), " +
+           JoinFormatNames(2, ", ", " or ") + " (10-bit), not '" + text + "'";
   return false;
 }
 
-// A padding option: its value, or fallback when it is not given; never less
-// than minimum.
-bool ParsePadding(const std::string &text, const char *option, const char *what, uint64_t minimum,
-                  uint64_t *value, std::string *error) {
-  if (text.empty()) {
-    *value = minimum;
+// A padding option: its value, or *value as it is when the option is not
+// given.
+bool ParsePadding(const std::string &text, const char *option, uint64_t *value,
+                  std::string *error) {
+  if (text.empty() || ParseDecimal(text, kMaxDimension, value)) {
     return true;
   }
-  if (!ParseDecimal(text, kMaxDimension, value)) {
-    *error = std::string(option) + " must be a number, not '" + text + "'";
-    return false;
-  }
-  if (*value < minimum) {
-    *error = std::string(option) + " " + text + " is less than the " + what + " " +
-             std::to_string(minimum);
-    return false;
-  }
-  return true;
-}
-
-bool ParseCrop(const std::string &text, uint64_t width, uint64_t height, uint64_t *crop,
-               std::string *error) {
-  if (text.empty()) {
-    crop[0] = 0;
-    crop[1] = 0;
-    crop[2] = width;
-    crop[3] = height;
-    return true;
-  }
-  if (!ParseNumbers(text, ',', 4, crop) || crop[2] == 0 || crop[3] == 0) {
-    *error = "--crop must be X,Y,WIDTH,HEIGHT with a size of at least 1, not '" + text + "'";
-    return false;
-  }
-  if (crop[0] + crop[2] > width || crop[1] + crop[3] > height) {
-    *error = "--crop " + text + " does not fit the " + std::to_string(width) + "x" +
-             std::to_string(height) + " picture";
-    return false;
-  }
-  return true;
-}
-
-bool CheckSampleAlignment(const FrameFormat &format, uint64_t stride, std::string *error) {
-  const uint64_t unit = StrideUnit(format);
-  if (stride % unit == 0) {
-    return true;
-  }
-  *error = std::string(format.name) + " needs a stride that is a multiple of " +
-           std::to_string(unit) + " bytes, not " + std::to_string(stride) +
-           (format.twoPlanes ? " (an odd width needs a padded --stride)" : "");
+  *error = std::string(option) + " must be a number, not '" + text + "'";
   return false;
 }
 
-// --stride: at least one row of samples (a 10-bit row is 2 x width bytes),
-// and rows of whole samples.
-bool ParseStride(const std::string &text, const FrameFormat &format, uint64_t width,
-                 uint64_t *stride, std::string *error) {
-  const uint64_t rowBytes = width * format.sampleBytes;
-  if (rowBytes > kMaxDimension) {
-    *error = std::string(format.name) + " rows of " + std::to_string(width) + " pixels are " +
-             std::to_string(rowBytes) + " bytes, more than the library can address";
+// "X,Y,WIDTH,HEIGHT", or the whole picture when not given; ResolveLayout
+// refuses a crop of size 0.
+bool ParseCrop(const std::string &text, LayoutRequest *request, std::string *error) {
+  if (text.empty()) {
+    return true;
+  }
+  uint64_t crop[4] = {};
+  if (!ParseNumbers(text, ',', 4, crop)) {
+    *error = CropError(text);
     return false;
   }
-  const char *what = format.sampleBytes == kByteSample ? "width" : "row length in bytes";
-  return ParsePadding(text, "--stride", what, rowBytes, stride, error) &&
-         CheckSampleAlignment(format, *stride, error);
+  request->cropX = crop[0];
+  request->cropY = crop[1];
+  request->cropWidth = crop[2];
+  request->cropHeight = crop[3];
+  return true;
+}
+
+// The fault in the words of the options that gave the numbers.
+std::string FaultInOptions(LayoutFault fault, const GeometryArgs &args,
+                           const LayoutRequest &request) {
+  const FrameFormat &format = FrameFormatOf(request.format);
+  const std::string rowBytes = std::to_string(RowBytes(request));
+  switch (fault) {
+    case LayoutFault::kEmptyPicture:
+      return SizeError(args.size);
+    case LayoutFault::kRowTooLong:
+      return std::string(format.name) + " rows of " + std::to_string(request.width) +
+             " pixels are " + rowBytes + " bytes, more than the library can address";
+    case LayoutFault::kStrideTooShort:
+      return "--stride " + args.stride + " is less than the " +
+             (format.sampleBytes == kByteSample ? "width" : "row length in bytes") + " " + rowBytes;
+    case LayoutFault::kStrideSplitsSamples:
+      return std::string(format.name) + " needs a stride that is a multiple of " +
+             std::to_string(StrideUnit(format)) + " bytes, not " + std::to_string(request.stride) +
+             (format.twoPlanes ? " (an odd width needs a padded --stride)" : "");
+    case LayoutFault::kPlaneTooShort:
+      return "--plane-height " + args.planeHeight + " is less than the height " +
+             std::to_string(request.height);
+    case LayoutFault::kCropEmpty:
+      return CropError(args.crop);
+    case LayoutFault::kCropOutside:
+      return "--crop " + args.crop + " does not fit the " + std::to_string(request.width) + "x" +
+             std::to_string(request.height) + " picture";
+    default:
+      // The options cannot give the others but too large a frame, which
+      // needs no option's name.
+      return DescribeLayoutFault(fault, request);
+  }
 }
 
 }  // namespace
@@ -133,33 +137,27 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
     *error = "CRC input needs --size WIDTHxHEIGHT (e.g. --size 176x144)";
     return false;
   }
-  uint64_t width = 0;
-  uint64_t height = 0;
-  uint64_t stride = 0;
-  uint64_t planeHeight = 0;
-  uint64_t crop[4] = {};
-  PixelFormat format = PixelFormat::kNv12;
-  if (!ParseSize(args.size, &width, &height, error) || !ParseFormat(args.format, &format, error)) {
+  LayoutRequest request;
+  if (!ParseSize(args.size, &request, error) || !ParseFormat(args.format, &request.format, error)) {
     return false;
   }
-  const FrameFormat &entry = FrameFormatOf(format);
-  if (!ParseStride(args.stride, entry, width, &stride, error) ||
-      !ParsePadding(args.planeHeight, "--plane-height", "height", height, &planeHeight, error) ||
-      !ParseCrop(args.crop, width, height, crop, error)) {
+  request = PackedLayout(FrameFormatOf(request.format), request.width, request.height);
+  if (!ParsePadding(args.stride, "--stride", &request.stride, error) ||
+      !ParsePadding(args.planeHeight, "--plane-height", &request.planeHeight, error) ||
+      !ParseCrop(args.crop, &request, error)) {
     return false;
   }
-  const uint64_t frameBytes = FrameBytes(entry, stride, planeHeight);
-  if (frameBytes > kMaxFrameBytes) {
-    *error = "a frame of stride " + std::to_string(stride) + " and plane height " +
-             std::to_string(planeHeight) + " is " + std::to_string(frameBytes) +
-             " bytes, more than the 4 GiB the library can address";
+  FrameLayout layout;
+  const LayoutFault fault = ResolveLayout(request, &layout);
+  if (fault != LayoutFault::kNone) {
+    *error = FaultInOptions(fault, args, request);
     return false;
   }
-  geometry->format = format;
-  geometry->sampleBytes = entry.sampleBytes;
-  geometry->semiPlanar = entry.twoPlanes ? 1 : 0;
-  geometry->frameBytes = static_cast<size_t>(frameBytes);
-  geometry->info = FrameInfo(entry, width, height, stride, planeHeight, crop);
+  geometry->format = request.format;
+  geometry->sampleBytes = FrameFormatOf(request.format).sampleBytes;
+  geometry->semiPlanar = layout.semiPlanar;
+  geometry->frameBytes = static_cast<size_t>(layout.frameBytes);
+  geometry->info = layout.info;
   return true;
 }
 

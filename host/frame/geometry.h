@@ -1,6 +1,6 @@
-// The layout of raw YUV frames: from the geometry options to the library's
-// VideoCRCFrameInfo, the layout flag and the size of one frame in the input
-// (frame_format.h).
+// The command's geometry options: their strings read as the numbers of a
+// layout, which frame_layout.h checks and turns into the library's
+// VideoCRCFrameInfo, the layout flag and the size of one frame in the input.
 #ifndef FRAMESIG_HOST_GEOMETRY_H
 #define FRAMESIG_HOST_GEOMETRY_H
 
@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "frame/frame_format.h"
+#include "frame/frame_layout.h"
 #include "framesig.h"
 
 namespace framesig::host {

@@ -6,6 +6,9 @@ KIND_MISR: int
 STATUSES: Dict[str, int]
 LOG_BITS: Dict[str, int]
 FORMATS: Tuple[str, ...]
+# framesig's name -> {"pix_fmt": str ("" where FFmpeg has none), "gst_format": str,
+# "two_planes": bool, "sample_bytes": int}
+FORMAT_TABLE: Dict[str, Dict[str, Any]]
 MISR_PAYLOAD_BYTES: int
 MISR_MAX_BUFFERS: int
 MISR_PAYLOAD_VERSION: int

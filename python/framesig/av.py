@@ -17,19 +17,11 @@ except ImportError as error:  # pragma: no cover - depends on the machine
 
 from . import _framesig, crc
 from .checker import Checker, PathLike
-from .layout import Crop, Format, Layout
+from .layout import FORMATS, Crop, Format, Layout
 from .verdict import Outcome, Verdict
 
-# The decoder output each format is converted to, and the planes in the
-# order the format lays them out (yv12 is i420 with the chroma planes swapped).
-_DECODE_FORMATS = {
-    "nv12": ("nv12", (0, 1)),
-    "nv21": ("nv21", (0, 1)),
-    "i420": ("yuv420p", (0, 1, 2)),
-    "yv12": ("yuv420p", (0, 2, 1)),
-    "p010": ("p010le", (0, 1)),
-    "i420p10": ("yuv420p10le", (0, 1, 2)),
-}
+# FFmpeg has no yv12: it is decoded as yuv420p, its chroma planes swapped.
+_YV12_DECODE = ("yuv420p", (0, 2, 1))
 
 
 @dataclass(frozen=True)
@@ -91,19 +83,24 @@ class FileResult:
 
 
 def _decode_format(format: str) -> Tuple[str, Tuple[int, ...]]:
-    if format not in _DECODE_FORMATS:
-        raise ValueError(f"format must be one of {', '.join(_DECODE_FORMATS)}, not {format!r}")
-    return _DECODE_FORMATS[format]
+    """The decoder output the format is converted from, and its planes in the
+    order the format lays them out."""
+    if format not in _framesig.FORMAT_TABLE:
+        raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
+    if format == "yv12":
+        return _YV12_DECODE
+    entry = _framesig.FORMAT_TABLE[format]
+    return entry["pix_fmt"], (0, 1) if entry["two_planes"] else (0, 1, 2)
 
 
 def _row_bytes(format: str, plane: int, width: int) -> int:
     """Bytes of one row of a plane of the packed layout."""
-    sample_bytes = 2 if format in ("p010", "i420p10") else 1
+    entry = _framesig.FORMAT_TABLE[format]
+    sample_bytes = entry["sample_bytes"]
     if plane == 0:
         return width * sample_bytes
     chroma_samples = (width + 1) // 2
-    two_planes = format in ("nv12", "nv21", "p010")
-    return chroma_samples * sample_bytes * (2 if two_planes else 1)
+    return chroma_samples * sample_bytes * (2 if entry["two_planes"] else 1)
 
 
 def _packed(frame: Any, format: str, planes: Tuple[int, ...]) -> "_np.ndarray[Any, Any]":

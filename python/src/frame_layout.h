@@ -1,6 +1,8 @@
-// The layout of one YUV frame in memory: from a format name, a picture size
-// and the optional stride, plane height and crop to the library's
-// VideoCRCFrameInfo, its layout flag and the bytes the frame must hold.
+// The layout of one YUV frame in memory: a format name, a picture size and
+// the optional stride, plane height and crop, completed from the frame's
+// buffer and checked by the host (frame/frame_layout.h), which gives the
+// library's VideoCRCFrameInfo, its layout flag and the bytes the frame must
+// hold.
 #ifndef FRAMESIG_PYTHON_FRAME_LAYOUT_H
 #define FRAMESIG_PYTHON_FRAME_LAYOUT_H
 
@@ -11,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/frame_format.h"
+#include "frame/frame_layout.h"
 #include "framesig.h"
 
 namespace framesig::python {
@@ -35,11 +37,7 @@ struct BufferShape {
   uint64_t rowStride = 0;
 };
 
-struct FrameLayout {
-  VideoCRCFrameInfo info = {};
-  int32_t semiPlanar = 1;
-  uint64_t frameBytes = 0;  // bytes from the first luma byte to the end of the chroma
-};
+using FrameLayout = host::FrameLayout;
 
 // Works out the layout. Stride and plane height the request leaves open come
 // from a 2-D buffer's shape, else from the packed layout. On a geometry that

@@ -42,6 +42,20 @@ py::tuple FormatNames() {
   return py::tuple(names);
 }
 
+// Every format by framesig's name, with its other names and its layout.
+py::dict FormatTable() {
+  py::dict table;
+  for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
+    py::dict entry;
+    entry["pix_fmt"] = format.pixFmt;
+    entry["gst_format"] = format.gstFormat;
+    entry["two_planes"] = format.twoPlanes;
+    entry["sample_bytes"] = format.sampleBytes;
+    table[format.name] = entry;
+  }
+  return table;
+}
+
 void CheckLayout(py::handle layout) {
   std::string error;
   if (!framesig::python::CheckLayoutRequest(RequestFrom(layout), &error)) {
@@ -79,6 +93,7 @@ void AddConstants(py::module_ &m) {
   logBits["MISR_DUMP"] = VIDEO_CRC_LOG_MISR_DUMP;
   m.attr("LOG_BITS") = logBits;
   m.attr("FORMATS") = FormatNames();
+  m.attr("FORMAT_TABLE") = FormatTable();
   m.attr("MISR_PAYLOAD_BYTES") = sizeof(VideoMISRPayload);
   m.attr("MISR_MAX_BUFFERS") = VIDEO_MISR_MAX_BUFFERS;
   m.attr("MISR_PAYLOAD_VERSION") = VIDEO_MISR_PAYLOAD_VERSION;

@@ -2,6 +2,8 @@
 
 #include <ctype.h>
 
+#include "frame/frame_format.h"
+
 namespace framesig::suite {
 
 namespace {
@@ -18,27 +20,6 @@ constexpr const char kFfmpegTemplate[] =
 constexpr const char kGstreamerTemplate[] =
     "gst-launch-1.0 -q filesrc location={gst_input} ! decodebin ! videoconvert ! "
     "video/x-raw,format={gst_format} ! fdsink fd=1";
-
-struct FormatNames {
-  const char *format;     // the manifest's
-  const char *pixFmt;     // ffmpeg's -pix_fmt, "" where ffmpeg has none
-  const char *gstFormat;  // GStreamer's caps
-};
-constexpr FormatNames kFormats[] = {
-    {"nv12", "nv12", "NV12"},
-    {"nv21", "nv21", "NV21"},
-    {"i420", "yuv420p", "I420"},
-    {"yv12", "", "YV12"},
-};
-
-const FormatNames *FindFormat(const std::string &format) {
-  for (const FormatNames &names : kFormats) {
-    if (format == names.format) {
-      return &names;
-    }
-  }
-  return nullptr;
-}
 
 constexpr const char *kPlaceholders[] = {"input",  "gst_input", "width",     "height",
                                          "format", "pix_fmt",   "gst_format"};
@@ -80,7 +61,7 @@ bool KnownPlaceholder(const std::string &name) {
 
 // The value of a placeholder for stream; empty when it has none.
 std::string PlaceholderValue(const std::string &name, const SuiteStream &stream) {
-  const FormatNames *format = FindFormat(stream.format);
+  const host::FrameFormat *format = host::FindFrameFormat(stream.format);
   if (name == "input") {
     return stream.bitstream;
   }
@@ -97,7 +78,7 @@ std::string PlaceholderValue(const std::string &name, const SuiteStream &stream)
     return std::string();
   }
   if (name == "format") {
-    return format->format;
+    return format->name;
   }
   if (name == "pix_fmt") {
     return format->pixFmt;

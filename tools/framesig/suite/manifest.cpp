@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "decoders.h"
+#include "frame/frame_format.h"
 #include "report/json_reading.h"
 
 namespace framesig::suite {
@@ -28,7 +29,8 @@ struct Settings {
   std::optional<double> timeout;
 };
 
-constexpr const char *kFormats[] = {"nv12", "nv21", "i420", "yv12"};
+// The suite runs the 8-bit formats.
+constexpr uint32_t kSuiteSampleBytes = 1;
 constexpr const char kCrcExtension[] = ".yuvs";
 constexpr const char kMisrExtension[] = ".misr";
 
@@ -339,12 +341,10 @@ class ManifestReader {
       }
       s->size = text;
     } else if (key == "format") {
-      bool known = false;
-      for (const char *format : kFormats) {
-        known = known || text == format;
-      }
-      if (!known) {
-        return Fail(where, "expected one of nv12, nv21, i420, yv12");
+      const host::FrameFormat *format = host::FindFrameFormat(text);
+      if (format == nullptr || format->sampleBytes != kSuiteSampleBytes) {
+        return Fail(where,
+                    "expected one of " + host::JoinFormatNames(kSuiteSampleBytes, ", ", ", "));
       }
       s->format = text;
     } else {
