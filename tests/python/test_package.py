@@ -6,8 +6,11 @@ from __future__ import annotations
 import os
 import subprocess
 import sys
+import typing
 
 import pytest
+
+import framesig
 
 WITHOUT_NUMPY_AND_PYAV = """
 import sys
@@ -55,3 +58,7 @@ def test_the_log_mask_decides_what_the_library_logs(set_mask, logged):
     assert done.returncode == 0, done.stderr
     assert [text for text in ("CRCresCROP", "Searching in file for") if text in done.stderr] == \
         logged
+
+
+def test_the_format_type_names_every_format_of_the_host_table():
+    assert typing.get_args(framesig.Format) == framesig.FORMATS
