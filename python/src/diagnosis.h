@@ -1,5 +1,5 @@
 // The causes of a checked CRC stream, from the frame alignment
-// (framesig_diagnosis): each frame's cause and reference entry, the dropped
+// (host/diagnosis): each frame's cause and reference entry, the dropped
 // and repeated entries, and the faults in plain words.
 #ifndef FRAMESIG_PYTHON_DIAGNOSIS_H
 #define FRAMESIG_PYTHON_DIAGNOSIS_H

@@ -108,7 +108,7 @@ VARIANT_FILTER = "select='not(eq(n\\,9))',setpts=N/FRAME_RATE/TB,loop=loop=1:siz
                          ids=["sequential", "search"])
 def test_check_file_causes_equal_the_command(command, tmp_path, options, command_options):
     if not hasattr(framesig._framesig, "diagnose"):
-        pytest.skip("framesig is built without the frame alignment (framesig_diagnosis)")
+        pytest.skip("framesig is built without the frame alignment (host/diagnosis)")
     variant = tmp_path / "variant.mkv"  # lossless, so PyAV and ffmpeg decode the same frames
     subprocess.run([*FFMPEG, "-i", str(SAMPLES / "clip.mp4"), "-vf", VARIANT_FILTER,
                     "-fps_mode", "passthrough", "-c:v", "ffv1", str(variant)], check=True)
