@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "interrupt.h"
+#include "program/interrupt.h"
 
 namespace framesig::cli {
 

@@ -6,9 +6,9 @@
 
 #include "checker/kind.h"
 #include "checker/reference.h"
-#include "cli.h"
 #include "framesig.h"
-#include "message.h"
+#include "program/command_line.h"
+#include "program/message.h"
 #include "report/control_characters.h"
 
 namespace framesig::cli {

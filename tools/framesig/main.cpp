@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "command_line.h"
-#include "interrupt.h"
 #include "options.h"
+#include "program/command_line.h"
+#include "program/interrupt.h"
+#include "program/program.h"
 #include "suite_command.h"
 
 namespace {

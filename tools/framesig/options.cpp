@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "cli.h"
-#include "command_line.h"
 #include "frame/number.h"
 #include "info.h"
 #include "log_priority.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "run.h"
 
 namespace framesig::cli {

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "framesig.h"
-#include "message.h"
+#include "program/message.h"
 
 namespace framesig::cli {
 

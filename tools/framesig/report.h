@@ -17,7 +17,7 @@
 #include "diagnosis/diagnosis_tally.h"
 #include "options.h"
 #include "report/control_characters.h"
-#include "report_output.h"
+#include "program/report_output.h"
 
 namespace framesig::cli {
 

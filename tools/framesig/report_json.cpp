@@ -5,8 +5,8 @@
 
 #include <math.h>
 
-#include "cli.h"
 #include "framesig.h"
+#include "program/program.h"
 
 namespace framesig::cli {
 
@@ -104,7 +104,7 @@ Json SummaryObject(const Summary &summary) {
 Json JsonReportHead(const RunInfo &info) {
   Json head;
   head["tool"] = kProgramName;
-  head["version"] = FRAMESIG_VERSION;
+  head["version"] = kProgramVersion;
   head["command"] = CommandName(info.command);
   head["kind"] = info.kind.option;
   head["referenceKind"] = Text(info.kind.kindName);

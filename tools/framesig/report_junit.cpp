@@ -5,7 +5,7 @@
 
 #include <pugixml.hpp>
 
-#include "cli.h"
+#include "program/program.h"
 #include "report.h"
 #include "report/control_characters.h"
 #include "report/xml_file_writer.h"

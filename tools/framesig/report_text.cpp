@@ -3,7 +3,7 @@
 #include <inttypes.h>
 
 #include "framesig.h"
-#include "progress.h"
+#include "program/progress.h"
 #include "report.h"
 #include "report/control_characters.h"
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <new>
 
-#include "../report_output.h"
+#include "program/report_output.h"
 
 namespace framesig::suite {
 

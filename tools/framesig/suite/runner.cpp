@@ -15,9 +15,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "../cli.h"
-#include "../message.h"
 #include "open_files.h"
+#include "program/message.h"
 #include "progress.h"
 #include "report/control_characters.h"
 #include "stream_job.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "../cli.h"
 #include "checker/recording_target.h"
 #include "decoders.h"
 #include "golden.h"
+#include "program/command_line.h"
 
 namespace framesig::suite {
 

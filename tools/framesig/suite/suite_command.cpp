@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "../cli.h"
-#include "../interrupt.h"
-#include "../message.h"
 #include "manifest.h"
 #include "merge.h"
+#include "program/command_line.h"
+#include "program/interrupt.h"
+#include "program/message.h"
 #include "record_plan.h"
 #include "report_formats.h"
 #include "runner.h"
@@ -113,8 +113,8 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   // refuse alike.
   RunSettings everyShard = settings;
   everyShard.shard = Shard();
-  if (args.record && !CheckRecordings(manifest, SelectStreams(manifest, everyShard), args.force,
-                                      &error)) {
+  if (args.record &&
+      !CheckRecordings(manifest, SelectStreams(manifest, everyShard), args.force, &error)) {
     return Complain(error);
   }
   SuiteReport report;

@@ -5,8 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "../command_line.h"
 #include "child_process.h"
+#include "program/command_line.h"
 
 namespace framesig::suite {
 

@@ -1,6 +1,6 @@
 #include "suite_report.h"
 
-#include "../cli.h"
+#include "program/program.h"
 #include "report/check_report_shape.h"
 
 namespace framesig::suite {
@@ -163,7 +163,7 @@ void Totals::Add(const Totals &other) {
 host::OrderedJson ToJson(const SuiteReport &report) {
   host::OrderedJson json;
   json["tool"] = cli::kProgramName;
-  json["version"] = FRAMESIG_VERSION;
+  json["version"] = cli::kProgramVersion;
   json["suite"] = report.suite;
   json["manifest"] = report.manifest;
   json["shard"] = report.shard.active ? host::OrderedJson{{"index", report.shard.index},

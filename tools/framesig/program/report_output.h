@@ -3,8 +3,8 @@
 // report is there whole or not at all and one that fails (memory, disc, a
 // reader gone) leaves the file it would have replaced as it was. "-" is
 // standard output, and a device or FIFO is written in place, as a stream.
-#ifndef FRAMESIG_TOOLS_REPORT_OUTPUT_H
-#define FRAMESIG_TOOLS_REPORT_OUTPUT_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_REPORT_OUTPUT_H
+#define FRAMESIG_TOOLS_PROGRAM_REPORT_OUTPUT_H
 
 #include <stdio.h>
 
@@ -48,4 +48,4 @@ class ReportOutput {
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_REPORT_OUTPUT_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_REPORT_OUTPUT_H

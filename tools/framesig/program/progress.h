@@ -1,7 +1,7 @@
 // A progress bar on standard error, drawn only when standard error is a
 // terminal, and only once a run has taken long enough to be worth one.
-#ifndef FRAMESIG_TOOLS_PROGRESS_H
-#define FRAMESIG_TOOLS_PROGRESS_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_PROGRESS_H
+#define FRAMESIG_TOOLS_PROGRAM_PROGRESS_H
 
 #include <stdint.h>
 
@@ -44,4 +44,4 @@ void ClearProgressBar();
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_PROGRESS_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_PROGRESS_H

@@ -1,9 +1,9 @@
-#include "message.h"
+#include "program/message.h"
 
 #include <stdio.h>
 
-#include "cli.h"
-#include "progress.h"
+#include "program/program.h"
+#include "program/progress.h"
 #include "report/control_characters.h"
 
 namespace framesig::cli {

@@ -2,8 +2,8 @@
 // with CLI11. A command is added by a registration function of its own
 // (RegisterCheckCommand, ...) that declares its options on the CLI::App it
 // gets and says what to check and what to run.
-#ifndef FRAMESIG_TOOLS_COMMAND_LINE_H
-#define FRAMESIG_TOOLS_COMMAND_LINE_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_COMMAND_LINE_H
+#define FRAMESIG_TOOLS_PROGRAM_COMMAND_LINE_H
 
 #include <stdio.h>
 
@@ -15,6 +15,13 @@
 #include <CLI/CLI.hpp>
 
 namespace framesig::cli {
+
+// What a command returns, and the program exits with.
+enum ExitStatus {
+  kExitPassed = 0,  // every frame passed (or was recorded)
+  kExitFailed = 1,  // some frame failed its check
+  kExitError = 2,   // usage error, or an input, output or reference problem
+};
 
 struct CommandDefinition {
   std::string name;     // the word on the command line: "check"
@@ -72,4 +79,4 @@ bool WriteAll(FILE *out, const std::string &text);
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_COMMAND_LINE_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_COMMAND_LINE_H

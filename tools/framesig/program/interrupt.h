@@ -2,8 +2,8 @@
 // timeout) stop it at the next frame boundary, so that its reports are
 // complete and its reference holds whole frames; a second one ends the
 // process at once. A closed pipe is an error of the write, not a signal.
-#ifndef FRAMESIG_TOOLS_INTERRUPT_H
-#define FRAMESIG_TOOLS_INTERRUPT_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_INTERRUPT_H
+#define FRAMESIG_TOOLS_PROGRAM_INTERRUPT_H
 
 namespace framesig::cli {
 
@@ -31,4 +31,4 @@ int InterruptedExitStatus(int signal);
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_INTERRUPT_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_INTERRUPT_H

@@ -1,9 +1,9 @@
-#include "progress.h"
+#include "program/progress.h"
 
 #include <stdio.h>
 #include <unistd.h>
 
-#include "clock.h"
+#include "program/clock.h"
 
 namespace framesig::cli {
 

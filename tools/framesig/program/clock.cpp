@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "program/clock.h"
 
 #include <time.h>
 

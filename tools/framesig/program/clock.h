@@ -1,6 +1,6 @@
 // The monotonic clock the run time and the progress bar are measured with.
-#ifndef FRAMESIG_TOOLS_CLOCK_H
-#define FRAMESIG_TOOLS_CLOCK_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_CLOCK_H
+#define FRAMESIG_TOOLS_PROGRAM_CLOCK_H
 
 namespace framesig::cli {
 
@@ -9,4 +9,4 @@ double MonotonicSeconds();
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_CLOCK_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_CLOCK_H

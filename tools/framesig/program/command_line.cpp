@@ -1,10 +1,10 @@
-#include "command_line.h"
+#include "program/command_line.h"
 
 #include <errno.h>
 #include <string.h>
 
-#include "cli.h"
-#include "message.h"
+#include "program/message.h"
+#include "program/program.h"
 
 namespace framesig::cli {
 
@@ -146,7 +146,7 @@ int CommandLine::Dispatch() {
       return UsageError("unknown command '" + root_.remaining().front() + "'", nullptr);
     }
     if (version_) {
-      return WriteAll(stdout, std::string(kProgramName) + " " + FRAMESIG_VERSION + "\n")
+      return WriteAll(stdout, std::string(kProgramName) + " " + kProgramVersion + "\n")
                  ? kExitPassed
                  : kExitError;
     }

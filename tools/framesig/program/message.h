@@ -1,7 +1,7 @@
 // The command's messages on standard error: one line each, after the
 // program's name, with the progress bar out of their way.
-#ifndef FRAMESIG_TOOLS_MESSAGE_H
-#define FRAMESIG_TOOLS_MESSAGE_H
+#ifndef FRAMESIG_TOOLS_PROGRAM_MESSAGE_H
+#define FRAMESIG_TOOLS_PROGRAM_MESSAGE_H
 
 #include <string>
 
@@ -13,4 +13,4 @@ void PrintError(const std::string &message);
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_MESSAGE_H
+#endif  // FRAMESIG_TOOLS_PROGRAM_MESSAGE_H
