@@ -39,7 +39,7 @@ KindInfo DescribeKind(uint32_t kind) {
   }
   const bool misr = kind == VIDEO_CRC_MODE_MISR;
   info.label = misr ? "MISR" : "CRC";
-  info.option = misr ? "misr" : "crc";
+  info.option = KindOption(kind);
   return info;
 }
 
@@ -50,6 +50,20 @@ bool KindOfExtension(const std::string &path, uint32_t *kind) {
   }
   for (uint32_t candidate : kKinds) {
     if (DescribeKind(candidate).extension == extension) {
+      *kind = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char *KindOption(uint32_t kind) {
+  return kind == VIDEO_CRC_MODE_MISR ? "misr" : "crc";
+}
+
+bool KindOfOption(const std::string &option, uint32_t *kind) {
+  for (uint32_t candidate : kKinds) {
+    if (option == KindOption(candidate)) {
       *kind = candidate;
       return true;
     }

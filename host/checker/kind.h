@@ -28,6 +28,11 @@ KindInfo DescribeKind(uint32_t kind);
 // reference's kind by it, and refuses a kind given against it.
 bool KindOfExtension(const std::string &path, uint32_t *kind);
 
+// The --kind value that names kind ("crc" or "misr"), and back: false for
+// text that names no kind.
+const char *KindOption(uint32_t kind);
+bool KindOfOption(const std::string &option, uint32_t *kind);
+
 // The kind of the reference at path: --kind when given, otherwise the one
 // whose extension path ends in. A --kind that contradicts a known extension
 // is refused. On failure returns false with a one-line *error.

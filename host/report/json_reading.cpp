@@ -129,10 +129,18 @@ std::string SyntaxError(const nlohmann::json::exception &e) {
   return what[0] == '[' && id != std::string::npos ? what.substr(id + 2) : what;
 }
 
+std::string TypeError(const std::string &where, unsigned types) {
+  return where + ": " + Expected(types);
+}
+
+std::string MissingError(const std::string &where, unsigned types) {
+  return where + ": missing (" + Expected(types) + ")";
+}
+
 bool ExpectType(const OrderedJson &value, const std::string &where, unsigned types,
                 std::string *error) {
   if (!HasType(value, types)) {
-    *error = where + ": " + Expected(types);
+    *error = TypeError(where, types);
     return false;
   }
   return true;
@@ -144,7 +152,7 @@ bool ExpectMembers(const OrderedJson &object, const std::string &where,
     const auto it = object.find(member.key);
     if (it == object.end()) {
       if (member.required) {
-        *error = Member(where, member.key) + ": missing (" + Expected(member.types) + ")";
+        *error = MissingError(Member(where, member.key), member.types);
         return false;
       }
     } else if (!ExpectType(*it, Member(where, member.key), member.types, error)) {

@@ -41,6 +41,11 @@ enum JsonType : unsigned {
 bool ExpectType(const OrderedJson &value, const std::string &where, unsigned types,
                 std::string *error);
 
+// "where: expected a count or null".
+std::string TypeError(const std::string &where, unsigned types);
+// "where: missing (expected a count or null)", of a member not there.
+std::string MissingError(const std::string &where, unsigned types);
+
 // One member of an object: its key and the types it may have.
 struct JsonMember {
   const char *key;

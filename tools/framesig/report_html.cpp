@@ -1,8 +1,8 @@
 // The HTML report: the JSON report of the same run, drawn as a page when the
-// run ends. The page's model is read from the JSON report's parts as they
-// come, so that it shows exactly what the JSON report says; it holds runs of
-// matches as runs, so that its memory grows with the faults, not with the
-// frames.
+// run ends. The page's model is built from the check report's parts as the
+// JSON report writes them, so that it shows exactly what the JSON report
+// says; it holds runs of matches as runs, so that its memory grows with the
+// faults, not with the frames.
 #include <stdio.h>
 
 #include "html_page.h"
@@ -20,22 +20,21 @@ class HtmlReport : public ReportSink {
 
   void Begin(const RunInfo &info) override {
     info_ = info;
-    head_ = JsonReportHead(info);
+    run_ = ReportedRun(info);
   }
 
-  void Frame(const FrameResult &result) override { model_.Frame(JsonReportFrame(info_, result)); }
+  void Frame(const FrameResult &result) override { model_.Frame(ReportedFrame(info_, result)); }
 
   void End(const Summary &summary) override {
-    Json report = head_;
-    report.update(JsonReportTail(info_, summary));
-    const std::string page = html::StreamPage(model_.Finish(report, std::string()));
+    const std::string page =
+        html::StreamPage(model_.Finish(run_, ReportedEnd(info_, summary), std::string()));
     fwrite(page.data(), 1, page.size(), out_);
   }
 
  private:
   FILE *out_;
   RunInfo info_;
-  Json head_;  // the report's members before its frames
+  host::CheckReport::Run run_;
   html::StreamModelBuilder model_;
 };
 

@@ -1,12 +1,12 @@
-// The JSON report: the run, every frame's result as it comes, then the
-// summary. Each frame's object is written as soon as the frame is checked,
-// so that a long run needs no memory for the report.
+// The JSON report: the run's events as the check report's model, written
+// by its writer as they come, so that a long run needs no memory for the
+// report.
 #include "report_json.h"
 
 #include <math.h>
 
-#include "framesig.h"
 #include "program/program.h"
+#include "report/check_report_writer.h"
 
 namespace framesig::cli {
 
@@ -14,30 +14,7 @@ namespace {
 
 constexpr double kMilliseconds = 1000.0;
 
-// Summary keys of the verdict counts.
-const char *CountKey(host::Verdict verdict) {
-  switch (verdict) {
-    case host::Verdict::kReferenceEnded:
-      return "referenceEnded";
-    default:
-      break;
-  }
-  return host::VerdictName(verdict);
-}
-
-Json Text(const std::string &text) {
-  return Json(host::ValidUtf8(text));
-}
-
-Json Hex(uint32_t value, const char *format) {
-  char text[16];
-  snprintf(text, sizeof text, format, value);
-  return Json(text);
-}
-
-std::string Dump(const Json &value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+using host::CheckReport;
 
 const char *Mode(const RunInfo &info) {
   if (info.command == Command::kRecord) {
@@ -46,149 +23,117 @@ const char *Mode(const RunInfo &info) {
   return info.search ? "search" : "sequential";
 }
 
-Json MisrObject(const host::MisrSignature &s) {
-  Json misr;
-  misr["dpbLuma"] = Hex(s.dpbLuma, "%08x");
-  misr["dpbChroma"] = Hex(s.dpbChroma, "%08x");
-  misr["opbLuma"] = Hex(s.opbLuma, "%08x");
-  misr["opbChroma"] = Hex(s.opbChroma, "%08x");
-  return misr;
-}
-
-Json Indices(const std::vector<uint64_t> &entries) {
-  Json list = Json::array();
-  for (uint64_t entry : entries) {
-    list.push_back(entry);
-  }
-  return list;
-}
-
-Json DivergenceObject(const host::Divergence &first) {
-  Json object;
-  object["frame"] = first.found && first.hasFrame ? Json(first.frame) : Json(nullptr);
-  object["refIndex"] = first.found && first.hasRefIndex ? Json(first.refIndex) : Json(nullptr);
-  return object;
-}
-
-// The count of every cause; null where no frame has a cause.
-Json CausesObject(const DiagnosisSummary &diagnosis) {
-  if (!diagnosis.aligned) {
-    return Json(nullptr);
-  }
-  Json object;
-  for (int c = 0; c < host::kCauseCount; ++c) {
-    object[host::CauseName(static_cast<host::Cause>(c))] = diagnosis.causes[c];
-  }
-  return object;
-}
-
-Json SummaryObject(const Summary &summary) {
-  Json object;
-  object["frames"] = summary.frames;
+CheckReport::Summary ReportedSummary(const Summary &summary) {
+  CheckReport::Summary reported;
+  reported.frames = summary.frames;
   for (int v = 0; v < host::kVerdictCount; ++v) {
-    object[CountKey(static_cast<host::Verdict>(v))] = summary.counts[v];
+    reported.counts[v] = summary.counts[v];
   }
-  object["suspicious"] = summary.suspicious;
-  object["compared"] = summary.compared;
-  object["notReached"] = summary.uncheckedKnown ? Json(summary.unchecked) : Json(nullptr);
-  object["failed"] = summary.Failed();
-  object["passed"] = summary.Passed();
-  object["seconds"] = round(summary.seconds * kMilliseconds) / kMilliseconds;
-  object["causes"] = CausesObject(summary.diagnosis);
-  object["diagnosis"] = summary.diagnosis.paragraph;
-  return object;
+  reported.suspicious = summary.suspicious;
+  reported.compared = summary.compared;
+  if (summary.uncheckedKnown) {
+    reported.notReached = summary.unchecked;
+  }
+  reported.failed = summary.Failed();
+  reported.passed = summary.Passed();
+  reported.seconds = round(summary.seconds * kMilliseconds) / kMilliseconds;
+  const DiagnosisSummary &diagnosis = summary.diagnosis;
+  if (diagnosis.aligned) {
+    host::CauseCounts causes;
+    for (int c = 0; c < host::kCauseCount; ++c) {
+      causes[c] = diagnosis.causes[c];
+    }
+    reported.causes = causes;
+  }
+  reported.diagnosis = diagnosis.paragraph;
+  return reported;
 }
 
 }  // namespace
 
-Json JsonReportHead(const RunInfo &info) {
-  Json head;
-  head["tool"] = kProgramName;
-  head["version"] = kProgramVersion;
-  head["command"] = CommandName(info.command);
-  head["kind"] = info.kind.option;
-  head["referenceKind"] = Text(info.kind.kindName);
-  head["reference"] = Text(info.reference);
-  head["input"] = Text(info.input);
-  head["layout"] = Text(info.layout);
-  head["mode"] = Mode(info);
-  return head;
+CheckReport::Run ReportedRun(const RunInfo &info) {
+  CheckReport::Run run;
+  run.tool = kProgramName;
+  run.version = kProgramVersion;
+  run.command = CommandName(info.command);
+  run.kind = info.kind.kind;
+  run.referenceKind = host::ValidUtf8(info.kind.kindName);
+  run.reference = host::ValidUtf8(info.reference);
+  run.input = host::ValidUtf8(info.input);
+  run.layout = host::ValidUtf8(info.layout);
+  run.mode = Mode(info);
+  return run;
 }
 
-Json JsonReportFrame(const RunInfo &info, const FrameResult &result) {
-  Json frame;
-  frame["frame"] = result.frame;
-  frame["verdict"] = host::VerdictName(result.verdict);
-  frame["status"] = result.status;
+CheckReport::Frame ReportedFrame(const RunInfo &info, const FrameResult &result) {
+  CheckReport::Frame frame;
+  frame.frame = result.frame;
+  frame.verdict = result.verdict;
+  frame.status = result.status;
   if (info.kind.kind == VIDEO_CRC_MODE_MISR) {
-    frame["misr"] = result.hasSignature ? MisrObject(result.misr) : Json(nullptr);
-    frame["suspicious"] = result.suspicion == host::Suspicion::kNone
-                              ? Json(nullptr)
-                              : Json(host::SuspicionName(result.suspicion));
-  } else {
-    frame["crc"] = result.hasSignature ? Hex(result.crc, "%08X") : Json(nullptr);
+    if (result.hasSignature) {
+      frame.misr = result.misr;
+    }
+    frame.suspicion = result.suspicion;
+  } else if (result.hasSignature) {
+    frame.crc = result.crc;
   }
   const host::FrameCause &cause = result.cause;
+  if (cause.hasCause) {
+    frame.cause = cause.cause;
+  }
+  // A repeat and an extra frame show no entry at a place of their own.
   const bool placed =
       cause.hasCause && cause.cause != host::Cause::kRepeat && cause.cause != host::Cause::kExtra;
-  frame["cause"] = cause.hasCause ? Json(host::CauseName(cause.cause)) : Json(nullptr);
-  frame["refIndex"] = placed && cause.hasRefIndex ? Json(cause.refIndex) : Json(nullptr);
-  frame["displacement"] = cause.hasDisplacement ? Json(cause.displacement) : Json(nullptr);
+  if (placed && cause.hasRefIndex) {
+    frame.refIndex = cause.refIndex;
+  }
+  if (cause.hasDisplacement) {
+    frame.displacement = cause.displacement;
+  }
   return frame;
 }
 
-Json JsonReportTail(const RunInfo &info, const Summary &summary) {
-  Json tail;
-  tail["interrupted"] = summary.interrupted != 0;
-  tail["dropped"] = Indices(summary.diagnosis.dropped);
-  tail["repeated"] = Indices(summary.diagnosis.repeated);
-  tail["firstDivergence"] = DivergenceObject(summary.diagnosis.first);
-  tail["summary"] = SummaryObject(summary);
-  tail["result"] = Text(OutcomeLine(info, summary));
-  tail["error"] = summary.error.empty() ? Json(nullptr) : Text(summary.error);
-  return tail;
+CheckReport::End ReportedEnd(const RunInfo &info, const Summary &summary) {
+  CheckReport::End end;
+  end.interrupted = summary.interrupted != 0;
+  end.dropped = summary.diagnosis.dropped;
+  end.repeated = summary.diagnosis.repeated;
+  const host::Divergence &first = summary.diagnosis.first;
+  host::ReportedDivergence divergence;
+  if (first.found && first.hasFrame) {
+    divergence.frame = first.frame;
+  }
+  if (first.found && first.hasRefIndex) {
+    divergence.refIndex = first.refIndex;
+  }
+  end.firstDivergence = divergence;
+  end.summary = ReportedSummary(summary);
+  end.result = host::ValidUtf8(OutcomeLine(info, summary));
+  if (!summary.error.empty()) {
+    end.error = host::ValidUtf8(summary.error);
+  }
+  return end;
 }
 
 namespace {
 
 class JsonReport : public ReportSink {
  public:
-  explicit JsonReport(FILE *out) : out_(out) {}
+  explicit JsonReport(FILE *out) : writer_(out) {}
 
   void Begin(const RunInfo &info) override {
     info_ = info;
-    fputs("{", out_);
-    Members(JsonReportHead(info));
-    fputs(",\n  \"frames\": [", out_);
+    writer_.Begin(ReportedRun(info));
   }
 
-  void Frame(const FrameResult &result) override {
-    const std::string frame = Dump(JsonReportFrame(info_, result));
-    fputs(firstFrame_ ? "\n    " : ",\n    ", out_);
-    fwrite(frame.data(), 1, frame.size(), out_);
-    firstFrame_ = false;
-  }
+  void Frame(const FrameResult &result) override { writer_.Frame(ReportedFrame(info_, result)); }
 
-  void End(const Summary &summary) override {
-    fputs(firstFrame_ ? "]" : "\n  ]", out_);
-    Members(JsonReportTail(info_, summary));
-    fputs("\n}\n", out_);
-  }
+  void End(const Summary &summary) override { writer_.End(ReportedEnd(info_, summary)); }
 
  private:
-  // Top-level members, each on a line of its own.
-  void Members(const Json &members) {
-    for (const auto &member : members.items()) {
-      fprintf(out_, "%s\n  %s: %s", firstMember_ ? "" : ",", Dump(Json(member.key())).c_str(),
-              Dump(member.value()).c_str());
-      firstMember_ = false;
-    }
-  }
-
-  FILE *out_;
+  host::CheckReportWriter writer_;
   RunInfo info_;
-  bool firstMember_ = true;
-  bool firstFrame_ = true;
 };
 
 }  // namespace

@@ -25,15 +25,12 @@ std::string StreamPage(const StreamModel &model) {
               "<h1>framesig check</h1>" + StreamSection(model, "stream"));
 }
 
-std::string SuitePage(const std::vector<Json> &suiteReports) {
+std::string SuitePage(const std::vector<SuiteSummary> &suites) {
   std::string title = "framesig suite:";
   std::string body;
-  for (size_t i = 0; i < suiteReports.size(); ++i) {
-    const Json &suite = suiteReports[i];
-    const auto name = suite.find("suite");
-    title += " " + (name != suite.end() && name->is_string() ? name->get<std::string>()
-                                                             : std::string("suite"));
-    body += SuiteOverview(suite, "suite" + std::to_string(i));
+  for (size_t i = 0; i < suites.size(); ++i) {
+    title += " " + suites[i].suite;
+    body += SuiteOverview(suites[i], "suite" + std::to_string(i));
   }
   return Page(title, body);
 }

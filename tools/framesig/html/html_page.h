@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stream_model.h"
+#include "suite_overview.h"
 
 namespace framesig::html {
 
@@ -15,7 +16,7 @@ std::string StreamPage(const StreamModel &model);
 
 // The page of one or more suites (a merge may hold several manifests), from
 // their suite reports: each suite's overview, then a section per stream.
-std::string SuitePage(const std::vector<Json> &suiteReports);
+std::string SuitePage(const std::vector<SuiteSummary> &suites);
 
 }  // namespace framesig::html
 

@@ -1,78 +1,73 @@
 #include "stream_model.h"
 
+#include <stdio.h>
+
 #include <algorithm>
+
+#include "checker/kind.h"
 
 namespace framesig::html {
 
 namespace {
 
-std::string Text(const Json &object, const char *key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool Integer(const Json &object, const char *key, int64_t *value) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_number_integer()) {
-    return false;
-  }
-  *value = it->get<int64_t>();
-  return true;
-}
+using host::CheckReport;
 
 // An index, or kNoPosition where there is none.
-int64_t Index(const Json &object, const char *key) {
-  int64_t value = kNoPosition;
-  return Integer(object, key, &value) && value >= 0 ? value : kNoPosition;
+int64_t Index(const std::optional<uint64_t> &index) {
+  return index ? static_cast<int64_t>(*index) : kNoPosition;
 }
 
 // A frame's signature as the text report shows it.
-std::string Signature(const Json &frame) {
-  const auto crc = frame.find("crc");
-  if (crc != frame.end() && crc->is_string()) {
-    return crc->get<std::string>();
+std::string Signature(const CheckReport::Frame &frame) {
+  char text[64];
+  if (frame.crc) {
+    snprintf(text, sizeof text, "%08X", *frame.crc);
+    return text;
   }
-  const auto misr = frame.find("misr");
-  if (misr != frame.end() && misr->is_object()) {
-    return "dpb " + Text(*misr, "dpbLuma") + "/" + Text(*misr, "dpbChroma") + " opb " +
-           Text(*misr, "opbLuma") + "/" + Text(*misr, "opbChroma");
+  if (frame.misr) {
+    const host::MisrSignature &m = *frame.misr;
+    snprintf(text, sizeof text, "dpb %08x/%08x opb %08x/%08x", m.dpbLuma, m.dpbChroma, m.opbLuma,
+             m.opbChroma);
+    return text;
   }
   return "none";
 }
 
 // A frame without a cause (a skipped frame, or a report of a run that did
 // not align) is drawn by its verdict.
-std::string CauseOf(const Json &frame) {
-  const std::string cause = Text(frame, "cause");
-  if (!cause.empty()) {
-    return cause;
+std::string CauseOf(const CheckReport::Frame &frame) {
+  if (frame.cause) {
+    return host::CauseName(*frame.cause);
   }
-  const std::string verdict = Text(frame, "verdict");
-  if (verdict == "match" || verdict == "mismatch" || verdict == "skipped") {
-    return verdict;
+  switch (frame.verdict) {
+    case host::Verdict::kMatch:
+    case host::Verdict::kMismatch:
+    case host::Verdict::kSkipped:
+      return host::VerdictName(frame.verdict);
+    default:
+      break;
   }
   return "other";
 }
 
 // The frame's mark; a match that the page will not draw on its own (describe
 // false) gets no description.
-FrameMark ReadFrame(const Json &frame, bool describe) {
+FrameMark ReadFrame(const CheckReport::Frame &frame, bool describe) {
   FrameMark mark;
-  mark.frame = static_cast<uint64_t>(std::max<int64_t>(0, Index(frame, "frame")));
+  mark.frame = frame.frame;
   mark.cause = CauseOf(frame);
-  mark.refIndex = Index(frame, "refIndex");
+  mark.refIndex = Index(frame.refIndex);
   const int64_t ref = mark.refIndex;
   std::string what = mark.cause;
-  if (mark.cause == "repeat" && mark.frame > 0) {
+  if (frame.cause == host::Cause::kRepeat && mark.frame > 0) {
     what += " of frame " + std::to_string(mark.frame - 1);
-  } else if (mark.cause == "moved" && ref != kNoPosition) {
-    int64_t by = 0;
-    Integer(frame, "displacement", &by);
+  } else if (frame.cause == host::Cause::kMoved && ref != kNoPosition) {
+    const int64_t by = frame.displacement.value_or(0);
     what +=
         " (reference entry " + std::to_string(ref) + ", displaced by " + std::to_string(by) + ")";
     mark.belongsAt = static_cast<int64_t>(mark.frame) + by;
   } else if (mark.cause == "other") {
-    what = Text(frame, "verdict");
+    what = host::VerdictName(frame.verdict);
   }
   if (describe || mark.cause != "match") {
     mark.description = "frame " + std::to_string(mark.frame) + ": " + what + ", signature " +
@@ -102,11 +97,7 @@ bool Aligned(const FrameMark &mark) {
 
 // Where each dropped entry went missing: before the first frame aligned with
 // a later entry.
-void PlaceDropped(const Json &report, StreamModel *model) {
-  const auto dropped = report.find("dropped");
-  if (dropped == report.end() || !dropped->is_array()) {
-    return;
-  }
+void PlaceDropped(const CheckReport::End &end, StreamModel *model) {
   // The highest entry a frame is aligned with, up to each mark.
   std::vector<int64_t> reach;
   reach.reserve(model->frames.size());
@@ -118,14 +109,11 @@ void PlaceDropped(const Json &report, StreamModel *model) {
     reach.push_back(highest);
   }
   const FrameMark *last = model->frames.empty() ? nullptr : &model->frames.back();
-  const uint64_t end = last == nullptr ? 0 : last->frame + last->count;
-  for (const Json &entry : *dropped) {
-    if (!entry.is_number_integer()) {
-      continue;
-    }
+  const uint64_t past = last == nullptr ? 0 : last->frame + last->count;
+  for (uint64_t entry : end.dropped) {
     DroppedMark mark;
-    mark.ref = entry.get<uint64_t>();
-    mark.position = end;
+    mark.ref = entry;
+    mark.position = past;
     const int64_t ref = static_cast<int64_t>(mark.ref);
     const size_t after =
         static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), ref) - reach.begin());
@@ -139,26 +127,6 @@ void PlaceDropped(const Json &report, StreamModel *model) {
                        ": dropped (never shown), before frame " + std::to_string(mark.position);
     model->dropped.push_back(mark);
   }
-}
-
-std::string FirstDivergence(const Json &report) {
-  const auto first = report.find("firstDivergence");
-  if (first == report.end() || !first->is_object()) {
-    return "";
-  }
-  const int64_t frame = Index(*first, "frame");
-  const int64_t ref = Index(*first, "refIndex");
-  if (frame == kNoPosition && ref == kNoPosition) {
-    return "";
-  }
-  if (frame == kNoPosition) {
-    return "reference entry " + std::to_string(ref);
-  }
-  std::string text = "frame " + std::to_string(frame);
-  if (ref != kNoPosition) {
-    text += ", reference entry " + std::to_string(ref);
-  }
-  return text;
 }
 
 }  // namespace
@@ -196,10 +164,7 @@ void StreamModelBuilder::JoinMatches() {
   joined_ = true;
 }
 
-void StreamModelBuilder::Frame(const Json &frame) {
-  if (!frame.is_object()) {
-    return;
-  }
+void StreamModelBuilder::Frame(const CheckReport::Frame &frame) {
   if (!joined_ && model_.frameCount == kFullDetailLimit) {
     JoinMatches();
   }
@@ -213,38 +178,46 @@ void StreamModelBuilder::Frame(const Json &frame) {
   model_.frames.push_back(std::move(mark));
 }
 
-StreamModel StreamModelBuilder::Finish(const Json &report, const std::string &name) {
+std::string FirstDivergenceText(const std::optional<host::ReportedDivergence> &first) {
+  if (!first || (!first->frame && !first->refIndex)) {
+    return "";
+  }
+  if (!first->frame) {
+    return "reference entry " + std::to_string(*first->refIndex);
+  }
+  std::string text = "frame " + std::to_string(*first->frame);
+  if (first->refIndex) {
+    text += ", reference entry " + std::to_string(*first->refIndex);
+  }
+  return text;
+}
+
+StreamModel StreamModelBuilder::Finish(const CheckReport::Run &run, const CheckReport::End &end,
+                                       const std::string &name) {
   StreamModel &model = model_;
-  model.name = name.empty() ? Text(report, "input") : name;
-  model.kind = Text(report, "kind");
-  const std::string referenceKind = Text(report, "referenceKind");
-  if (!referenceKind.empty()) {
-    model.kind += " (" + referenceKind + ")";
+  model.name = name.empty() ? run.input : name;
+  model.kind = host::KindOption(run.kind);
+  if (!run.referenceKind.empty()) {
+    model.kind += " (" + run.referenceKind + ")";
   }
-  model.reference = Text(report, "reference");
-  model.layout = Text(report, "layout");
-  model.mode = Text(report, "mode");
-  model.result = Text(report, "result");
-  const auto summary = report.find("summary");
-  if (summary != report.end() && summary->is_object()) {
-    model.diagnosis = Text(*summary, "diagnosis");
-    model.passed = summary->value("passed", false);
-  }
-  PlaceDropped(report, &model);
+  model.reference = run.reference;
+  model.layout = run.layout;
+  model.mode = run.mode;
+  model.result = end.result;
+  model.diagnosis = end.summary.diagnosis;
+  model.passed = end.summary.passed;
+  PlaceDropped(end, &model);
   model.counts["dropped"] = model.dropped.size();
-  model.firstDivergence = FirstDivergence(report);
+  model.firstDivergence = FirstDivergenceText(end.firstDivergence);
   return std::move(model_);
 }
 
-StreamModel ReadStream(const Json &report, const std::string &name) {
+StreamModel MakeStreamModel(const CheckReport &report, const std::string &name) {
   StreamModelBuilder builder;
-  const auto frames = report.find("frames");
-  if (frames != report.end() && frames->is_array()) {
-    for (const Json &frame : *frames) {
-      builder.Frame(frame);
-    }
+  for (const CheckReport::Frame &frame : report.frames) {
+    builder.Frame(frame);
   }
-  return builder.Finish(report, name);
+  return builder.Finish(report.run, report.end, name);
 }
 
 }  // namespace framesig::html

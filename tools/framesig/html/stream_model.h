@@ -1,5 +1,4 @@
-// What the page shows of one stream, read from the stream's JSON check
-// report.
+// What the page shows of one stream, drawn from the stream's check report.
 #ifndef FRAMESIG_TOOLS_HTML_STREAM_MODEL_H
 #define FRAMESIG_TOOLS_HTML_STREAM_MODEL_H
 
@@ -7,16 +6,13 @@
 #include <stdint.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "report/check_report.h"
 
 namespace framesig::html {
-
-// The JSON of the reports the pages are drawn from, its members in the
-// order the reports write them.
-using Json = nlohmann::ordered_json;
 
 constexpr int64_t kNoPosition = -1;
 
@@ -67,14 +63,14 @@ struct StreamModel {
 };
 
 // Builds the model of a check report from its frames, one at a time as they
-// come, and then its other members.
+// come, and then what ran and what it came to.
 class StreamModelBuilder {
  public:
-  void Frame(const Json &frame);
-  // The model, the builder's last use, with the members of report other
-  // than its frames; name overrides the report's input as the stream's name
-  // when not empty.
-  StreamModel Finish(const Json &report, const std::string &name);
+  void Frame(const host::CheckReport::Frame &frame);
+  // The model, the builder's last use; name overrides the report's input as
+  // the stream's name when not empty.
+  StreamModel Finish(const host::CheckReport::Run &run, const host::CheckReport::End &end,
+                     const std::string &name);
 
  private:
   // Joins the matches held one by one into runs, once past kFullDetailLimit.
@@ -86,7 +82,10 @@ class StreamModelBuilder {
 
 // The model of a whole check report; name overrides the report's input as
 // the stream's name when not empty.
-StreamModel ReadStream(const Json &report, const std::string &name);
+StreamModel MakeStreamModel(const host::CheckReport &report, const std::string &name);
+
+// "frame 9, reference entry 9", "reference entry 9"; "" when there is none.
+std::string FirstDivergenceText(const std::optional<host::ReportedDivergence> &first);
 
 }  // namespace framesig::html
 

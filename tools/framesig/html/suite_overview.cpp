@@ -25,11 +25,6 @@ struct SuiteStream {
   StreamModel model;
 };
 
-std::string Text(const Json &object, const char *key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The result with its reason, which may already name it ("FAIL (...)").
 std::string ResultText(const SuiteStream &stream) {
   if (stream.reason.empty()) {
@@ -43,29 +38,18 @@ std::string ResultText(const SuiteStream &stream) {
                                                             : stream.result + ": " + stream.reason;
 }
 
-std::vector<SuiteStream> ReadStreams(const Json &suite) {
+std::vector<SuiteStream> ReadStreams(const SuiteSummary &suite) {
   std::vector<SuiteStream> streams;
-  const auto list = suite.find("streams");
-  if (list == suite.end() || !list->is_array()) {
-    return streams;
-  }
-  for (const Json &entry : *list) {
-    if (!entry.is_object()) {
-      continue;
-    }
+  for (const SuiteSummary::Stream &entry : suite.streamList) {
     SuiteStream stream;
     stream.order = streams.size();
-    stream.name = Text(entry, "name");
-    stream.result = Text(entry, "result");
-    stream.reason = Text(entry, "reason");
-    const auto frames = entry.find("frames");
-    if (frames != entry.end() && frames->is_number_unsigned()) {
-      stream.frames = frames->get<uint64_t>();
-    }
-    const auto report = entry.find("report");
-    if (report != entry.end() && report->is_object()) {
+    stream.name = entry.name;
+    stream.result = entry.result;
+    stream.reason = entry.reason;
+    stream.frames = entry.frames;
+    if (entry.report != nullptr) {
       stream.hasReport = true;
-      stream.model = ReadStream(*report, stream.name);
+      stream.model = MakeStreamModel(*entry.report, stream.name);
       stream.frames = std::max<uint64_t>(stream.frames, stream.model.frameCount);
       // The stream's result, not its check's: a check that passed is no pass
       // of a stream whose decoder failed.
@@ -73,50 +57,33 @@ std::vector<SuiteStream> ReadStreams(const Json &suite) {
       stream.model.passed = stream.result == "pass";
     }
     if (stream.model.firstDivergence.empty()) {
-      const auto first = entry.find("firstDivergence");
-      if (first != entry.end() && first->is_object()) {
-        Json wrapper = {{"firstDivergence", *first}};
-        stream.model.firstDivergence = ReadStream(wrapper, "").firstDivergence;
-      }
+      stream.model.firstDivergence = FirstDivergenceText(entry.firstDivergence);
     }
     streams.push_back(std::move(stream));
   }
   return streams;
 }
 
-uint64_t Total(const Json &suite, const char *key) {
-  const auto totals = suite.find("totals");
-  if (totals == suite.end() || !totals->is_object()) {
-    return 0;
-  }
-  const auto it = totals->find(key);
-  return it != totals->end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
-}
-
 std::string Count(uint64_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Headline(const Json &suite) {
-  const std::string name = Text(suite, "suite");
+std::string Headline(const SuiteSummary &suite) {
+  const std::string &name = suite.suite;
   std::string html = "<header><h1>Suite " + Escape(name.empty() ? "suite" : name) + "</h1>";
-  html += "<p class=\"totals\"><span><b>" + Count(Total(suite, "streams"), "stream", "streams") +
-          "</b></span><span class=\"result pass\">\xE2\x9C\x93 " +
-          std::to_string(Total(suite, "passed")) +
-          " passed</span><span class=\"result fail\">\xE2\x9C\x97 " +
-          std::to_string(Total(suite, "failed")) + " failed</span><span>! " +
-          Count(Total(suite, "errors"), "error", "errors") + "</span><span>" +
-          Count(Total(suite, "timeouts"), "timeout", "timeouts") + "</span>";
-  const uint64_t notRun = Total(suite, "notRun");
-  if (notRun != 0) {
-    html += "<span class=\"result fail\">" + std::to_string(notRun) + " not run</span>";
+  html += "<p class=\"totals\"><span><b>" + Count(suite.streams, "stream", "streams") +
+          "</b></span><span class=\"result pass\">\xE2\x9C\x93 " + std::to_string(suite.passed) +
+          " passed</span><span class=\"result fail\">\xE2\x9C\x97 " + std::to_string(suite.failed) +
+          " failed</span><span>! " + Count(suite.errors, "error", "errors") + "</span><span>" +
+          Count(suite.timeouts, "timeout", "timeouts") + "</span>";
+  if (suite.notRun != 0) {
+    html += "<span class=\"result fail\">" + std::to_string(suite.notRun) + " not run</span>";
   }
-  const auto shard = suite.find("shard");
-  if (shard != suite.end() && shard->is_object()) {
-    html += "<span>shard " + std::to_string(shard->value("index", 0)) + "/" +
-            std::to_string(shard->value("total", 0)) + "</span>";
+  if (suite.sharded) {
+    html += "<span>shard " + std::to_string(suite.shardIndex) + "/" +
+            std::to_string(suite.shardTotal) + "</span>";
   }
-  if (suite.value("interrupted", false)) {
+  if (suite.interrupted) {
     html += "<span class=\"result fail\">interrupted</span>";
   }
   return html + "</p></header>";
@@ -143,7 +110,7 @@ std::string Section(const SuiteStream &stream, const std::string &id) {
 
 }  // namespace
 
-std::string SuiteOverview(const Json &suite, const std::string &idPrefix) {
+std::string SuiteOverview(const SuiteSummary &suite, const std::string &idPrefix) {
   std::vector<SuiteStream> streams = ReadStreams(suite);
   // Failures first, each group in manifest order.
   std::stable_sort(streams.begin(), streams.end(), [](const SuiteStream &a, const SuiteStream &b) {

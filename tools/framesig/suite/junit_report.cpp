@@ -45,8 +45,10 @@ void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOut
   problem.append_attribute("message") = reason.substr(0, lineEnd).c_str();
   problem.append_attribute("type") = ResultName(stream.result);
   std::string details = reason;
-  for (const std::string &group : FailingFrames(stream.report)) {
-    details += "\n" + group;
+  if (stream.report) {
+    for (const std::string &group : FailingFrames(*stream.report)) {
+      details += "\n" + group;
+    }
   }
   problem.text() = details.c_str();
 }

@@ -15,6 +15,7 @@
 #include "decoders.h"
 #include "golden.h"
 #include "program/command_line.h"
+#include "report/check_report_reader.h"
 
 namespace framesig::suite {
 
@@ -60,15 +61,20 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-host::OrderedJson ReadReport(const std::string &path) {
+// The check's report; none where the check wrote none it could finish.
+std::optional<host::CheckReport> ReadReport(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    return host::OrderedJson();
+    return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  host::OrderedJson report = host::OrderedJson::parse(text.str(), nullptr, false);
-  return report.is_discarded() || !report.is_object() ? host::OrderedJson() : report;
+  host::CheckReport report;
+  std::string error;
+  if (!host::ParseCheckReport(text.str(), &report, &error)) {
+    return std::nullopt;
+  }
+  return report;
 }
 
 // The check says its input (the decoder's output) ended in a partial frame
@@ -78,27 +84,12 @@ bool InputFault(const std::string &checkError) {
          checkError.find("holds no frames") != std::string::npos;
 }
 
-host::OrderedJson SummaryOf(const host::OrderedJson &report) {
-  const host::OrderedJson summary =
-      report.is_object() ? report.value("summary", host::OrderedJson()) : host::OrderedJson();
-  return summary.is_object() ? summary : host::OrderedJson::object();
+uint64_t FramesOf(const std::optional<host::CheckReport> &report) {
+  return report ? report->end.summary.frames : 0;
 }
 
-uint64_t FramesOf(const host::OrderedJson &report) {
-  const host::OrderedJson frames = SummaryOf(report).value("frames", host::OrderedJson());
-  return frames.is_number_unsigned() ? frames.get<uint64_t>() : 0;
-}
-
-// A count of the report's summary; 0 when it has none.
-uint64_t CountOf(const host::OrderedJson &report, const char *key) {
-  const host::OrderedJson count = SummaryOf(report).value(key, host::OrderedJson());
-  return count.is_number_unsigned() ? count.get<uint64_t>() : 0;
-}
-
-std::string ErrorOf(const host::OrderedJson &report) {
-  const host::OrderedJson error =
-      report.is_object() ? report.value("error", host::OrderedJson()) : host::OrderedJson();
-  return error.is_string() ? error.get<std::string>() : std::string();
+std::string ErrorOf(const std::optional<host::CheckReport> &report) {
+  return report ? report->end.error.value_or(std::string()) : std::string();
 }
 
 }  // namespace
@@ -337,7 +328,7 @@ void StreamJob::Kill(bool timedOut) {
   }
 }
 
-std::string StreamJob::DecoderFailure(const host::OrderedJson &report) const {
+std::string StreamJob::DecoderFailure(const std::optional<host::CheckReport> &report) const {
   if (!decoder_.started) {
     return std::string();
   }
@@ -361,18 +352,21 @@ std::string StreamJob::DecoderFailure(const host::OrderedJson &report) const {
   return tail.empty() ? reason : reason + "\n" + tail;
 }
 
-std::string StreamJob::NothingDone(const host::OrderedJson &report) const {
+std::string StreamJob::NothingDone(const std::optional<host::CheckReport> &report) const {
   const char *command = recording_ ? "record" : "check";
-  if (!report.is_object()) {
+  if (!report) {
     return std::string("the ") + command + " ended without its report";
   }
-  if (CountOf(report, recording_ ? "recorded" : "compared") == 0) {
+  const host::CheckReport::Summary &summary = report->end.summary;
+  const uint64_t done =
+      recording_ ? summary.counts[static_cast<int>(host::Verdict::kRecorded)] : summary.compared;
+  if (done == 0) {
     return recording_ ? "no frame was recorded" : "no frame was compared";
   }
   return std::string();
 }
 
-StreamOutcome StreamJob::Decide(const host::OrderedJson &report) {
+StreamOutcome StreamJob::Decide(const std::optional<host::CheckReport> &report) {
   StreamOutcome outcome;
   outcome.result = Result::kError;
   if (timedOut_) {
@@ -423,9 +417,7 @@ StreamOutcome StreamJob::Decide(const host::OrderedJson &report) {
   }
   if (code == 1) {
     outcome.result = Result::kFail;
-    const host::OrderedJson result =
-        report.is_object() ? report.value("result", host::OrderedJson()) : host::OrderedJson();
-    outcome.reason = result.is_string() ? result.get<std::string>() : "frames failed";
+    outcome.reason = report ? report->end.result : "frames failed";
     return outcome;
   }
   std::string reason = ErrorOf(report);
@@ -443,10 +435,10 @@ StreamOutcome StreamJob::Finish(double now) {
   if (!failure_.empty()) {
     outcome.reason = failure_;
   } else {
-    host::OrderedJson report = ReadReport(reportPath_);
+    std::optional<host::CheckReport> report = ReadReport(reportPath_);
     outcome = Decide(report);
-    if (recording_ && report.is_object()) {
-      report["reference"] = stream_.reference;
+    if (recording_ && report) {
+      report->run.reference = stream_.reference;
     }
     if (recording_ && outcome.result == Result::kPass) {
       std::string error;
@@ -461,12 +453,12 @@ StreamOutcome StreamJob::Finish(double now) {
     if (recording_ && outcome.result != Result::kPass) {
       outcome.reason = NotRecordedReason(outcome.reason, partialPath_, stream_.reference);
     }
-    if (report.is_object()) {
+    if (report) {
       outcome.frames = FramesOf(report);
-      outcome.firstDivergence = report.value("firstDivergence", host::OrderedJson());
-      outcome.causes = SummaryOf(report).value("causes", host::OrderedJson());
+      outcome.firstDivergence = report->end.firstDivergence;
+      outcome.causes = report->end.summary.causes;
     }
-    outcome.report = report;
+    outcome.report = std::move(report);
   }
   outcome.name = stream_.name;
   // Milliseconds are what a report can tell apart.

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,9 @@ class StreamJob {
   bool Fail(const std::string &reason);
   // Why an exit status 0 is no pass: no report, or no frame compared
   // (recorded); empty when the stream did its work.
-  std::string NothingDone(const host::OrderedJson &report) const;
-  StreamOutcome Decide(const host::OrderedJson &report);
-  std::string DecoderFailure(const host::OrderedJson &report) const;
+  std::string NothingDone(const std::optional<host::CheckReport> &report) const;
+  StreamOutcome Decide(const std::optional<host::CheckReport> &report);
+  std::string DecoderFailure(const std::optional<host::CheckReport> &report) const;
   void ClosePipe(Child *child);
 
   const SuiteStream &stream_;

@@ -1,7 +1,8 @@
 #include "suite_report.h"
 
 #include "program/program.h"
-#include "report/check_report_shape.h"
+#include "report/check_report_reader.h"
+#include "report/check_report_writer.h"
 
 namespace framesig::suite {
 
@@ -10,15 +11,10 @@ namespace {
 constexpr Result kResults[] = {Result::kPass, Result::kFail, Result::kError, Result::kTimeout,
                                Result::kNotRun};
 
-// Verdicts that do not fail a frame.
-bool PassingVerdict(const std::string &verdict) {
-  return verdict == "match" || verdict == "skipped" || verdict == "recorded";
-}
-
-std::string FrameGroup(uint64_t first, uint64_t last, const std::string &verdict) {
+std::string FrameGroup(uint64_t first, uint64_t last, host::Verdict verdict) {
   return (first == last ? "frame " + std::to_string(first)
                         : "frames " + std::to_string(first) + "-" + std::to_string(last)) +
-         ": " + verdict;
+         ": " + host::VerdictName(verdict);
 }
 
 const std::vector<host::JsonMember> kSuiteMembers = {
@@ -90,14 +86,23 @@ bool ReadStream(const host::OrderedJson &json, const std::string &where, StreamO
   stream->reason = reason.is_null() ? "" : reason.get<std::string>();
   stream->frames = json["frames"].get<uint64_t>();
   stream->seconds = json["seconds"].get<double>();
-  stream->firstDivergence = json.value("firstDivergence", host::OrderedJson());
-  stream->causes = json.value("causes", host::OrderedJson());
-  stream->report = json.value("report", host::OrderedJson());
-  return host::ExpectDivergence(stream->firstDivergence, host::Member(where, "firstDivergence"),
-                                error) &&
-         host::ExpectCauses(stream->causes, host::Member(where, "causes"), error) &&
-         (stream->report.is_null() ||
-          host::ExpectCheckReport(stream->report, host::Member(where, "report"), error));
+  if (!host::ReadDivergence(json.value("firstDivergence", host::OrderedJson()),
+                            host::Member(where, "firstDivergence"), &stream->firstDivergence,
+                            error) ||
+      !host::ReadCauseCounts(json.value("causes", host::OrderedJson()),
+                             host::Member(where, "causes"), &stream->causes, error)) {
+    return false;
+  }
+  const auto report = json.find("report");
+  if (report == json.end() || report->is_null()) {
+    return true;
+  }
+  host::CheckReport checkReport;
+  if (!host::ReadCheckReport(*report, host::Member(where, "report"), &checkReport, error)) {
+    return false;
+  }
+  stream->report = std::move(checkReport);
+  return true;
 }
 
 }  // namespace
@@ -183,10 +188,11 @@ host::OrderedJson ToJson(const SuiteReport &report) {
     entry["reason"] =
         stream.reason.empty() ? host::OrderedJson() : host::OrderedJson(stream.reason);
     entry["frames"] = stream.frames;
-    entry["firstDivergence"] = stream.firstDivergence;
-    entry["causes"] = stream.causes;
+    entry["firstDivergence"] = host::DivergenceJson(stream.firstDivergence);
+    entry["causes"] = host::CauseCountsJson(stream.causes);
     entry["seconds"] = stream.seconds;
-    entry["report"] = stream.report;
+    entry["report"] =
+        stream.report ? host::CheckReportJson(*stream.report) : host::OrderedJson(nullptr);
     json["streams"].push_back(entry);
   }
   return json;
@@ -219,58 +225,51 @@ bool FromJson(const host::OrderedJson &json, SuiteReport *report, std::string *e
   return true;
 }
 
-std::string DivergenceText(const host::OrderedJson &firstDivergence) {
-  if (!firstDivergence.is_object()) {
+std::string DivergenceText(const std::optional<host::ReportedDivergence> &firstDivergence) {
+  if (!firstDivergence || (!firstDivergence->frame && !firstDivergence->refIndex)) {
     return "-";
   }
-  const host::OrderedJson frame = firstDivergence.value("frame", host::OrderedJson());
-  const host::OrderedJson ref = firstDivergence.value("refIndex", host::OrderedJson());
-  if (frame.is_null() && ref.is_null()) {
-    return "-";
-  }
-  std::string text = frame.is_number() ? "frame " + frame.dump() : "no frame";
-  if (ref.is_number()) {
-    text += " (ref " + ref.dump() + ")";
+  std::string text =
+      firstDivergence->frame ? "frame " + std::to_string(*firstDivergence->frame) : "no frame";
+  if (firstDivergence->refIndex) {
+    text += " (ref " + std::to_string(*firstDivergence->refIndex) + ")";
   }
   return text;
 }
 
-std::string CausesText(const host::OrderedJson &causes) {
-  if (!causes.is_object()) {
+std::string CausesText(const std::optional<host::CauseCounts> &causes) {
+  if (!causes) {
     return "-";
   }
   std::string text;
-  for (auto it = causes.begin(); it != causes.end(); ++it) {
-    if (it.key() != "match" && it.value().is_number() && it.value().get<double>() != 0) {
-      text += (text.empty() ? "" : ", ") + it.key() + " " + it.value().dump();
+  for (int c = 0; c < host::kCauseCount; ++c) {
+    const host::Cause cause = static_cast<host::Cause>(c);
+    if (cause != host::Cause::kMatch && (*causes)[c] != 0) {
+      text += (text.empty() ? "" : ", ") + std::string(host::CauseName(cause)) + " " +
+              std::to_string((*causes)[c]);
     }
   }
   return text.empty() ? "-" : text;
 }
 
-std::vector<std::string> FailingFrames(const host::OrderedJson &checkReport) {
+std::vector<std::string> FailingFrames(const host::CheckReport &checkReport) {
   std::vector<std::string> groups;
-  if (!checkReport.is_object() || !checkReport.contains("frames") ||
-      !checkReport["frames"].is_array()) {
-    return groups;
-  }
   bool open = false;
   uint64_t first = 0, last = 0;
-  std::string verdict;
-  for (const host::OrderedJson &frame : checkReport["frames"]) {
-    const std::string v = frame.value("verdict", "");
-    const uint64_t n = frame.value("frame", uint64_t{0});
-    if (open && (v != verdict || n != last + 1)) {
+  host::Verdict verdict = host::Verdict::kError;
+  for (const host::CheckReport::Frame &frame : checkReport.frames) {
+    const uint64_t n = frame.frame;
+    if (open && (frame.verdict != verdict || n != last + 1)) {
       groups.push_back(FrameGroup(first, last, verdict));
       open = false;
     }
-    if (PassingVerdict(v)) {
+    if (!host::VerdictFails(frame.verdict)) {
       continue;
     }
     if (!open) {
       open = true;
       first = n;
-      verdict = v;
+      verdict = frame.verdict;
     }
     last = n;
   }

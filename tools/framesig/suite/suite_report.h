@@ -6,9 +6,11 @@
 
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "report/check_report.h"
 #include "report/json_reading.h"
 #include "shard.h"
 
@@ -26,10 +28,10 @@ struct StreamOutcome {
   Result result = Result::kError;
   std::string reason;  // empty (null in JSON) for a plain pass; why, for a stream not run
   uint64_t frames = 0;
-  host::OrderedJson firstDivergence;  // null when the check gave none
-  host::OrderedJson causes;           // null when the check gave none
+  std::optional<host::ReportedDivergence> firstDivergence;  // none when the check gave none
+  std::optional<host::CauseCounts> causes;                  // none when the check gave none
   double seconds = 0;
-  host::OrderedJson report;  // the stream's whole check report; null when the check never ran
+  std::optional<host::CheckReport> report;  // the stream's whole check report, if the check ran
 };
 
 // A stream that did not run, and why.
@@ -65,13 +67,13 @@ host::OrderedJson ToJson(const SuiteReport &report);
 bool FromJson(const host::OrderedJson &json, SuiteReport *report, std::string *error);
 
 // The first divergence as the tables show it: "frame 3 (ref 4)", "-".
-std::string DivergenceText(const host::OrderedJson &firstDivergence);
+std::string DivergenceText(const std::optional<host::ReportedDivergence> &firstDivergence);
 // The causes other than matches: "mismatch 2, moved 1", "-".
-std::string CausesText(const host::OrderedJson &causes);
+std::string CausesText(const std::optional<host::CauseCounts> &causes);
 
 // The check report's frames that failed, grouped: "frame 9: reorder",
 // "frames 10-23: reference ended".
-std::vector<std::string> FailingFrames(const host::OrderedJson &checkReport);
+std::vector<std::string> FailingFrames(const host::CheckReport &checkReport);
 
 }  // namespace framesig::suite
 
