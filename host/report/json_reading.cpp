@@ -41,9 +41,10 @@ std::string Expected(unsigned types) {
 }
 
 // Follows the parser into the document so that the first array or object
-// nested too deep is named by its path; from there on nothing is kept, and
-// the parser (which does not recurse) only reads on to the end.
-class DepthGuard {
+// nested too deep, and the value being read where the syntax breaks, are
+// named by their path. Past a value nested too deep nothing is kept, and the
+// parser (which does not recurse) only reads on to the end.
+class DocumentPath {
  public:
   bool Event(int depth, ParseEvent event, const OrderedJson &parsed) {
     if (tooDeep_) {
@@ -77,25 +78,37 @@ class DepthGuard {
   bool tooDeep() const { return tooDeep_; }
   const std::string &where() const { return where_; }
 
+  // The value being read: an array's next item, an object's member whose
+  // key has been read, or the object itself between its members.
+  std::string Path() const {
+    std::string path = "$";
+    for (const Level &level : levels_) {
+      if (level.array) {
+        path = Element(path, level.index);
+      } else if (!level.key.empty()) {
+        path = Member(path, level.key);
+      }
+    }
+    return path;
+  }
+
  private:
   struct Level {
     bool array;
     size_t index;     // of the item being read, in an array
-    std::string key;  // of the member being read, in an object
+    std::string key;  // of the member being read, in an object; empty between members
   };
 
+  // A value is read whole.
   void Advance() {
-    if (!levels_.empty() && levels_.back().array) {
+    if (levels_.empty()) {
+      return;
+    }
+    if (levels_.back().array) {
       ++levels_.back().index;
+    } else {
+      levels_.back().key.clear();
     }
-  }
-
-  std::string Path() const {
-    std::string path = "$";
-    for (const Level &level : levels_) {
-      path = level.array ? Element(path, level.index) : Member(path, level.key);
-    }
-    return path;
   }
 
   std::vector<Level> levels_;
@@ -106,13 +119,14 @@ class DepthGuard {
 }  // namespace
 
 bool ParseJson(const std::string &text, OrderedJson *json, std::string *error) {
-  DepthGuard guard;
+  DocumentPath guard;
   try {
     *json = OrderedJson::parse(text, [&guard](int depth, ParseEvent event, OrderedJson &parsed) {
       return guard.Event(depth, event, parsed);
     });
   } catch (const OrderedJson::exception &e) {
-    *error = "not valid JSON: " + SyntaxError(e);
+    const std::string where = guard.Path();
+    *error = "not valid JSON: " + SyntaxError(e) + (where == "$" ? "" : " (in " + where + ")");
     return false;
   }
   if (guard.tooDeep()) {

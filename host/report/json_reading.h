@@ -16,9 +16,9 @@ using OrderedJson = nlohmann::ordered_json;
 // recursive walk of the parsed value (copy, dump, compare).
 constexpr int kMaxJsonDepth = 64;
 
-// Parses text. Returns false with the reason: where the syntax breaks, or
-// the JSON path of the first array or object nested deeper than
-// kMaxJsonDepth.
+// Parses text. Returns false with the reason: where the syntax breaks (its
+// line and column, and the JSON path of the value being read), or the JSON
+// path of the first array or object nested deeper than kMaxJsonDepth.
 bool ParseJson(const std::string &text, OrderedJson *json, std::string *error);
 
 // nlohmann's message of a syntax error without its exception's id: "parse
