@@ -12,7 +12,7 @@
 #include "diagnosis/cause_queue.h"
 #include "diagnosis/frame_identity.h"
 #include "options.h"
-#include "report.h"
+#include "output/report.h"
 
 namespace framesig::cli {
 

@@ -15,15 +15,15 @@
 #include "checker/kind.h"
 #include "checker/recording_target.h"
 #include "checker/reference.h"
-#include "frame_source.h"
 #include "framesig.h"
-#include "output_paths.h"
+#include "input/frame_source.h"
+#include "output/output_paths.h"
+#include "output/report.h"
 #include "program/clock.h"
 #include "program/command_line.h"
 #include "program/interrupt.h"
 #include "program/message.h"
 #include "program/progress.h"
-#include "report.h"
 #include "stream_setup.h"
 
 namespace framesig::cli {

@@ -1,4 +1,4 @@
-#include "frame_source.h"
+#include "input/frame_source.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The outputs of a record or check run, checked against its inputs before
 // anything is created: no output may overwrite an input or another output.
-#ifndef FRAMESIG_TOOLS_OUTPUT_PATHS_H
-#define FRAMESIG_TOOLS_OUTPUT_PATHS_H
+#ifndef FRAMESIG_TOOLS_OUTPUT_OUTPUT_PATHS_H
+#define FRAMESIG_TOOLS_OUTPUT_OUTPUT_PATHS_H
 
 #include <string>
 
@@ -17,4 +17,4 @@ bool CheckOutputPaths(const Options &options, std::string *error);
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_OUTPUT_PATHS_H
+#endif  // FRAMESIG_TOOLS_OUTPUT_OUTPUT_PATHS_H

@@ -1,7 +1,7 @@
 // The results of a run and the report back ends that present them: text on
 // standard output, JSON and JUnit XML files.
-#ifndef FRAMESIG_TOOLS_REPORT_H
-#define FRAMESIG_TOOLS_REPORT_H
+#ifndef FRAMESIG_TOOLS_OUTPUT_REPORT_H
+#define FRAMESIG_TOOLS_OUTPUT_REPORT_H
 
 #include <stdint.h>
 #include <stdio.h>
@@ -16,8 +16,8 @@
 #include "diagnosis/cause.h"
 #include "diagnosis/diagnosis_tally.h"
 #include "options.h"
-#include "report/control_characters.h"
 #include "program/report_output.h"
+#include "report/control_characters.h"
 
 namespace framesig::cli {
 
@@ -158,4 +158,4 @@ std::string OutcomeLine(const RunInfo &info, const Summary &summary);
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_REPORT_H
+#endif  // FRAMESIG_TOOLS_OUTPUT_REPORT_H

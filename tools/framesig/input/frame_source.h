@@ -1,7 +1,7 @@
 // Fixed-size records (raw frames or MISR metadata blocks) read one after
 // another from a file or from standard input.
-#ifndef FRAMESIG_TOOLS_FRAME_SOURCE_H
-#define FRAMESIG_TOOLS_FRAME_SOURCE_H
+#ifndef FRAMESIG_TOOLS_INPUT_FRAME_SOURCE_H
+#define FRAMESIG_TOOLS_INPUT_FRAME_SOURCE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -58,4 +58,4 @@ class FrameSource {
 
 }  // namespace framesig::cli
 
-#endif  // FRAMESIG_TOOLS_FRAME_SOURCE_H
+#endif  // FRAMESIG_TOOLS_INPUT_FRAME_SOURCE_H

@@ -5,8 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include "output/report.h"
 #include "program/program.h"
-#include "report.h"
 #include "report/control_characters.h"
 #include "report/xml_file_writer.h"
 

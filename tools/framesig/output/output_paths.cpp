@@ -1,4 +1,4 @@
-#include "output_paths.h"
+#include "output/output_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "checker/recording_target.h"
-#include "report.h"
+#include "output/report.h"
 
 namespace framesig::cli {
 

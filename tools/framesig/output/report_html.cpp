@@ -6,8 +6,8 @@
 #include <stdio.h>
 
 #include "html_page.h"
-#include "report.h"
-#include "report_json.h"
+#include "output/report.h"
+#include "output/report_json.h"
 #include "stream_model.h"
 
 namespace framesig::cli {

@@ -1,10 +1,11 @@
 // The JSON report: the run's events as the check report's model, written
 // by its writer as they come, so that a long run needs no memory for the
 // report.
-#include "report_json.h"
+#include "output/report_json.h"
 
 #include <math.h>
 
+#include "output/report.h"
 #include "program/program.h"
 #include "report/check_report_writer.h"
 

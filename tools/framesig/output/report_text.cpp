@@ -3,8 +3,8 @@
 #include <inttypes.h>
 
 #include "framesig.h"
+#include "output/report.h"
 #include "program/progress.h"
-#include "report.h"
 #include "report/control_characters.h"
 
 namespace framesig::cli {
