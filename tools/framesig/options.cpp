@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/number.h"
+#include "framesig.h"
 #include "info.h"
 #include "log_priority.h"
 #include "program/command_line.h"
@@ -121,14 +122,12 @@ struct Parsed {
 };
 
 bool SetKind(const std::string &value, Options *options, std::string *error) {
-  if (value == "crc") {
-    options->kind = host::KindChoice::kCrc;
-  } else if (value == "misr") {
-    options->kind = host::KindChoice::kMisr;
-  } else {
+  uint32_t kind = 0;
+  if (!host::KindOfOption(value, &kind)) {
     *error = "--kind must be crc or misr, not '" + value + "'";
     return false;
   }
+  options->kind = kind == VIDEO_CRC_MODE_MISR ? host::KindChoice::kMisr : host::KindChoice::kCrc;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "checker/kind.h"
 #include "decoders.h"
 #include "frame/frame_format.h"
 #include "report/json_reading.h"
@@ -331,7 +332,8 @@ class ManifestReader {
     if (key == "decoder") {
       s->decoder = text;
     } else if (key == "kind") {
-      if (text != "crc" && text != "misr") {
+      uint32_t kind = 0;
+      if (!host::KindOfOption(text, &kind)) {
         return Fail(where, "expected \"crc\" or \"misr\"");
       }
       s->kind = text;
