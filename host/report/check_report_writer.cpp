@@ -105,7 +105,9 @@ void CheckReportWriter::Begin(const CheckReport::Run &run) {
 }
 
 void CheckReportWriter::Frame(const CheckReport::Frame &frame) {
-  fprintf(out_, "%s\n    %s", firstFrame_ ? "" : ",", Dump(FrameJson(kind_, frame)).c_str());
+  const std::string line = Dump(FrameJson(kind_, frame));
+  fputs(firstFrame_ ? "\n    " : ",\n    ", out_);
+  fwrite(line.data(), 1, line.size(), out_);
   firstFrame_ = false;
 }
 
