@@ -16,19 +16,19 @@ from typing import Union
 from . import _framesig
 from .checker import Checker, Kind
 from .layout import FORMATS, Crop, Format, Layout
-from .verdict import LogMask, MisrSignature, Outcome, Signature, Status, Verdict
+from .verdict import FrameResult, LogMask, MisrSignature, Signature, Status, Verdict
 
 __all__ = [
     "Checker",
     "Crop",
     "FORMATS",
     "Format",
+    "FrameResult",
     "Kind",
     "Layout",
     "LogMask",
     "MISR_PAYLOAD_BYTES",
     "MisrSignature",
-    "Outcome",
     "Signature",
     "Status",
     "Verdict",

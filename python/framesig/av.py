@@ -15,10 +15,10 @@ try:
 except ImportError as error:  # pragma: no cover - depends on the machine
     raise ImportError(f"framesig.av needs PyAV and numpy (python3-av): {error}") from error
 
-from . import _framesig, crc
+from . import _framesig
 from .checker import Checker, PathLike
 from .layout import FORMATS, Crop, Format, Layout
-from .verdict import Outcome, Verdict
+from .verdict import FrameResult
 
 # FFmpeg has no yv12: it is decoded as yuv420p, its chroma planes swapped.
 _YV12_DECODE = ("yuv420p", (0, 2, 1))
@@ -60,7 +60,7 @@ class Diagnosis:
 
 @dataclass(frozen=True)
 class FileResult:
-    """Every frame's verdict of a decoded file.
+    """Every frame's result of a decoded file.
 
     ``not_reached`` counts reference entries a sequential check never reached
     (None when recording, searching or stopping after ``frames``).
@@ -71,14 +71,14 @@ class FileResult:
     media: str
     reference: str
     layout: Layout
-    verdicts: List[Verdict]
+    frames: List[FrameResult]
     not_reached: Optional[int]
     diagnosis: Optional[Diagnosis] = None
 
     @property
     def passed(self) -> bool:
         """No frame failed and, when known, no reference entry was left over."""
-        return bool(self.verdicts) and not any(v.failed for v in self.verdicts) and \
+        return bool(self.frames) and not any(f.failed for f in self.frames) and \
             not self.not_reached
 
 
@@ -124,41 +124,22 @@ def _frames(media_path: str, format: str) -> Iterator[Tuple[Any, "_np.ndarray[An
             yield frame, _packed(frame, format, planes)
 
 
-# What the alignment knows of a frame: its CRC, a skipped frame, or none.
-_SIGNATURE, _SKIPPED, _NO_SIGNATURE = 0, 1, 2
-
-
-def _key(verdict: Verdict, data: Any, layout: Layout) -> Tuple[int, int]:
-    if verdict.outcome is Outcome.SKIPPED:
-        return _SKIPPED, 0
-    if isinstance(verdict.signature, int):
-        return _SIGNATURE, verdict.signature
-    if verdict.outcome is Outcome.DUPLICATE:
-        # The checker keeps the duplicate count, not the frame's CRC.
-        return _SIGNATURE, crc(data, layout)
-    return _NO_SIGNATURE, 0
-
-
 def _run(checker: Checker, media_path: str, format: str, crop: Optional[Crop],
-         frames: Optional[int], skip: Collection[int]) -> Tuple[Layout, List[Verdict],
-                                                                List[Tuple[int, int]]]:
+         frames: Optional[int], skip: Collection[int]) -> Tuple[Layout, List[FrameResult]]:
     layout: Optional[Layout] = None
-    verdicts: List[Verdict] = []
-    keys: List[Tuple[int, int]] = []
+    results: List[FrameResult] = []
     for index, (frame, data) in enumerate(_frames(media_path, format)):
         if frames is not None and index >= frames:
             break
         if layout is None:
             layout = Layout(format, frame.width, frame.height, crop=crop)  # type: ignore[arg-type]
         if index in skip:
-            verdict = checker.skip()
+            results.append(checker.skip())
         else:
-            verdict = checker.check_frame(data, layout)
-        verdicts.append(verdict)
-        keys.append(_key(verdict, data, layout))
+            results.append(checker.check_frame(data, layout))
     if layout is None:
         raise ValueError(f"{media_path} holds no video frames")
-    return layout, verdicts, keys
+    return layout, results
 
 
 def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12", *,
@@ -170,11 +151,11 @@ def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12
     holds 0-based frame numbers not to compare."""
     media = str(media_path)
     with Checker.check(reference, "crc", search=search, skip_duplicates=skip_duplicates) as checker:
-        layout, verdicts, keys = _run(checker, media, format, crop, frames, skip)
+        layout, results = _run(checker, media, format, crop, frames, skip)
         sequential = not search and frames is None
         not_reached = checker.pending if sequential else None
-    diagnosis = _diagnose(checker.path, keys, search, skip_duplicates, frames is None)
-    return FileResult(media, checker.path, layout, verdicts, not_reached, diagnosis)
+    diagnosis = _diagnose(checker.path, results, search, skip_duplicates, frames is None)
+    return FileResult(media, checker.path, layout, results, not_reached, diagnosis)
 
 
 def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv12", *,
@@ -183,16 +164,18 @@ def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv1
     records its CRC into the new reference (an existing file is replaced)."""
     media = str(media_path)
     with Checker.record(reference, "crc") as checker:
-        layout, verdicts, _ = _run(checker, media, format, crop, frames, ())
-    return FileResult(media, checker.path, layout, verdicts, None)
+        layout, results = _run(checker, media, format, crop, frames, ())
+    return FileResult(media, checker.path, layout, results, None)
 
 
-def _diagnose(reference: str, keys: List[Tuple[int, int]], search: bool, skip_duplicates: bool,
+def _diagnose(reference: str, results: List[FrameResult], search: bool, skip_duplicates: bool,
               whole: bool) -> Optional[Diagnosis]:
-    """The frame alignment's causes, where the extension is built with it."""
+    """The frame alignment's causes, where the extension is built with it,
+    from the alignment keys the host's frame check gave the frames."""
     diagnose = getattr(_framesig, "diagnose", None)
     if diagnose is None:
         return None
+    keys = [result._key for result in results]
     found = diagnose(reference, [kind for kind, _ in keys], [value for _, value in keys],
                      search, skip_duplicates, whole)
     causes = [FrameCause(index, f["cause"], f["refIndex"], f["displacement"], f["repeatOf"])

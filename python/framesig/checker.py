@@ -6,17 +6,17 @@ from __future__ import annotations
 import os
 import re
 from types import TracebackType
-from typing import Literal, Optional, Type, Union
+from typing import Any, Literal, Optional, Tuple, Type, Union
 
 from . import _framesig
 from .layout import Layout
-from .verdict import MisrSignature, Outcome, Status, Verdict, check_outcome, record_outcome
+from .verdict import FrameResult, MisrSignature, Status, _verdict
 
 Kind = Literal["crc", "misr"]
 PathLike = Union[str, "os.PathLike[str]"]
 
 _KINDS = {"crc": _framesig.KIND_CRC, "misr": _framesig.KIND_MISR}
-_EXTENSIONS = {".yuvs": "crc", ".misr": "misr"}
+_KIND_NAMES = {code: name for name, code in _KINDS.items()}
 
 # The first line of every MISR reference, as the library writes it.
 _MISR_TITLE = (
@@ -36,7 +36,8 @@ def _path(path: PathLike) -> str:
 
 
 def _kind(path: str, kind: Optional[str]) -> str:
-    by_extension = _EXTENSIONS.get(os.path.splitext(path)[1])
+    code = _framesig.kind_of_extension(path)
+    by_extension = None if code is None else _KIND_NAMES[code]
     if kind is None:
         if by_extension is None:
             raise ValueError(
@@ -109,46 +110,25 @@ class Checker:
 
     # -- frames --------------------------------------------------------------
 
-    def check_frame(self, frame: object, layout: Layout) -> Verdict:
+    def check_frame(self, frame: object, layout: Layout) -> FrameResult:
         """Records or checks one YUV frame: a numpy array or any contiguous
         buffer of the layout. Raises ValueError for a frame smaller than its
         layout or a layout the library refuses, TypeError for a frame that is
         not a buffer of bytes (or of uint16 samples for a 16-bit format)."""
         if not isinstance(layout, Layout):
             raise TypeError(f"layout must be a framesig.Layout, not {type(layout).__name__}")
-        index, status, match, previous, recorded = self._core.check_frame(frame, layout)
-        if self._generate:
-            outcome = record_outcome(status)
-            # The line that reached the reference, read back from it.
-            signature = recorded
-        else:
-            outcome = check_outcome(_framesig.KIND_CRC, status, match)
-            # After a duplicate the checker keeps the duplicate count, not a CRC.
-            shows_crc = outcome in (Outcome.MATCH, Outcome.MISMATCH, Outcome.REORDER,
-                                    Outcome.REFERENCE_ENDED)
-            signature = previous if shows_crc else None
-        return self._verdict(index, status, match, signature, outcome)
+        return _result(self._core.check_frame(frame, layout))
 
-    def check_misr(self, payload: Union[bytes, bytearray, memoryview]) -> Verdict:
+    def check_misr(self, payload: Union[bytes, bytearray, memoryview]) -> FrameResult:
         """Records or checks one frame's MISR signatures: the decoder's
         metadata block of at least 800 bytes (VideoMISRPayload). Raises
         ValueError for a shorter one, TypeError for one that is not a buffer."""
-        index, status, match, signature = self._core.check_misr(payload)
-        outcome = record_outcome(status) if self._generate else \
-            check_outcome(_framesig.KIND_MISR, status, match)
-        return self._verdict(index, status, match, MisrSignature(*signature), outcome)
+        return _result(self._core.check_misr(payload))
 
-    def skip(self) -> Verdict:
+    def skip(self) -> FrameResult:
         """Passes over one frame. A CRC checker consumes its reference entry;
         a MISR checker does not (the next frame meets the skipped one's set)."""
-        index = self._core.skip()
-        return self._verdict(index, Status.OK, False, None, Outcome.SKIPPED)
-
-    @staticmethod
-    def _verdict(index: int, status: int, match: bool, signature: object,
-                 outcome: Outcome) -> Verdict:
-        return Verdict(index, _status_of(status), bool(match), signature,  # type: ignore[arg-type]
-                       outcome)
+        return _result(self._core.skip())
 
     # -- queries -------------------------------------------------------------
 
@@ -201,6 +181,15 @@ class Checker:
         mode = "record" if self._generate else "check"
         state = "closed" if self.closed else "open"
         return f"<framesig.Checker {mode} {self._kind} {self.path!r} ({state})>"
+
+
+def _result(core: Tuple[Any, ...]) -> FrameResult:
+    """A frame's result as the host's frame check gave it."""
+    index, status, match, verdict, signature, suspicious, key = core
+    if isinstance(signature, tuple):
+        signature = MisrSignature(*signature)
+    return FrameResult(index, _status_of(status), bool(match), signature,  # type: ignore[arg-type]
+                       _verdict(verdict), suspicious, tuple(key))  # type: ignore[arg-type]
 
 
 def _status_of(code: int) -> Union[Status, int]:

@@ -1,11 +1,12 @@
 """What became of one frame: the library's status, the match flag, the
-signature and the outcome the framesig command reports for them."""
+signature and the verdict framesig's host library gives them, as the
+framesig command and the GStreamer element report it."""
 
 from __future__ import annotations
 
 import enum
-from dataclasses import dataclass
-from typing import NamedTuple, Optional, Union
+from dataclasses import dataclass, field
+from typing import NamedTuple, Optional, Tuple, Union
 
 from . import _framesig
 
@@ -32,26 +33,45 @@ class LogMask(enum.IntFlag):
     MISR_DUMP = _framesig.LOG_BITS["MISR_DUMP"]
 
 
-class Outcome(str, enum.Enum):
-    """A frame's verdict, named as the framesig command names it."""
+def _host_name(name: str) -> str:
+    return _framesig.verdict_name(getattr(_framesig.Verdict, name))
 
-    RECORDED = "recorded"
-    MATCH = "match"
-    MISMATCH = "mismatch"
-    REORDER = "reorder"
-    DUPLICATE = "duplicate"
-    REFERENCE_ENDED = "reference ended"
-    SKIPPED = "skipped"
-    UNSUPPORTED = "unsupported"
-    ERROR = "error"
+
+class Verdict(str, enum.Enum):
+    """A frame's verdict, named and judged by framesig's host library, as the
+    framesig command and the GStreamer element name and judge it."""
+
+    RECORDED = _host_name("RECORDED")
+    MATCH = _host_name("MATCH")
+    MISMATCH = _host_name("MISMATCH")
+    REORDER = _host_name("REORDER")
+    DUPLICATE = _host_name("DUPLICATE")
+    REFERENCE_ENDED = _host_name("REFERENCE_ENDED")
+    SKIPPED = _host_name("SKIPPED")
+    UNSUPPORTED = _host_name("UNSUPPORTED")
+    ERROR = _host_name("ERROR")
 
     @property
     def failed(self) -> bool:
-        """Whether a frame with this outcome fails a run."""
-        return self not in (Outcome.RECORDED, Outcome.MATCH, Outcome.SKIPPED)
+        """Whether a frame with this verdict fails a run."""
+        return bool(_framesig.verdict_fails(_host(self)))
+
+    @property
+    def compared(self) -> bool:
+        """Whether a frame with this verdict was compared with a reference
+        entry."""
+        return bool(_framesig.verdict_compared(_host(self)))
 
     def __str__(self) -> str:
         return self.value
+
+
+def _host(verdict: Verdict) -> object:
+    return getattr(_framesig.Verdict, verdict.name)
+
+
+def _verdict(host: object) -> Verdict:
+    return Verdict[host.name]  # type: ignore[attr-defined]
 
 
 class MisrSignature(NamedTuple):
@@ -65,54 +85,41 @@ class MisrSignature(NamedTuple):
 
 Signature = Union[int, MisrSignature]
 
+# What the frame alignment knows of a frame: (kind, value), kind 0 a
+# signature, 1 a skipped frame, 2 none.
+_NO_KEY = (2, 0)
+
 
 @dataclass(frozen=True)
-class Verdict:
+class FrameResult:
     """The result of one frame.
 
     ``signature`` is the CRC the checker keeps after comparing (None after a
     duplicate, where the library keeps the duplicate count, and for a frame
     it does not support), the CRC line that reached the reference when
-    recording, or the first buffer's MISR signatures.
+    recording, or the first buffer's MISR signatures. ``suspicious`` is
+    "all zeros" or "all ones" for a MISR frame with a signature register
+    that reads so (a block powered down or not clocked), else None.
     """
 
     frame_index: int
     status: Status
     match: bool
     signature: Optional[Signature]
-    outcome: Outcome
+    verdict: Verdict
+    suspicious: Optional[str] = None
+    _key: Tuple[int, int] = field(default=_NO_KEY, repr=False, compare=False)
 
     @property
     def failed(self) -> bool:
-        return self.outcome.failed
+        return self.verdict.failed
 
 
-def check_outcome(kind: int, status: int, match: bool) -> Outcome:
-    """The outcome of a checking checker's frame check."""
-    if status == Status.OK:
-        # A CRC mismatch is status 0 with the match flag 0.
-        return Outcome.MATCH if match else Outcome.MISMATCH
-    if status == Status.BAD_PARAM:
-        # The MISR check refuses a payload whose record names no buffer, or
-        # more than a field holds.
-        return Outcome.UNSUPPORTED if kind == _framesig.KIND_MISR else Outcome.ERROR
-    return _CHECK_OUTCOMES.get(status, Outcome.ERROR)
+def check_verdict(kind: int, status: int, match: bool) -> Verdict:
+    """The verdict of a checking checker's frame check."""
+    return _verdict(_framesig.check_verdict(kind, status, 1 if match else 0))
 
 
-def record_outcome(status: int) -> Outcome:
-    """The outcome of a recording checker's frame check that wrote its lines."""
-    if status == Status.OK:
-        return Outcome.RECORDED
-    if status in (Status.UNSUPPORTED, Status.MISR_VERSION, Status.BAD_PARAM):
-        return Outcome.UNSUPPORTED
-    return Outcome.ERROR
-
-
-_CHECK_OUTCOMES = {
-    Status.MISR_MISMATCH: Outcome.MISMATCH,
-    Status.REORDER: Outcome.REORDER,
-    Status.DUPLICATE: Outcome.DUPLICATE,
-    Status.REF_END: Outcome.REFERENCE_ENDED,
-    Status.UNSUPPORTED: Outcome.UNSUPPORTED,
-    Status.MISR_VERSION: Outcome.UNSUPPORTED,
-}
+def record_verdict(status: int) -> Verdict:
+    """The verdict of a recording checker's frame check that wrote its lines."""
+    return _verdict(_framesig.record_verdict(status))

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "checked_frame.h"
+#include "checker/reference.h"
 #include "frame_buffer.h"
 #include "os_error.h"
 
@@ -13,43 +14,8 @@ namespace framesig::python {
 
 namespace {
 
-// The handle's name fields hold 299 characters; the library composes paths
-// of at most 599 and refuses longer ones.
-constexpr size_t kMaxNameLength = sizeof(VideoCRCCheckerHandle::fileName) - 1;
-constexpr size_t kMaxPathLength = 599;
-
-// Splits path into the directory part, with its trailing '/', and the name:
-// the library creates outputDir + name and opens refDir + name.
-void SplitPath(const std::string &path, std::string *dir, std::string *name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir->clear();
-    *name = path;
-  } else {
-    *dir = path.substr(0, slash + 1);
-    *name = path.substr(slash + 1);
-  }
-}
-
-void CheckFitsHandle(const std::string &path, const std::string &dir, const std::string &name,
-                     bool generate) {
-  if (name.empty()) {
-    ThrowOsError(EISDIR, path, "names a directory, not a reference file");
-  }
-  if (name.size() > kMaxNameLength || (generate && dir.size() > kMaxNameLength) ||
-      path.size() > kMaxPathLength) {
-    ThrowOsError(ENAMETOOLONG, path,
-                 "too long: the library takes names of at most " + std::to_string(kMaxNameLength) +
-                     " characters and paths of at most " + std::to_string(kMaxPathLength));
-  }
-}
-
-void CopyName(char (&field)[sizeof(VideoCRCCheckerHandle::fileName)], const std::string &text) {
-  memcpy(field, text.c_str(), text.size() + 1);
-}
-
-// The MISR check parses the payload in place: it works on an aligned copy,
-// so the caller's bytes stay as they were.
+// The payload is copied while the GIL is held: the check runs without it,
+// when another thread could change the caller's bytes.
 VideoMISRPayload CopyPayload(py::handle object) {
   FrameBuffer buffer(object, "payload");
   if (buffer.bytes() < sizeof(VideoMISRPayload)) {
@@ -65,53 +31,56 @@ VideoMISRPayload CopyPayload(py::handle object) {
 
 Checker::Checker(const std::string &path, const CheckerOptions &options)
     : path_(path), options_(options) {
-  std::string dir;
-  std::string name;
-  SplitPath(path, &dir, &name);
-  CheckFitsHandle(path, dir, name, options.generate);
+  std::string error;
+  int reason = 0;
+  // A path the library cannot bind is refused before a lock file is made
+  // for it.
+  if (!host::FitsChecker(path, options.generate, &error, &reason)) {
+    ThrowOsError(reason, path, error);
+  }
   if (options.generate) {
     target_ = std::make_unique<host::RecordingTarget>(path);
-    std::string error;
-    int reason = 0;
     if (!target_->Lock(&error, &reason)) {
       ThrowOsError(reason, path, error);
     }
-    SplitPath(target_->path(), &dir, &name);
   }
-  if (VideoCRCCheckerInit(&handle_, options.generate ? 1 : 0, options.kind) != VIDEO_CRC_OK) {
-    throw py::value_error("the library refused to set up a checker of kind " +
-                          std::to_string(options.kind));
-  }
-  CopyName(handle_.fileName, name);
-  if (options.generate) {
-    CopyName(handle_.outputDir, dir);
-  }
-  handle_.skipDuplicates = options.skipDuplicates ? 1 : 0;
-  handle_.ops.setCheckMode(&handle_,
-                           options.search ? VIDEO_CRC_CHECK_SEARCH : VIDEO_CRC_CHECK_SEQUENTIAL);
-  int32_t status = VIDEO_CRC_OK;
-  int openError = 0;
+  Bind();
+}
+
+void Checker::Bind() {
+  host::CheckerSettings settings;
+  settings.kind = options_.kind;
+  settings.generate = options_.generate;
+  settings.search = options_.search;
+  settings.skipDuplicates = options_.skipDuplicates;
+  settings.logMask = std::nullopt;  // the package's log mask is its user's
+  const std::string &file = options_.generate ? target_->path() : path_;
+  std::string error;
+  int reason = 0;
+  bool bound = false;
   {
     py::gil_scoped_release nogil;
-    errno = 0;
-    status = handle_.ops.configure(&handle_, options.generate ? "" : dir.c_str());
-    openError = errno;
+    bound = host::BindChecker(&handle_, file, path_, settings, &error, &reason);
   }
-  if (status == VIDEO_CRC_OK) {
-    open_ = true;
-    if (options.generate && options.kind == VIDEO_CRC_MODE_CRC) {
-      recordedLines_.Open(target_->path());
+  if (!bound) {
+    // No errno: an empty reference, or a checker the library refused.
+    if (reason == 0) {
+      throw py::value_error(error);
     }
-    return;
+    ThrowOsError(reason, path_);
   }
-  handle_.ops.destroy(&handle_);
-  if (status == VIDEO_CRC_ERR_EMPTY_REF) {
-    throw py::value_error("reference " + path + " is empty");
-  }
-  ThrowOsError(openError != 0 ? openError : EIO, path);
+  open_ = true;
+  host::FrameCheckSettings check;
+  check.kind = options_.kind;
+  check.generate = options_.generate;
+  check.target = target_.get();
+  // The checker keeps no CRC for a duplicate; its alignment key is looked up.
+  check.probeReference = options_.generate ? std::string() : path_;
+  check_.Start(&handle_, check);
 }
 
 Checker::~Checker() {
+  check_.Close();
   if (open_) {
     handle_.ops.destroy(&handle_);
   }
@@ -141,78 +110,58 @@ void Checker::ThrowWriteFailure(int error) {
                    "; everything recorded before this frame is kept");
 }
 
-FrameResult Checker::CheckFrame(py::handle frame, const LayoutRequest &request) {
+CheckedResult Checker::CheckFrame(py::handle frame, const LayoutRequest &request) {
   if (options_.kind != VIDEO_CRC_MODE_CRC) {
     throw py::type_error("a MISR checker takes decoder payloads: use check_misr");
   }
   CheckedFrame checked(frame, request);
-  FrameResult result;
-  int writeError = 0;
+  CheckedResult result;
   Locked([&] {
-    VideoCRCFrameInfo info = checked.layout.info;
-    int32_t match = 0;
-    errno = 0;
-    result.status = handle_.ops.checkFrame(&handle_, checked.buffer.data(), &info,
-                                           checked.layout.semiPlanar, &match);
-    writeError = errno;
-    result.match = match != 0;
-    result.previous = handle_.ops.getPrev(&handle_);
+    result.check =
+        check_.Crc(checked.buffer.data(), checked.layout.info, checked.layout.semiPlanar);
     // A refused frame was not taken: it gets no number.
-    if (result.status != VIDEO_CRC_ERR_UNSUPPORTED &&
-        !(options_.generate && result.status == VIDEO_CRC_ERR_BAD_PARAM)) {
+    if (result.check.status != VIDEO_CRC_ERR_UNSUPPORTED && !result.check.writeFailed) {
       result.index = frames_++;
     }
-    if (options_.generate && result.status == VIDEO_CRC_OK) {
+    if (result.check.verdict == host::Verdict::kRecorded) {
       ++recordedFrames_;
-      result.recorded = recordedLines_.Next(&result.recordedCrc);
     }
   });
-  if (result.status == VIDEO_CRC_ERR_UNSUPPORTED) {
+  if (result.check.status == VIDEO_CRC_ERR_UNSUPPORTED) {
     checked.ThrowUnsupported();
   }
-  // Recording a CRC fails only when its line cannot be written.
-  if (options_.generate && result.status == VIDEO_CRC_ERR_BAD_PARAM) {
-    ThrowWriteFailure(writeError);
+  if (result.check.writeFailed) {
+    ThrowWriteFailure(result.check.writeError);
   }
   return result;
 }
 
-MisrResult Checker::CheckMisr(py::handle object) {
+CheckedResult Checker::CheckMisr(py::handle object) {
   if (options_.kind != VIDEO_CRC_MODE_MISR) {
     throw py::type_error("a CRC checker takes frames: use check_frame");
   }
-  VideoMISRPayload payload = CopyPayload(object);
-  MisrResult result;
-  int writeError = 0;
+  const VideoMISRPayload payload = CopyPayload(object);
+  CheckedResult result;
   Locked([&] {
-    int32_t match = 0;
-    errno = 0;
-    result.status = handle_.ops.checkFrame(&handle_, nullptr, &payload, 0, &match);
-    writeError = errno;
-    result.match = match != 0;
+    result.check = check_.Misr(&payload);
     result.index = frames_++;
-    if (options_.generate && result.status == VIDEO_CRC_OK) {
+    if (result.check.verdict == host::Verdict::kRecorded) {
       ++recordedFrames_;
     }
   });
-  const VideoMISRField &first = payload.record.fields[0];
-  result.signature = {first.dpbLuma[0], first.dpbChroma[0], first.opbLuma[0], first.opbChroma[0]};
-  // A payload that names 1 to 8 buffers is refused only when its lines
-  // cannot be written.
-  if (options_.generate && result.status == VIDEO_CRC_ERR_BAD_PARAM && first.bufferCount >= 1 &&
-      first.bufferCount <= VIDEO_MISR_MAX_BUFFERS) {
-    ThrowWriteFailure(writeError);
+  if (result.check.writeFailed) {
+    ThrowWriteFailure(result.check.writeError);
   }
   return result;
 }
 
-uint64_t Checker::Skip() {
-  uint64_t index = 0;
+CheckedResult Checker::Skip() {
+  CheckedResult result;
   Locked([&] {
-    handle_.ops.skipFrameCheck(&handle_);
-    index = frames_++;
+    result.check = check_.Skip();
+    result.index = frames_++;
   });
-  return index;
+  return result;
 }
 
 uint32_t Checker::Pending() {
@@ -241,7 +190,7 @@ void Checker::Close(bool complete) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_) {
       handle_.ops.destroy(&handle_);
-      recordedLines_.Close();
+      check_.Close();
       open_ = false;
       if (!SettleRecording(complete, &error)) {
         reason = errno;

@@ -8,12 +8,11 @@
 #include <pybind11/pybind11.h>
 #include <stdint.h>
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "checker/recorded_crc.h"
+#include "checker/frame_check.h"
 #include "checker/recording_target.h"
 #include "frame_layout.h"
 #include "framesig.h"
@@ -27,29 +26,16 @@ struct CheckerOptions {
   bool skipDuplicates = false;
 };
 
-// What the library returned for one frame.
-struct FrameResult {
+// One frame through the host's frame check, and its number.
+struct CheckedResult {
   uint64_t index = 0;  // the frame's 0-based number among the checker's frames
-  int32_t status = VIDEO_CRC_OK;
-  bool match = false;
-  uint32_t previous = 0;  // getPrev after the call
-  bool recorded = false;  // a recorded line was read back into recordedCrc
-  uint32_t recordedCrc = 0;
-};
-
-struct MisrResult {
-  uint64_t index = 0;
-  int32_t status = VIDEO_CRC_OK;
-  bool match = false;
-  // Buffer 0's DPB luma, DPB chroma, OPB luma and OPB chroma signatures, from
-  // the record as the check left it.
-  std::array<uint32_t, 4> signature = {};
+  host::FrameCheckResult check;
 };
 
 class Checker {
  public:
   // Binds path: a checking checker opens it; a recording checker records
-  // into path.partial, under the reference's lock (the command's
+  // into path.partial, under the reference's lock (the host's
   // RecordingTarget), which Close renames over path. Raises OSError with
   // the path and the reason when that fails (BlockingIOError when another
   // recorder holds path), ValueError for an empty CRC reference.
@@ -60,12 +46,12 @@ class Checker {
 
   // Raises ValueError for a layout the frame does not hold or the library
   // refuses, OSError when a recorded line cannot be written.
-  FrameResult CheckFrame(pybind11::handle frame, const LayoutRequest &request);
+  CheckedResult CheckFrame(pybind11::handle frame, const LayoutRequest &request);
   // Raises ValueError for a payload shorter than VideoMISRPayload, OSError
   // when recorded lines cannot be written.
-  MisrResult CheckMisr(pybind11::handle payload);
-  // Passes over one frame; returns its number.
-  uint64_t Skip();
+  CheckedResult CheckMisr(pybind11::handle payload);
+  // Passes over one frame.
+  CheckedResult Skip();
   uint32_t Pending();
   uint32_t Total();
   uint32_t Previous();
@@ -84,6 +70,7 @@ class Checker {
   // ValueError when the checker is closed.
   template <typename Work>
   void Locked(Work work);
+  void Bind();
   [[noreturn]] void ThrowWriteFailure(int error);
   // Ends a recording after the handle is closed; false, with *error and
   // errno, when a complete one cannot be renamed.
@@ -95,7 +82,7 @@ class Checker {
   bool open_ = false;
   uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
-  host::RecordedCrc recordedLines_;
+  host::FrameCheck check_;
   std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;
 };

@@ -2,12 +2,7 @@
 
 #include <errno.h>
 
-#include "diagnosis/cause.h"
-#include "diagnosis/diagnosis_tally.h"
-#include "diagnosis/reference_table.h"
-#include "diagnosis/search_tally.h"
-#include "diagnosis/signature.h"
-#include "diagnosis/stream_diagnosis.h"
+#include "diagnosis/cause_queue.h"
 #include "os_error.h"
 
 namespace py = pybind11;
@@ -16,7 +11,7 @@ namespace framesig::python {
 
 namespace {
 
-host::FrameKey KeyOf(int kind, uint32_t crc) {
+host::FrameKey KeyOf(int kind, uint64_t crc) {
   switch (static_cast<FrameKeyKind>(kind)) {
     case FrameKeyKind::kSignature:
       return host::FrameKey::Of(crc);
@@ -28,17 +23,12 @@ host::FrameKey KeyOf(int kind, uint32_t crc) {
   return host::FrameKey::None();
 }
 
-// Collects the causes; for a CRC stream every frame is aligned, so they come
-// in input order.
-class Collector : public host::DiagnosisSink {
+// Collects the frames' causes as the queue releases them, in input order.
+class Collector : public host::CauseListener {
  public:
-  void OnFrame(const host::FrameCause &cause) override {
-    tally.AddFrame(cause);
-    frames.push_back(cause);
-  }
-  void OnDropped(const host::DroppedEntry &entry) override { tally.AddDropped(entry); }
+  void OnRelease(const host::FrameCause &cause) override { frames.push_back(cause); }
+  void OnDropped(const host::DroppedEntry &, uint64_t) override {}
 
-  host::DiagnosisTally tally;
   std::vector<host::FrameCause> frames;
 };
 
@@ -68,74 +58,69 @@ py::list Indices(const std::vector<uint64_t> &values) {
   return list;
 }
 
-py::dict Aligned(const DiagnosisRequest &request, const host::SignatureTable &table) {
-  Collector collector;
-  host::DiagnosisOptions options;
-  options.skipDuplicates = request.skipDuplicates;
-  {
-    host::StreamDiagnosis stream(table, options, &collector);
-    for (size_t i = 0; i < request.kinds.size(); ++i) {
-      stream.Add(KeyOf(request.kinds[i], request.crcs[i]));
-    }
-    stream.Finish(request.wholeReference);
+py::object CauseCounts(const host::CauseSummary &summary) {
+  if (!summary.aligned) {
+    return py::none();
   }
+  py::dict causes;
+  for (int c = 0; c < host::kCauseCount; ++c) {
+    causes[host::CauseName(static_cast<host::Cause>(c))] = summary.causes[c];
+  }
+  return causes;
+}
+
+// A search keeps the library's verdicts: its frames have no causes, and
+// its summary no counts nor first divergence.
+py::dict Result(const std::vector<host::FrameCause> &causes, const host::CauseSummary &summary) {
   py::dict result;
   py::list frames;
-  for (const host::FrameCause &cause : collector.frames) {
+  for (const host::FrameCause &cause : causes) {
     frames.append(FrameDict(cause));
   }
   result["frames"] = frames;
-  result["dropped"] = Indices(collector.tally.dropped());
-  result["repeated"] = py::list();
-  result["diagnosis"] = collector.tally.Paragraph();
-  const host::Divergence &first = collector.tally.firstDivergence();
+  result["dropped"] = Indices(summary.dropped);
+  result["repeated"] = Indices(summary.repeated);
+  result["diagnosis"] = summary.paragraph;
+  const host::Divergence &first = summary.first;
   result["firstFrame"] = Optional(first.found && first.hasFrame, first.frame);
   result["firstRefIndex"] = Optional(first.found && first.hasRefIndex, first.refIndex);
-  py::dict causes;
-  for (int c = 0; c < host::kCauseCount; ++c) {
-    causes[host::CauseName(static_cast<host::Cause>(c))] =
-        collector.tally.Count(static_cast<host::Cause>(c));
-  }
-  result["causes"] = causes;
-  return result;
-}
-
-// Search mode keeps the library's verdicts: no cause per frame, and the
-// reference entries no frame found or more frames found than it holds.
-py::dict Searched(const DiagnosisRequest &request, const host::SignatureTable &table) {
-  host::SearchTally tally(table);
-  for (size_t i = 0; i < request.kinds.size(); ++i) {
-    tally.Add(KeyOf(request.kinds[i], request.crcs[i]));
-  }
-  py::dict result;
-  py::list frames;
-  for (size_t i = 0; i < request.kinds.size(); ++i) {
-    frames.append(FrameDict(host::FrameCause{}));
-  }
-  const std::vector<uint64_t> dropped = tally.Dropped();
-  const std::vector<uint64_t> repeated = tally.Repeated();
-  result["frames"] = frames;
-  result["dropped"] = Indices(dropped);
-  result["repeated"] = Indices(repeated);
-  result["diagnosis"] = host::SearchParagraph(dropped, repeated);
-  result["firstFrame"] = py::none();
-  result["firstRefIndex"] = py::none();
-  result["causes"] = py::none();
+  result["causes"] = CauseCounts(summary);
   return result;
 }
 
 }  // namespace
 
+py::tuple KeyTuple(const host::FrameKey &key) {
+  FrameKeyKind kind = FrameKeyKind::kNone;
+  if (key.kind == host::FrameKey::Kind::kSignature) {
+    kind = FrameKeyKind::kSignature;
+  } else if (key.kind == host::FrameKey::Kind::kWildcard) {
+    kind = FrameKeyKind::kSkipped;
+  }
+  return py::make_tuple(static_cast<int>(kind), key.value);
+}
+
 py::dict Diagnose(const DiagnosisRequest &request) {
   if (request.kinds.size() != request.crcs.size()) {
     throw py::value_error("one kind and one CRC per frame");
   }
-  host::SignatureTable table;
+  Collector collector;
+  host::CauseQueue queue(&collector);
+  host::CauseSettings settings;
+  settings.reference = request.reference;
+  settings.search = request.search;
+  settings.skipDuplicates = request.skipDuplicates;
   std::string error;
-  if (!host::ReadCrcReference(request.reference, &table, &error)) {
+  if (!queue.Open(settings, &error)) {
     ThrowOsError(errno != 0 ? errno : EIO, request.reference, error);
   }
-  return request.search ? Searched(request, table) : Aligned(request, table);
+  for (size_t i = 0; i < request.kinds.size(); ++i) {
+    host::FrameIdentity identity;
+    identity.key = KeyOf(request.kinds[i], request.crcs[i]);
+    queue.Add(identity, &error);
+  }
+  queue.Finish(request.wholeReference);
+  return Result(collector.frames, queue.Summary());
 }
 
 }  // namespace framesig::python

@@ -1,6 +1,6 @@
-// The causes of a checked CRC stream, from the frame alignment
-// (host/diagnosis): each frame's cause and reference entry, the dropped
-// and repeated entries, and the faults in plain words.
+// The causes of a checked CRC stream, from the host's cause queue: each
+// frame's cause and reference entry, the dropped and repeated entries, and
+// the faults in plain words.
 #ifndef FRAMESIG_PYTHON_DIAGNOSIS_H
 #define FRAMESIG_PYTHON_DIAGNOSIS_H
 
@@ -9,6 +9,8 @@
 
 #include <string>
 #include <vector>
+
+#include "diagnosis/signature.h"
 
 namespace framesig::python {
 
@@ -19,10 +21,13 @@ enum class FrameKeyKind : int {
   kNone = 2,       // refused by the checker: equals nothing
 };
 
+// A frame's alignment key as (FrameKeyKind, value), as diagnose takes it.
+pybind11::tuple KeyTuple(const host::FrameKey &key);
+
 struct DiagnosisRequest {
   std::string reference;
   std::vector<int> kinds;  // FrameKeyKind per frame
-  std::vector<uint32_t> crcs;
+  std::vector<uint64_t> crcs;
   bool search = false;
   bool skipDuplicates = false;
   bool wholeReference = true;  // every frame of the stream was checked

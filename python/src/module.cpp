@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "checker.h"
+#include "checker/kind.h"
+#include "checker/misr_signature.h"
+#include "checker/verdict.h"
+#include "diagnosis.h"
 #include "frame_layout.h"
 #include "framesig.h"
 #include "log_mask.h"
 
-#include "diagnosis.h"
-
 namespace py = pybind11;
+using framesig::host::Verdict;
+using framesig::python::CheckedResult;
 using framesig::python::Checker;
 using framesig::python::CheckerOptions;
 using framesig::python::LayoutRequest;
@@ -73,6 +77,53 @@ uint64_t FrameBytes(py::handle layout) {
   return resolved.frameBytes;
 }
 
+// (index, status, match, verdict, signature, suspicious, key): the signature
+// a CRC (int), a MISR frame's four first-buffer signatures or None; the
+// suspicion's name or None; the alignment key for diagnose.
+py::tuple ResultTuple(const Checker &checker, const CheckedResult &result) {
+  const framesig::host::FrameCheckResult &c = result.check;
+  py::object signature = py::none();
+  if (c.hasSignature && checker.kind() == VIDEO_CRC_MODE_MISR) {
+    signature = py::make_tuple(c.misr.dpbLuma, c.misr.dpbChroma, c.misr.opbLuma, c.misr.opbChroma);
+  } else if (c.hasSignature) {
+    signature = py::int_(c.crc);
+  }
+  const char *suspicion = framesig::host::SuspicionName(c.suspicion);
+  const py::object suspicious = *suspicion != '\0' ? py::object(py::str(suspicion)) : py::none();
+  return py::make_tuple(result.index, c.status, c.match, c.verdict, signature, suspicious,
+                        framesig::python::KeyTuple(c.identity.key));
+}
+
+// The verdicts and their rules are the host's: the package derives none.
+void AddVerdicts(py::module_ &m) {
+  py::enum_<Verdict>(m, "Verdict")
+      .value("RECORDED", Verdict::kRecorded)
+      .value("MATCH", Verdict::kMatch)
+      .value("MISMATCH", Verdict::kMismatch)
+      .value("REORDER", Verdict::kReorder)
+      .value("DUPLICATE", Verdict::kDuplicate)
+      .value("REFERENCE_ENDED", Verdict::kReferenceEnded)
+      .value("SKIPPED", Verdict::kSkipped)
+      .value("UNSUPPORTED", Verdict::kUnsupported)
+      .value("ERROR", Verdict::kError);
+  m.def("verdict_name", &framesig::host::VerdictName, py::arg("verdict"));
+  m.def("verdict_fails", &framesig::host::VerdictFails, py::arg("verdict"));
+  m.def("verdict_compared", &framesig::host::VerdictCompared, py::arg("verdict"));
+  m.def("check_verdict", &framesig::host::CheckVerdict, py::arg("kind"), py::arg("status"),
+        py::arg("match"));
+  m.def("record_verdict", &framesig::host::RecordVerdict, py::arg("status"));
+  m.def(
+      "kind_of_extension",
+      [](const std::string &path) -> std::optional<uint32_t> {
+        uint32_t kind = 0;
+        if (!framesig::host::KindOfExtension(path, &kind)) {
+          return std::nullopt;
+        }
+        return kind;
+      },
+      py::arg("path"));
+}
+
 void AddConstants(py::module_ &m) {
   m.attr("KIND_CRC") = VIDEO_CRC_MODE_CRC;
   m.attr("KIND_MISR") = VIDEO_CRC_MODE_MISR;
@@ -107,6 +158,7 @@ void AddConstants(py::module_ &m) {
 PYBIND11_MODULE(_framesig, m) {
   m.doc() = "framesig's C library: checkers, the compute-only CRC and the log mask";
   AddConstants(m);
+  AddVerdicts(m);
 
   m.def("set_log_mask", &framesig::python::SetLogMask, py::arg("mask"));
   m.def(
@@ -120,7 +172,7 @@ PYBIND11_MODULE(_framesig, m) {
 
   m.def(
       "diagnose",
-      [](const std::string &reference, std::vector<int> kinds, std::vector<uint32_t> crcs,
+      [](const std::string &reference, std::vector<int> kinds, std::vector<uint64_t> crcs,
          bool search, bool skipDuplicates, bool wholeReference) {
         framesig::python::DiagnosisRequest request;
         request.reference = reference;
@@ -149,20 +201,16 @@ PYBIND11_MODULE(_framesig, m) {
       .def(
           "check_frame",
           [](Checker &checker, py::handle frame, py::handle layout) {
-            const framesig::python::FrameResult r = checker.CheckFrame(frame, RequestFrom(layout));
-            const py::object recorded =
-                r.recorded ? py::object(py::int_(r.recordedCrc)) : py::object(py::none());
-            return py::make_tuple(r.index, r.status, r.match, r.previous, recorded);
+            return ResultTuple(checker, checker.CheckFrame(frame, RequestFrom(layout)));
           },
           py::arg("frame"), py::arg("layout"))
       .def(
           "check_misr",
           [](Checker &checker, py::handle payload) {
-            const framesig::python::MisrResult r = checker.CheckMisr(payload);
-            return py::make_tuple(r.index, r.status, r.match, py::cast(r.signature));
+            return ResultTuple(checker, checker.CheckMisr(payload));
           },
           py::arg("payload"))
-      .def("skip", &Checker::Skip)
+      .def("skip", [](Checker &checker) { return ResultTuple(checker, checker.Skip()); })
       .def("pending", &Checker::Pending)
       .def("total", &Checker::Total)
       .def("previous", &Checker::Previous)

@@ -83,15 +83,15 @@ def test_pyav_decode_equals_the_commands_recording(command, tmp_path, ten_bit_cl
 
     checked = framesig.av.check_file(clip, expected, format)
     assert checked.passed and checked.not_reached == 0
-    assert [v.outcome for v in checked.verdicts] == [framesig.Outcome.MATCH] * len(
-        recorded.verdicts)
+    assert [v.verdict for v in checked.frames] == [framesig.Verdict.MATCH] * len(
+        recorded.frames)
 
 
 def test_check_file_reports_a_shorter_reference_and_skips(tmp_path):
     clip = SAMPLES / "clip.mp4"
     framesig.av.record_file(clip, tmp_path / "first10.yuvs", frames=10)
     result = framesig.av.check_file(clip, tmp_path / "first10.yuvs", skip={3})
-    outcomes = [v.outcome.value for v in result.verdicts]
+    outcomes = [v.verdict.value for v in result.frames]
     assert outcomes[:10] == ["match"] * 3 + ["skipped"] + ["match"] * 6
     assert set(outcomes[10:]) == {"reference ended"} and not result.passed
     if result.diagnosis is not None:
@@ -130,3 +130,25 @@ def test_check_file_causes_equal_the_command(command, tmp_path, options, command
     assert result.diagnosis.counts == report["summary"]["causes"]
     first = report["firstDivergence"]
     assert result.diagnosis.first_divergence == (first["frame"], first["refIndex"])
+
+
+def test_a_duplicate_is_placed_as_the_command_places_it(command, tmp_path):
+    """The reference repeats a frame the decode shows once: the checker calls
+    the next frame a duplicate and keeps no CRC for it, and the alignment
+    still places it by its CRC."""
+    if not hasattr(framesig._framesig, "diagnose"):
+        pytest.skip("framesig is built without the frame alignment (framesig_diagnosis)")
+    raw = tmp_path / "clip.nv12"
+    subprocess.run([*FFMPEG, "-i", str(SAMPLES / "clip.mp4"), "-fps_mode", "passthrough", "-f",
+                    "rawvideo", "-pix_fmt", "nv12", str(raw)], check=True)
+    entries = (SAMPLES / "clip_nv12.yuvs").read_text().split()
+    reference = tmp_path / "repeats.yuvs"
+    reference.write_text("\n".join(entries[:4] + entries[3:]) + "\n")
+    report = command.check_json(["--ref", str(reference), "--size", "%dx%d" % SIZE, str(raw)],
+                                tmp_path)
+
+    result = framesig.av.check_file(SAMPLES / "clip.mp4", reference)
+    assert [f.verdict.value for f in result.frames] == [f["verdict"] for f in report["frames"]]
+    assert "duplicate" in [f["verdict"] for f in report["frames"]]
+    causes = [(c.cause, c.ref_index) for c in result.diagnosis.causes]
+    assert causes == [(f["cause"], f["refIndex"]) for f in report["frames"]]

@@ -23,7 +23,7 @@ def command_report(command, tmp_path, reference, frames, options):
 
 def as_report_frame(verdict):
     crc = None if verdict.signature is None else "%08X" % verdict.signature
-    return {"frame": verdict.frame_index, "verdict": verdict.outcome.value,
+    return {"frame": verdict.frame_index, "verdict": verdict.verdict.value,
             "status": int(verdict.status), "crc": crc}
 
 
@@ -40,7 +40,7 @@ def test_round_trip_through_record_and_check(tmp_path):
     with framesig.Checker.record(reference) as recorder:
         recorded = [recorder.check_frame(frame, LAYOUT) for frame in frames]
     assert recorder.closed
-    assert {v.outcome for v in recorded} == {framesig.Outcome.RECORDED}
+    assert {v.verdict for v in recorded} == {framesig.Verdict.RECORDED}
     with framesig.Checker.check(reference) as checker:
         assert checker.total == len(frames)
         checked = [checker.check_frame(frame, LAYOUT) for frame in frames]

@@ -61,7 +61,7 @@ def command_record(command, tmp_path, payloads):
 def as_report_frame(verdict):
     hex8 = "%08x"
     names = ("dpbLuma", "dpbChroma", "opbLuma", "opbChroma")
-    return {"frame": verdict.frame_index, "verdict": verdict.outcome.value,
+    return {"frame": verdict.frame_index, "verdict": verdict.verdict.value,
             "status": int(verdict.status),
             "misr": {name: hex8 % value for name, value in zip(names, verdict.signature)}}
 
@@ -71,7 +71,7 @@ def test_recording_equals_the_command(command, tmp_path):
     reference = tmp_path / "python.misr"
     with framesig.Checker.record(reference, "misr") as recorder:
         verdicts = [recorder.check_misr(block) for block in CLIP]
-    assert {v.outcome for v in verdicts} == {framesig.Outcome.RECORDED}
+    assert {v.verdict for v in verdicts} == {framesig.Verdict.RECORDED}
     assert verdicts[0].signature == framesig.MisrSignature(*frame(0)[0])
     assert reference.read_bytes() == expected
 
@@ -123,6 +123,29 @@ def test_a_skipped_misr_frame_does_not_consume_its_set(tmp_path):
             recorder.check_misr(block)
     with framesig.Checker.check(tmp_path / "ref.misr") as checker:
         skipped = checker.skip()
-        assert skipped.outcome is framesig.Outcome.SKIPPED
+        assert skipped.verdict is framesig.Verdict.SKIPPED
         assert checker.check_misr(CLIP[0]).match
         assert checker.total == 3
+
+
+# A register reading all zeros or all ones, in the first and in a later buffer.
+DEAD_REGISTERS = [
+    payload([(0, 0x2001, 0x3001, 0x4001)]),
+    payload(frame(2) + [(0x5002, 0xFFFFFFFF, 0x5004, 0x5005)]),
+    CLIP[1],
+]
+
+
+def test_a_dead_register_is_flagged_as_the_command_flags_it(command, tmp_path):
+    reference = command_record(command, tmp_path, DEAD_REGISTERS)
+    dump = tmp_path / "shown.bin"
+    dump.write_bytes(b"".join(DEAD_REGISTERS))
+    report = command.check_json(["--ref", str(reference), str(dump)], tmp_path)
+
+    with framesig.Checker.check(reference) as checker:
+        results = [checker.check_misr(block) for block in DEAD_REGISTERS]
+    assert [(r.verdict.value, r.suspicious) for r in results] == \
+        [(f["verdict"], f["suspicious"]) for f in report["frames"]]
+    assert [r.suspicious for r in results] == ["all zeros", "all ones", None]
+    # Flagged, not failed.
+    assert not any(r.failed for r in results) and report["summary"]["passed"]

@@ -119,7 +119,7 @@ with open(fifo, "w") as writer:
     time.sleep(0.2)  # lets the check reach its read of the empty pipe
     writer.write("%08X\\n" % crc)
 thread.join()
-print(verdicts[0].outcome.value)
+print(verdicts[0].verdict.value)
 """
 
 
