@@ -14,6 +14,7 @@
 #include "checker/kind.h"
 #include "decoders.h"
 #include "frame/frame_format.h"
+#include "framesig.h"
 #include "report/json_reading.h"
 
 namespace framesig::suite {
@@ -32,12 +33,6 @@ struct Settings {
 
 // The suite runs the 8-bit formats.
 constexpr uint32_t kSuiteSampleBytes = 1;
-constexpr const char kCrcExtension[] = ".yuvs";
-constexpr const char kMisrExtension[] = ".misr";
-
-bool EndsWith(const std::string &text, const std::string &end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
 
 // "WxH" with both numbers positive.
 bool ParseSize(const std::string &text, uint32_t *width, uint32_t *height) {
@@ -426,10 +421,11 @@ class ManifestReader {
 
   bool ResolveKind(const Json &entry, const std::string &where, const Settings &own,
                    SuiteStream *stream) {
-    const std::string &ref = entry["reference"].get<std::string>();
-    const std::string byExtension = EndsWith(ref, kCrcExtension)    ? "crc"
-                                    : EndsWith(ref, kMisrExtension) ? "misr"
-                                                                    : "";
+    uint32_t kind = VIDEO_CRC_MODE_CRC;
+    const std::string byExtension =
+        host::KindOfExtension(entry["reference"].get<std::string>(), &kind)
+            ? host::DescribeKind(kind).option
+            : "";
     if (own.kind && !byExtension.empty() && *own.kind != byExtension) {
       return Fail(where + ".kind", "\"" + *own.kind + "\" contradicts the reference's extension");
     }
@@ -438,8 +434,9 @@ class ManifestReader {
                    : defaults_.kind     ? *defaults_.kind
                                         : "";
     if (stream->kind.empty()) {
-      return Fail(where + ".reference", "ends in neither " + std::string(kCrcExtension) + " nor " +
-                                            kMisrExtension + ": give \"kind\"");
+      return Fail(where + ".reference",
+                  "ends in neither " + host::DescribeKind(VIDEO_CRC_MODE_CRC).extension + " nor " +
+                      host::DescribeKind(VIDEO_CRC_MODE_MISR).extension + ": give \"kind\"");
     }
     return true;
   }
