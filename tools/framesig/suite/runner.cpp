@@ -9,13 +9,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "open_files.h"
+#include "program/clock.h"
 #include "program/message.h"
 #include "progress.h"
 #include "report/control_characters.h"
@@ -25,16 +25,9 @@ namespace framesig::suite {
 
 namespace {
 
-constexpr double kNanosecond = 1e-9;
 constexpr double kProgressSeconds = 0.25;
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr const char kInterruptedReason[] = "interrupted";
-
-double Now() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * kNanosecond;
-}
 
 // The signal handlers only write a byte to this pipe, which wakes the loop.
 int gWakeUp[2] = {-1, -1};
@@ -130,12 +123,12 @@ class Scheduler {
 
   // Returns whether the run was interrupted.
   bool Run() {
-    progress_.Start(streams_.size(), Now());
+    progress_.Start(streams_.size(), cli::MonotonicSeconds());
     while (!gInterrupted && (next_ < streams_.size() || !running_.empty())) {
       StartJobs();
       Wait();
       Collect();
-      progress_.Update(done_, failed_, running_.size(), Now());
+      progress_.Update(done_, failed_, running_.size(), cli::MonotonicSeconds());
     }
     progress_.Hide();
     if (gInterrupted) {
@@ -163,7 +156,7 @@ class Scheduler {
     while (running_.size() < jobs_ && next_ < streams_.size() && !gInterrupted) {
       const size_t slot = next_++;
       std::unique_ptr<StreamJob> job(new StreamJob(*streams_[slot], jobSettings_));
-      if (job->Start(Now())) {
+      if (job->Start(cli::MonotonicSeconds())) {
         running_.push_back({slot, std::move(job)});
       } else {
         Done(slot, job.get());
@@ -173,14 +166,15 @@ class Scheduler {
 
   void Wait() {
     std::vector<pollfd> fds = {{gWakeUp[0], POLLIN, 0}};
-    double until = Now() + kProgressSeconds;
+    double until = cli::MonotonicSeconds() + kProgressSeconds;
     for (const Running &r : running_) {
       for (int fd : r.job->OpenPipes()) {
         fds.push_back({fd, POLLIN, 0});
       }
       until = std::min(until, r.job->deadline());
     }
-    const int wait = std::max(0, static_cast<int>((until - Now()) * kMillisecondsPerSecond) + 1);
+    const int wait = std::max(
+        0, static_cast<int>((until - cli::MonotonicSeconds()) * kMillisecondsPerSecond) + 1);
     if (poll(fds.data(), fds.size(), wait) <= 0) {
       return;
     }
@@ -201,12 +195,12 @@ class Scheduler {
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
       for (Running &r : running_) {
-        if (r.job->Reaped(pid, status, Now())) {
+        if (r.job->Reaped(pid, status, cli::MonotonicSeconds())) {
           break;
         }
       }
     }
-    const double now = Now();
+    const double now = cli::MonotonicSeconds();
     for (size_t i = 0; i < running_.size();) {
       StreamJob *job = running_[i].job.get();
       job->Expire(now);
@@ -220,7 +214,7 @@ class Scheduler {
   }
 
   void Done(size_t slot, StreamJob *job) {
-    outcomes_[slot] = job->Finish(Now());
+    outcomes_[slot] = job->Finish(cli::MonotonicSeconds());
     finished_[slot] = true;
     ++done_;
     if (outcomes_[slot].result != Result::kPass) {
