@@ -62,16 +62,7 @@ void CheckDiagnosis::OnDropped(const host::DroppedEntry &entry, uint64_t value) 
 
 void CheckDiagnosis::Finish(bool wholeInput) {
   queue_.Finish(wholeInput && !options_.framesGiven);
-  const host::CauseSummary found = queue_.Summary();
-  DiagnosisSummary &d = summary_->diagnosis;
-  d.aligned = found.aligned;
-  d.searched = found.searched;
-  std::copy(std::begin(found.causes), std::end(found.causes), std::begin(d.causes));
-  d.dropped = found.dropped;
-  d.repeated = found.repeated;
-  d.first = found.first;
-  d.paragraph = found.paragraph;
-  d.compact = found.compact;
+  summary_->diagnosis = queue_.Summary();
 }
 
 }  // namespace framesig::cli

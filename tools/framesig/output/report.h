@@ -14,6 +14,7 @@
 #include "checker/misr_signature.h"
 #include "checker/verdict.h"
 #include "diagnosis/cause.h"
+#include "diagnosis/cause_queue.h"
 #include "diagnosis/diagnosis_tally.h"
 #include "options.h"
 #include "program/report_output.h"
@@ -43,18 +44,6 @@ struct DroppedResult {
   uint32_t crc = 0;
 };
 
-// What the alignment (a sequential check) or the look-ups (a search) found.
-struct DiagnosisSummary {
-  bool aligned = false;   // a sequential check: every frame has a cause
-  bool searched = false;  // a search: dropped and repeated entries only
-  uint64_t causes[host::kCauseCount] = {};
-  std::vector<uint64_t> dropped;   // entries no frame shows (or found)
-  std::vector<uint64_t> repeated;  // search: entries found by more frames than REF holds them
-  host::Divergence first;
-  std::string paragraph;  // in plain words; empty when nothing is wrong
-  std::string compact;    // "dropped ref 9; frame 16 repeat of 15"
-};
-
 struct RunInfo {
   Command command = Command::kCheck;
   host::KindInfo kind;
@@ -78,7 +67,8 @@ struct Summary {
   int interrupted = 0;    // the signal that stopped the run, 0 if none
   std::string error;      // the problem that stopped the run, if any
   double seconds = 0;
-  DiagnosisSummary diagnosis;
+  // What the alignment (a sequential check) or the look-ups (a search) found.
+  host::CauseSummary diagnosis;
 
   void Add(const FrameResult &result);
   uint64_t Count(host::Verdict verdict) const { return counts[static_cast<int>(verdict)]; }

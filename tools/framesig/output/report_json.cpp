@@ -38,7 +38,7 @@ CheckReport::Summary ReportedSummary(const Summary &summary) {
   reported.failed = summary.Failed();
   reported.passed = summary.Passed();
   reported.seconds = round(summary.seconds * kMilliseconds) / kMilliseconds;
-  const DiagnosisSummary &diagnosis = summary.diagnosis;
+  const host::CauseSummary &diagnosis = summary.diagnosis;
   if (diagnosis.aligned) {
     host::CauseCounts causes;
     for (int c = 0; c < host::kCauseCount; ++c) {

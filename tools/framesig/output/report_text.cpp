@@ -157,7 +157,7 @@ class TextReport : public ReportSink {
     return name;
   }
 
-  void PrintDiagnosis(const DiagnosisSummary &diagnosis) {
+  void PrintDiagnosis(const host::CauseSummary &diagnosis) {
     if (diagnosis.aligned) {
       fprintf(out_, "causes\n");
       for (int c = 0; c < host::kCauseCount; ++c) {
