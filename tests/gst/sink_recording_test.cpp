@@ -27,8 +27,12 @@ struct UnfinishedCase {
   const char *name;
   const char *source;      // "@" stands for the test's directory
   const char *properties;  // besides mode and reference
-  bool fails;              // gst-launch-1.0 exits nonzero
+  bool fails;              // the pipeline ends with an error
   const char *message;     // in its output, after the reference's path; empty: none asked
+  // Run in this process rather than by gst-launch-1.0: gst-launch-1.0 1.22
+  // quits its main loop from the bus's sync handler, so an error posted
+  // while the pipeline prerolls, before the loop runs, is lost and it hangs.
+  bool inProcess;
 };
 
 void PrintTo(const UnfinishedCase &c, std::ostream *out) {
@@ -47,10 +51,20 @@ TEST_P(SinkUnfinishedRecording, LeavesTheReferenceAsItWas) {
   for (size_t at = source.find('@'); at != std::string::npos; at = source.find('@')) {
     source.replace(at, 1, dir.path());
   }
-  const PipelineRun run =
-      Launch(source + " ! " +
-             Sink(std::string("mode=record reference=") + ShellQuote(ref) + " " + c.properties));
-  EXPECT_EQ(run.status != 0, c.fails) << run.output;
+  PipelineRun run;
+  if (c.inProcess) {
+    run = RunInProcess(source + " ! " +
+                       Sink("mode=record reference=\"" + ref + "\" " + c.properties));
+    for (const std::string &error : run.errors) {
+      run.output += error + "\n";
+    }
+    EXPECT_EQ(!run.errors.empty(), c.fails) << run.output;
+  } else {
+    run =
+        Launch(source + " ! " +
+               Sink(std::string("mode=record reference=") + ShellQuote(ref) + " " + c.properties));
+    EXPECT_EQ(run.status != 0, c.fails) << run.output;
+  }
   if (*c.message != '\0') {
     EXPECT_NE(run.output.find(ref + c.message), std::string::npos) << run.output;
   }
@@ -60,13 +74,14 @@ TEST_P(SinkUnfinishedRecording, LeavesTheReferenceAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     , SinkUnfinishedRecording,
     ::testing::Values(UnfinishedCase{"MissingSource",
-                                     "filesrc location=@absent.yuv ! rawvideoparse", "", true, ""},
+                                     "filesrc location=@absent.yuv ! rawvideoparse", "", true, "",
+                                     false},
                       UnfinishedCase{"EndOfStreamWithNoBuffer",
                                      "videotestsrc num-buffers=0 ! video/x-raw,width=64,height=48",
-                                     "", false, " is unchanged"},
+                                     "", false, " is unchanged", false},
                       UnfinishedCase{"EndOfStreamWithNoBufferFailOnError",
                                      "videotestsrc num-buffers=0 ! video/x-raw,width=64,height=48",
-                                     "fail-on-error=true", true, " is unchanged"}),
+                                     "fail-on-error=true", true, " is unchanged", true}),
     CaseName());
 
 // Both sinks of a tee record one reference: the second cannot take it, the
