@@ -81,6 +81,31 @@ void Bind(BoundChecker *checker, const std::string &path, CheckerSettings settin
   checker->check.Start(&checker->handle, check);
 }
 
+// Records the inputs into path through a frame check of that kind, each
+// input signed by sign; returns each result.
+template <typename Sign>
+std::vector<FrameCheckResult> Record(const std::string &path, uint32_t kind,
+                                     const std::vector<int> &inputs, Sign sign) {
+  std::vector<FrameCheckResult> results;
+  RecordingTarget target(path);
+  std::string error;
+  EXPECT_TRUE(target.Lock(&error)) << error;
+  {
+    BoundChecker recorder;
+    CheckerSettings settings;
+    settings.kind = kind;
+    settings.generate = true;
+    FrameCheckSettings check;
+    check.target = &target;
+    Bind(&recorder, target.path(), settings, check);
+    for (int input : inputs) {
+      results.push_back(sign(&recorder.check, input));
+    }
+  }
+  EXPECT_TRUE(target.Commit(&error)) << error;
+  return results;
+}
+
 // ---------------------------------------------------------------------------
 // CRC frames.
 
@@ -111,23 +136,7 @@ class FrameCheckTest : public LogTest {
  protected:
   // Records the frames into ref.yuvs through the check; returns each result.
   std::vector<FrameCheckResult> RecordCrc(const std::vector<int> &frames) {
-    std::vector<FrameCheckResult> results;
-    RecordingTarget target(Reference());
-    std::string error;
-    EXPECT_TRUE(target.Lock(&error)) << error;
-    {
-      BoundChecker recorder;
-      CheckerSettings settings;
-      settings.generate = true;
-      FrameCheckSettings check;
-      check.target = &target;
-      Bind(&recorder, target.path(), settings, check);
-      for (int frame : frames) {
-        results.push_back(CheckCrc(&recorder.check, frame));
-      }
-    }
-    EXPECT_TRUE(target.Commit(&error)) << error;
-    return results;
+    return Record(Reference(), VIDEO_CRC_MODE_CRC, frames, CheckCrc);
   }
 
   std::string Reference() const { return dir_.File("ref.yuvs"); }
@@ -356,24 +365,7 @@ void ExpectSignature(const FrameCheckResult &result, const MisrBuffer &buffer) {
 class MisrFrameCheckTest : public LogTest {
  protected:
   std::vector<FrameCheckResult> RecordMisr(const std::vector<int> &payloads) {
-    std::vector<FrameCheckResult> results;
-    RecordingTarget target(Reference());
-    std::string error;
-    EXPECT_TRUE(target.Lock(&error)) << error;
-    {
-      BoundChecker recorder;
-      CheckerSettings settings;
-      settings.kind = VIDEO_CRC_MODE_MISR;
-      settings.generate = true;
-      FrameCheckSettings check;
-      check.target = &target;
-      Bind(&recorder, target.path(), settings, check);
-      for (int payload : payloads) {
-        results.push_back(CheckMisr(&recorder.check, payload));
-      }
-    }
-    EXPECT_TRUE(target.Commit(&error)) << error;
-    return results;
+    return Record(Reference(), VIDEO_CRC_MODE_MISR, payloads, CheckMisr);
   }
 
   std::string Reference() const { return dir_.File("ref.misr"); }
