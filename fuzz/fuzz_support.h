@@ -51,7 +51,7 @@ struct Script {
 Script StartScript(ReferenceFile &reference, const uint8_t *data, size_t size);
 
 // Seed corpora. A target run with FRAMESIG_FUZZ_SEEDS=DIR in the
-// environment writes its seeds into DIR and exits (README.md, "Fuzzing").
+// environment writes its seeds into DIR and exits (docs/reliability.md, "Fuzzing").
 const char *SeedDirectory();
 // The body of a target's LLVMFuzzerInitialize: with a seed directory, calls
 // writeSeeds with it and exits; returns 0 otherwise.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the HTML report from the samples: the page
-# of a failing check (the variant: frame 9 dropped, frame 16 shown twice) and
-# the overview of a small suite, rendered by headless Chromium.
+# Makes the pictures of the HTML report in the README and docs/command.md
+# from the samples: the page of a failing check (the variant: frame 9
+# dropped, frame 16 shown twice) and the overview of a small suite, rendered
+# by headless Chromium.
 #
 # Usage: samples/make_screenshots.sh FRAMESIG OUTDIR
 #   FRAMESIG  the built command, e.g. build/default/tools/framesig/framesig

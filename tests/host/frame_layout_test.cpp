@@ -21,7 +21,7 @@ using framesig::host::FrameLayout;
 using framesig::host::LayoutFault;
 using framesig::host::LayoutRequest;
 
-// How each format's planes lie, as the README's format table describes them.
+// How each format's planes lie, as the format table of docs/command.md describes them.
 struct FormatFacts {
   const char *name;
   bool twoPlanes;

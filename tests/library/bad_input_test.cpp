@@ -1,4 +1,4 @@
-// Bad input of every kind the README's table lists: each row's status and
+// Bad input of every kind docs/reliability.md's table lists: each row's status and
 // messages, and that nothing crashes, reads outside the client's buffers or
 // loses a recorded frame. (The suite also runs under ASan + UBSan and
 // valgrind, which is what catches a read outside a buffer.)

@@ -1,5 +1,5 @@
-"""The README's Python quick start and pytest example run as written, from a
-copy of the repository's samples."""
+"""The Python page's quick start and pytest example (docs/python.md) run as
+written, from a copy of the repository's samples."""
 
 from __future__ import annotations
 
@@ -17,10 +17,9 @@ pytest.importorskip("numpy")
 pytest.importorskip("av", reason="PyAV (python3-av) is not installed")
 
 
-def readme_python_blocks():
-    text = (SOURCE_DIR / "README.md").read_text()
-    section = text.split("\n## The Python package\n", 1)[1].split("\n## ", 1)[0]
-    return re.findall(r"```python\n(.*?)```", section, re.S)
+def python_page_blocks():
+    text = (SOURCE_DIR / "docs" / "python.md").read_text()
+    return re.findall(r"```python\n(.*?)```", text, re.S)
 
 
 @pytest.fixture
@@ -41,7 +40,7 @@ def run_python(args, cwd):
 
 
 def test_quick_start_runs_and_passes(workdir):
-    quick_start = readme_python_blocks()[0]
+    quick_start = python_page_blocks()[0]
     assert len(quick_start.splitlines()) <= 10
     done = run_python(["-c", quick_start], workdir)
     assert done.returncode == 0, done.stderr
@@ -50,7 +49,7 @@ def test_quick_start_runs_and_passes(workdir):
 
 
 def test_pytest_example_passes(workdir):
-    (workdir / "test_clip.py").write_text(readme_python_blocks()[1])
+    (workdir / "test_clip.py").write_text(python_page_blocks()[1])
     done = run_python(["-m", "pytest", "-q", "-p", "no:cacheprovider", "test_clip.py"], workdir)
     assert done.returncode == 0, done.stdout + done.stderr
     assert "2 passed" in done.stdout
