@@ -66,11 +66,20 @@ bool MakeWatchedPipe(int ends[2], std::string *error) {
 
 bool SpawnDecoder(const std::vector<std::string> &argv, int outFd, int errFd, pid_t *pid,
                   std::string *error) {
+  return SpawnDecoder(argv, -1, outFd, errFd, pid, error);
+}
+
+bool SpawnDecoder(const std::vector<std::string> &argv, int inFd, int outFd, int errFd, pid_t *pid,
+                  std::string *error) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
+  if (inFd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kDevNull, O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
   sigset_t all, none;

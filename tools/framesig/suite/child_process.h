@@ -22,6 +22,9 @@ using CommandEntry = std::function<int(const std::vector<std::string> &args)>;
 // leader of a new process group. Returns false with the reason.
 bool SpawnDecoder(const std::vector<std::string> &argv, int outFd, int errFd, pid_t *pid,
                   std::string *error);
+// The same with standard input from inFd (-1: /dev/null).
+bool SpawnDecoder(const std::vector<std::string> &argv, int inFd, int outFd, int errFd, pid_t *pid,
+                  std::string *error);
 
 // Forks a child that joins process group (0: a new group of its own), takes
 // inFd (-1: /dev/null) as standard input, discards standard output, sends

@@ -101,13 +101,17 @@ class ManifestReader {
     if (!root.is_object()) {
       return Fail("$", "expected an object holding \"suite\" and \"streams\"");
     }
-    if (!Keys(root, "$", {"$schema", "suite", "defaults", "decoders", "streams"})) {
+    if (!Keys(root, "$", {"$schema", "suite", "remote", "defaults", "decoders", "streams"})) {
       return false;
     }
     if (!root.contains("suite")) {
       return Fail("$", "\"suite\" (the suite's name) is missing");
     }
     if (!NonEmptyString(root["suite"], "$.suite", &manifest_->suite)) {
+      return false;
+    }
+    if (root.contains("remote") &&
+        !NonEmptyString(root["remote"], "$.remote", &manifest_->remote)) {
       return false;
     }
     if (root.contains("$schema") && !root["$schema"].is_string()) {

@@ -42,6 +42,7 @@ struct SuiteStream {
 struct Manifest {
   std::string path;  // as the user named it
   std::string suite;
+  std::string remote;  // the board its decoders run on; empty: this machine
   std::map<std::string, DecoderTemplate> decoders;  // the built-in ones included
   std::vector<SuiteStream> streams;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include "open_files.h"
@@ -119,12 +120,13 @@ class Scheduler {
         streams_(std::move(streams)),
         jobSettings_(jobSettings),
         outcomes_(streams_.size()),
-        finished_(streams_.size(), false) {}
+        finished_(streams_.size(), false),
+        retried_(streams_.size(), 0) {}
 
   // Returns whether the run was interrupted.
   bool Run() {
     progress_.Start(streams_.size(), cli::MonotonicSeconds());
-    while (!gInterrupted && (next_ < streams_.size() || !running_.empty())) {
+    while (!gInterrupted && (next_ < streams_.size() || !again_.empty() || !running_.empty())) {
       StartJobs();
       Wait();
       Collect();
@@ -153,8 +155,15 @@ class Scheduler {
   };
 
   void StartJobs() {
-    while (running_.size() < jobs_ && next_ < streams_.size() && !gInterrupted) {
-      const size_t slot = next_++;
+    while (running_.size() < jobs_ && (next_ < streams_.size() || !again_.empty()) &&
+           !gInterrupted) {
+      size_t slot;
+      if (!again_.empty()) {
+        slot = again_.front();
+        again_.pop_front();
+      } else {
+        slot = next_++;
+      }
       std::unique_ptr<StreamJob> job(new StreamJob(*streams_[slot], jobSettings_));
       if (job->Start(cli::MonotonicSeconds())) {
         running_.push_back({slot, std::move(job)});
@@ -215,6 +224,17 @@ class Scheduler {
 
   void Done(size_t slot, StreamJob *job) {
     outcomes_[slot] = job->Finish(cli::MonotonicSeconds());
+    if (job->ConnectionLost() && retried_[slot] < settings_.retries) {
+      ++retried_[slot];
+      progress_.Hide();
+      const std::string &reason = outcomes_[slot].reason;
+      cli::PrintError(host::EscapeControls(streams_[slot]->name) + ": " +
+                      host::EscapeControls(reason.substr(0, reason.find('\n'))) +
+                      "; running it again (" + std::to_string(retried_[slot]) + " of " +
+                      std::to_string(settings_.retries) + ")");
+      again_.push_back(slot);
+      return;
+    }
     finished_[slot] = true;
     ++done_;
     if (outcomes_[slot].result != Result::kPass) {
@@ -237,12 +257,29 @@ class Scheduler {
   const JobSettings &jobSettings_;
   std::vector<StreamOutcome> outcomes_;
   std::vector<bool> finished_;
+  std::vector<size_t> retried_;  // runs again after a lost connection
+  std::deque<size_t> again_;     // streams to run again, before the next new one
   std::vector<Running> running_;
   size_t next_ = 0;
   size_t done_ = 0;
   size_t failed_ = 0;
   SuiteProgress progress_;
 };
+
+// The board's folder and its copies, tried again as often as a stream would
+// be; *failure says why the board cannot be used.
+void OpenBoard(RemoteTarget *board, const std::vector<const SuiteStream *> &streams, size_t retries,
+               std::string *failure) {
+  for (size_t attempt = 0; attempt <= retries; ++attempt) {
+    failure->clear();
+    if (board->Open(streams, failure)) {
+      return;
+    }
+    std::string ignored;
+    board->Close(&ignored);
+    cli::PrintError(*failure);
+  }
+}
 
 }  // namespace
 
@@ -269,6 +306,10 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   report->filters = settings.filters;
   TempDir temp;
   SignalScope signals;
+  RemoteTarget board;
+  if (!settings.remote.empty() && !board.Choose(settings.remote, settings.sshConfig, error)) {
+    return false;
+  }
   if (!temp.Make(error) || !signals.Install(error)) {
     return false;
   }
@@ -280,6 +321,10 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
   std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
+  if (board.active()) {
+    jobSettings.remote = &board;
+    OpenBoard(&board, streams, settings.retries, &jobSettings.remoteFailure);
+  }
   std::string note;
   const size_t jobs = StreamsWithinOpenFileLimit(std::min(settings.jobs, streams.size()),
                                                  kDescriptorsPerStream, &note);
@@ -290,6 +335,10 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   report->interrupted = scheduler.Run();
   report->signal = gInterrupted;
   scheduler.Outcomes(report);
+  std::string closing;
+  if (board.active() && !board.Close(&closing)) {
+    cli::PrintError(closing);
+  }
   return true;
 }
 

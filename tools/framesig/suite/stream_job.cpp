@@ -96,6 +96,9 @@ std::string ErrorOf(const std::optional<host::CheckReport> &report) {
 
 StreamJob::~StreamJob() {
   Kill(false);
+  if (keepAlive_ >= 0) {
+    close(keepAlive_);
+  }
   ClosePipe(&decoder_);
   ClosePipe(&check_);
   if (!reportPath_.empty()) {
@@ -125,6 +128,10 @@ bool StreamJob::Start(double now) {
   }
   if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
     return Fail("bitstream missing: " + stream_.bitstream);
+  }
+  remote_ = settings_.remote != nullptr && !stream_.bitstream.empty();
+  if (remote_ && !settings_.remoteFailure.empty()) {
+    return Fail(settings_.remoteFailure);
   }
   std::string error;
   if (recording_) {
@@ -185,22 +192,41 @@ bool StreamJob::StartProcesses(std::string *error) {
   if (!stream_.bitstream.empty()) {
     std::vector<std::string> argv;
     int decoderErr[2];
-    if (!DecoderArgv(settings_.manifest->decoders.at(stream_.decoder), stream_, &argv, error) ||
+    const DecoderTemplate &decoder = settings_.manifest->decoders.at(stream_.decoder);
+    if (!DecoderArgv(decoder, remote_ ? settings_.remote->OnBoard(stream_) : stream_, &argv,
+                     error) ||
         !MakeWatchedPipe(decoderErr, error)) {
       close(checkErr[1]);
       return false;
+    }
+    int keepAlive[2] = {-1, -1};
+    if (remote_) {
+      argv = settings_.remote->RunCommand(argv, stream_.index);
+      if (!MakePipe(keepAlive, error)) {
+        close(checkErr[1]);
+        close(decoderErr[1]);
+        return false;
+      }
+      keepAlive_ = keepAlive[1];
     }
     decoder_.errPipe = decoderErr[0];
     if (!MakePipe(frames, error)) {
       close(checkErr[1]);
       close(decoderErr[1]);
+      if (keepAlive[0] >= 0) {
+        close(keepAlive[0]);
+      }
       return false;
     }
-    const bool spawned = SpawnDecoder(argv, frames[1], decoderErr[1], &decoder_.pid, error);
+    const bool spawned =
+        SpawnDecoder(argv, keepAlive[0], frames[1], decoderErr[1], &decoder_.pid, error);
     // No write end stays open here: the check must see the end of the
     // frames when the decoder exits.
     close(frames[1]);
     close(decoderErr[1]);
+    if (keepAlive[0] >= 0) {
+      close(keepAlive[0]);
+    }
     if (!spawned) {
       close(frames[0]);
       close(checkErr[1]);
@@ -333,8 +359,9 @@ std::string StreamJob::DecoderFailure(const std::optional<host::CheckReport> &re
     return std::string();
   }
   const int status = decoder_.status;
+  const std::string where = remote_ ? " on " + settings_.remote->name() : std::string();
   if (lingered_) {
-    return "decoder failed (still running " + Seconds(kLingerSeconds) +
+    return "decoder failed" + where + " (still running " + Seconds(kLingerSeconds) +
            " s after its output ended; stopped)";
   }
   const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -344,7 +371,7 @@ std::string StreamJob::DecoderFailure(const std::optional<host::CheckReport> &re
   if (cutOff || (clean && !InputFault(checkError))) {
     return std::string();
   }
-  std::string reason = "decoder failed (" + DescribeStatus(status) + ")";
+  std::string reason = "decoder failed" + where + " (" + DescribeStatus(status) + ")";
   if (InputFault(checkError)) {
     reason += ": " + checkError;
   }
@@ -372,6 +399,17 @@ StreamOutcome StreamJob::Decide(const std::optional<host::CheckReport> &report) 
   if (timedOut_) {
     outcome.result = Result::kTimeout;
     outcome.reason = "timed out after " + Seconds(timeout_) + " s";
+    return outcome;
+  }
+  // Whatever the check made of the frames that came, they are not all.
+  if (remote_ && decoder_.started && !lingered_ && settings_.remote->Lost(decoder_.status)) {
+    connectionLost_ = true;
+    outcome.reason = "lost the connection to " + settings_.remote->name() + " (" +
+                     DescribeStatus(decoder_.status) + " from the transport)";
+    const std::string tail = LastLines(decoder_.err, kErrLinesShown);
+    if (!tail.empty()) {
+      outcome.reason += "\n" + tail;
+    }
     return outcome;
   }
   if (heldOpen_) {

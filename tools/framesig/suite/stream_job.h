@@ -12,6 +12,7 @@
 #include "checker/reference_lock.h"
 #include "child_process.h"
 #include "manifest.h"
+#include "remote_target.h"
 #include "suite_report.h"
 
 namespace framesig::suite {
@@ -23,6 +24,8 @@ struct JobSettings {
   bool force = false;   // with record: make every reference again
   double defaultTimeout = 0;
   CommandEntry entry;
+  const RemoteTarget *remote = nullptr;  // where decoders run; nullptr: here
+  std::string remoteFailure;             // why the board cannot be used; empty when it can
 };
 
 // Descriptors a running stream keeps open in this process: the read ends of
@@ -62,6 +65,9 @@ class StreamJob {
   void Expire(double now);
   // Kills the whole process group; timedOut says whether for the timeout.
   void Kill(bool timedOut);
+  // The decoder ran on a board and its connection was lost: the stream
+  // may run again.
+  bool ConnectionLost() const { return connectionLost_; }
 
   // The outcome, once nothing runs any longer.
   StreamOutcome Finish(double now);
@@ -105,6 +111,11 @@ class StreamJob {
   // a file of the suite's own, so the suite takes the lock itself.
   host::ReferenceLock lock_;
   std::string failure_;  // set when the stream ended before it ran
+  bool remote_ = false;  // the decoder runs on settings_.remote
+  // The write end of the transport's standard input: the board's wrapper
+  // takes its end as the end of the connection.
+  int keepAlive_ = -1;
+  bool connectionLost_ = false;
 };
 
 }  // namespace framesig::suite

@@ -33,6 +33,9 @@ struct SuiteArgs {
   std::string shard;
   int64_t shards = 0;  // 0: not given
   bool quiet = false;
+  std::string remote;
+  std::string sshConfig;
+  int64_t retries = 0;
   ReportOptions reports;
 };
 
@@ -74,6 +77,8 @@ bool CheckSuiteArgs(const CLI::App &app, const SuiteArgs &args, std::string *err
     *error = "--timeout takes a number of seconds above 0";
   } else if (app.count("--shards") != 0 && args.shards < 1) {
     *error = "--shards takes a number of shards, 1 or more";
+  } else if (args.retries < 0) {
+    *error = "--retries takes a number of runs, 0 or more";
   } else {
     return CheckThreshold(args.failThreshold, error);
   }
@@ -105,6 +110,13 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   }
   settings.filters = args.filters;
   settings.entry = entry;
+  settings.remote = args.remote.empty() ? manifest.remote : args.remote;
+  settings.sshConfig = args.sshConfig;
+  settings.retries = static_cast<size_t>(args.retries);
+  if (!args.sshConfig.empty() && settings.remote.empty()) {
+    return Complain(
+        "--ssh-config goes with a remote target (--remote or the manifest's \"remote\")");
+  }
   if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
       !settings.shard.active) {
     return Complain("no stream of " + args.manifest + " matches --filter");
@@ -236,6 +248,18 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
       ->type_name("N");
   suite->add_flag("-q,--quiet", args->quiet, "no line per finished stream, only the summary")
       ->disable_flag_override();
+  suite
+      ->add_option("--remote", args->remote,
+                   "run the decoders on a board: HOST or ssh:HOST (OpenSSH, batch mode, your own "
+                   "keys), adb:SERIAL (Android); overrides the manifest's \"remote\"")
+      ->type_name("TARGET");
+  suite->add_option("--ssh-config", args->sshConfig, "with an ssh target: ssh -F FILE")
+      ->type_name("FILE");
+  suite
+      ->add_option("--retries", args->retries,
+                   "run a stream up to N more times when its connection to the board is lost "
+                   "(not when its check fails)")
+      ->type_name("N");
   AddReportOptions(suite, &args->reports);
 }
 
