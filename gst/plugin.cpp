@@ -24,4 +24,4 @@ gboolean plugin_init(GstPlugin *plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, framesig,
                   "Frame signatures of decoded video with libframesig", plugin_init,
-                  FRAMESIG_VERSION, "unknown", "framesig", "framesig")
+                  FRAMESIG_VERSION, "MIT", "framesig", "framesig")

@@ -40,6 +40,6 @@ decode() {
   ffmpeg -v error -y -i clip.mp4 "${filter[@]}" -fps_mode passthrough -f rawvideo -pix_fmt nv12 "$1"
 }
 decode clip_nv12.yuv
-"$framesig" record --quiet -o clip_nv12.yuvs --size "$size" --format nv12 clip_nv12.yuv
+"$framesig" record --quiet --force -o clip_nv12.yuvs --size "$size" --format nv12 clip_nv12.yuv
 
 ls -l clip.mp4 clip_nv12.yuv clip_nv12.yuvs

@@ -37,6 +37,9 @@ declare -A expected_paths=(
 # more paths of libframesig-dev: the link-time name and the client build files
 dev_paths=('/libframesig\.so$' '/cmake/framesig/framesigConfig\.cmake$'
            '/cmake/framesig/framesigConfigVersion\.cmake$' '/pkgconfig/framesig\.pc$')
+# more paths of framesig: its manual pages and its bash completion
+command_paths=('/usr/share/man/man1/framesig\.1' '/usr/share/man/man1/framesig-check\.1'
+               '/usr/share/bash-completion/completions/framesig$')
 required=(libframesig libframesig-dev framesig)
 
 check_contents() {
@@ -50,6 +53,11 @@ check_contents() {
   [ -z "$pattern" ] || grep -Eq "$pattern" <<<"$contents" || fail "$name: no path matches $pattern"
   if [ "$name" = libframesig-dev ]; then
     for pattern in "${dev_paths[@]}"; do
+      grep -Eq "$pattern" <<<"$contents" || fail "$name: no path matches $pattern"
+    done
+  fi
+  if [ "$name" = framesig ]; then
+    for pattern in "${command_paths[@]}"; do
       grep -Eq "$pattern" <<<"$contents" || fail "$name: no path matches $pattern"
     done
   fi
@@ -128,6 +136,11 @@ echo "-- framesig --version: $printed"
 [ "$(command -v framesig)" = /usr/bin/framesig ] || fail "framesig is not /usr/bin/framesig"
 framesig check --quiet --ref samples/clip_nv12.yuvs --size 176x144 --format nv12 \
   samples/clip_nv12.yuv || fail "the installed framesig does not check the sample clip"
+if command -v man >/dev/null; then
+  man -w framesig-check >/dev/null || fail "man finds no installed page framesig-check"
+fi
+bash -c 'source /usr/share/bash-completion/completions/framesig && complete -p framesig' \
+  >/dev/null || fail "the installed bash completion does not load"
 for mode in find_package pkg_config; do
   cmake -DMODE=$mode -DWORK_DIR="$PWD/$build/consumer/$mode" -DVERSION="$version" \
     -P tests/consumer/check_consumer.cmake || fail "consumer built with $mode against /usr"

@@ -19,6 +19,7 @@ from .layout import FORMATS, Crop, Format, Layout
 from .verdict import FrameResult, LogMask, MisrSignature, Signature, Status, Verdict
 
 __all__ = [
+    "__version__",
     "Checker",
     "Crop",
     "FORMATS",
@@ -35,6 +36,9 @@ __all__ = [
     "crc",
     "set_log_mask",
 ]
+
+#: The version of framesig, the library's own (include/framesig.h).
+__version__: str = _framesig.VERSION
 
 #: Bytes of a MISR payload the library reads (VideoMISRPayload).
 MISR_PAYLOAD_BYTES: int = _framesig.MISR_PAYLOAD_BYTES

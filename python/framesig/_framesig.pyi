@@ -1,6 +1,7 @@
 # The C extension over libframesig; the framesig package wraps it.
 from typing import Any, Dict, List, Optional, Tuple
 
+VERSION: str
 KIND_CRC: int
 KIND_MISR: int
 STATUSES: Dict[str, int]

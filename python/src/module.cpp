@@ -125,6 +125,8 @@ void AddVerdicts(py::module_ &m) {
 }
 
 void AddConstants(py::module_ &m) {
+  // The one version, the library's header's, which CMake reads too.
+  m.attr("VERSION") = FRAMESIG_VERSION_STRING;
   m.attr("KIND_CRC") = VIDEO_CRC_MODE_CRC;
   m.attr("KIND_MISR") = VIDEO_CRC_MODE_MISR;
   py::dict statuses;

@@ -306,7 +306,8 @@ TEST(CliProcessTest, InterruptedRunsEndCleanly) {
     const std::string json = dir.File("r.json");
     const std::string junit = dir.File("r.xml");
     CliProcess run(
-        Join(Join({c.command, record ? "-o" : "--ref", ref, "--json", json, "--junit", junit},
+        Join(Join(Join({c.command, record ? "-o" : "--ref", ref, "--json", json, "--junit", junit},
+                       record ? std::vector<std::string>{"--force"} : std::vector<std::string>{}),
                   layout.Args()),
              {"-"}));
     // Three frames and half of the fourth.
@@ -347,7 +348,7 @@ TEST(CliProcessTest, KilledRecordingKeepsTheOldReference) {
   const std::string ref = dir.File("ref.yuvs");
   const std::string golden = "0A0B0C0D\n";
   WriteFile(ref, golden);
-  CliProcess run(Join(Join({"record", "-o", ref}, layout.Args()), {"-"}));
+  CliProcess run(Join(Join({"record", "--force", "-o", ref}, layout.Args()), {"-"}));
   ASSERT_TRUE(run.Write(frames));
   ASSERT_TRUE(WaitForLines(ref + ".partial", 5));
   run.Signal(SIGKILL);
@@ -373,11 +374,11 @@ TEST(CliProcessTest, SecondRecordingOfAReferenceIsRefused) {
       ASSERT_EQ(symlink(ref.c_str(), second.c_str()), 0);
     }
     WriteFile(dir.File("other.yuv"), RandomFrames(layout, 2, 85));
-    CliProcess first(Join(Join({"record", "-o", ref}, layout.Args()), {"-"}));
+    CliProcess first(Join(Join({"record", "--force", "-o", ref}, layout.Args()), {"-"}));
     ASSERT_TRUE(first.Write(frames.substr(0, half)));
     ASSERT_TRUE(WaitForLines(ref + ".partial", 3));
-    const RunResult refused =
-        RunFramesig(Join(Join({"record", "-o", second}, layout.Args()), {dir.File("other.yuv")}));
+    const RunResult refused = RunFramesig(
+        Join(Join({"record", "--force", "-o", second}, layout.Args()), {dir.File("other.yuv")}));
     EXPECT_EQ(refused.status, kExitError);
     const std::vector<std::string> lines = refused.ErrLines();
     ASSERT_EQ(lines.size(), 1u) << refused.err;

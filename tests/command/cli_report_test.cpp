@@ -116,9 +116,19 @@ TEST_F(CliReportTest, PassingRun) {
   std::string error;
   ASSERT_TRUE(ParseJson(piped.out, &onStdout, &error)) << error << "\n" << piped.out;
   EXPECT_EQ(onStdout["frames"].items.size(), 4u);
-  const RunResult both = RunFramesig(Check({"--json", "-", "--junit", "-"}, input_));
-  EXPECT_EQ(both.status, kExitError);
-  EXPECT_EQ(both.err, "framesig: only one of --json and --junit can go to standard output\n");
+  // The page goes there too, as the suite's does.
+  const RunResult page = RunFramesig(Check({"--html", "-"}, input_));
+  EXPECT_EQ(page.status, kExitPassed) << page.err;
+  EXPECT_EQ(page.out.rfind("<!DOCTYPE html>", 0), 0u) << page.out.substr(0, 200);
+  EXPECT_NE(page.out.find("</html>"), std::string::npos);
+  for (const std::vector<std::string> &two :
+       {std::vector<std::string>{"--json", "-", "--junit", "-"},
+        std::vector<std::string>{"--junit", "-", "--html", "-"}}) {
+    const RunResult both = RunFramesig(Check(two, input_));
+    EXPECT_EQ(both.status, kExitError);
+    EXPECT_EQ(both.err,
+              "framesig: only one of --json, --junit and --html can go to standard output\n");
+  }
 }
 
 TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {

@@ -27,7 +27,7 @@ TEST(CliUsageTest, HelpAndVersion) {
   const RunResult general = RunFramesig({"--help"});
   EXPECT_EQ(general.status, kExitPassed);
   EXPECT_NE(general.out.find("Usage: framesig COMMAND"), std::string::npos);
-  EXPECT_NE(general.out.find("Exit status: 0"), std::string::npos);
+  EXPECT_NE(general.out.find("Exit status:\n  0 "), std::string::npos);
 
   const struct {
     const char *command;
@@ -50,6 +50,60 @@ TEST(CliUsageTest, HelpAndVersion) {
   EXPECT_EQ(version.status, kExitPassed);
   EXPECT_EQ(version.out.rfind("framesig ", 0), 0u);
   EXPECT_EQ(version.out.back(), '\n');
+}
+
+// Every command's help has one style: the usage line names the program and
+// shows the operands a command needs without brackets, the lines fit a
+// terminal, the exit statuses are listed (an interrupted run's too), and
+// "framesig help COMMAND" shows the same page.
+TEST(CliUsageTest, EveryHelpHasOneStyle) {
+  const struct {
+    std::vector<std::string> words;
+    const char *usage;
+    std::vector<const char *> statuses;
+  } kCommands[] = {
+      {{}, "Usage: framesig COMMAND", {"0", "1", "2", "130", "143"}},
+      {{"record"},
+       "Usage: framesig record -o REF [OPTIONS] INPUT\n",
+       {"0", "1", "2", "130", "143"}},
+      {{"check"},
+       "Usage: framesig check --ref REF [OPTIONS] INPUT\n",
+       {"0", "1", "2", "130", "143"}},
+      {{"info"}, "Usage: framesig info [--kind crc|misr] REF\n", {"0", "2", "130", "143"}},
+      {{"suite"}, "Usage: framesig suite [OPTIONS] MANIFEST\n", {"0", "1", "2", "130", "143"}},
+      {{"report", "merge"},
+       "Usage: framesig report merge [OPTIONS] REPORT...\n",
+       {"0", "1", "2", "130", "143"}},
+  };
+  for (const auto &c : kCommands) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    const RunResult help = RunFramesig(Join(c.words, {"--help"}));
+    EXPECT_EQ(help.status, kExitPassed) << help.err;
+    EXPECT_EQ(help.out.rfind(c.usage, 0), 0u) << help.out;
+    size_t start = 0;
+    for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    }
+    const size_t statuses = help.out.find("\nExit status:\n");
+    ASSERT_NE(statuses, std::string::npos) << help.out;
+    std::vector<std::string> listed;
+    for (const std::string &line : LinesStartingWith(help.out.substr(statuses), "  ")) {
+      listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+    EXPECT_EQ(listed, std::vector<std::string>(c.statuses.begin(), c.statuses.end()));
+    const RunResult asked = RunFramesig(Join({"help"}, c.words));
+    EXPECT_EQ(asked.status, kExitPassed);
+    EXPECT_EQ(asked.out, help.out);
+  }
+  // The page of a command group names its commands.
+  const RunResult group = RunFramesig({"help", "report"});
+  EXPECT_EQ(group.status, kExitPassed);
+  EXPECT_NE(group.out.find("\nCommands:\n  merge "), std::string::npos) << group.out;
+  // Options say what they take in the same words: "-j, --jobs N".
+  EXPECT_NE(RunFramesig({"suite", "--help"}).out.find("\n  -j, --jobs N "), std::string::npos);
+  ExpectOneLineError(RunFramesig({"help", "frobnicate"}), "unknown command 'frobnicate'");
+  ExpectOneLineError(RunFramesig({"help", "check", "--ref"}),
+                     "help takes the words of a command, not --ref");
 }
 
 TEST(CliUsageTest, UsageErrorsExitTwoWithOneLine) {
@@ -247,7 +301,8 @@ TEST(CliInputTest, BadReferences) {
   }
 }
 
-// A recording goes into REF.partial and replaces REF only when it succeeds.
+// A recording goes into REF.partial and replaces REF only when it succeeds,
+// and only with --force: without it a reference is never replaced.
 TEST(CliOutputTest, RecordingNeverDestroysAGoodReference) {
   TempDir dir;
   const Layout layout;
@@ -256,7 +311,18 @@ TEST(CliOutputTest, RecordingNeverDestroysAGoodReference) {
   const std::string ref = dir.File("ref.yuvs");
   const std::string golden = "0A0B0C0D\n";
   WriteFile(ref, golden);
-  std::string command = Framesig() + " record -o " + ShellQuote(ref);
+  ExpectOneLineError(
+      RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("in.yuv")})),
+      ref + " already holds a reference; give --force to replace it");
+  EXPECT_EQ(ReadFile(ref), golden);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.yuv", "ref.yuvs"}));
+  // An empty file holds no reference to lose.
+  WriteFile(dir.File("empty.yuvs"), "");
+  EXPECT_EQ(RunFramesig(Join(Join({"record", "-o", dir.File("empty.yuvs")}, layout.Args()),
+                             {dir.File("in.yuv")}))
+                .status,
+            kExitPassed);
+  std::string command = Framesig() + " record --force -o " + ShellQuote(ref);
   for (const std::string &argument : layout.Args()) {
     command += " " + ShellQuote(argument);
   }

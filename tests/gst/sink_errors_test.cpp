@@ -17,6 +17,12 @@ TEST(SinkInspect, ListsTheElementAndItsProperties) {
   ASSERT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_NE(inspect.out.find("libgstframesig.so"), std::string::npos) << inspect.out;
   EXPECT_NE(inspect.out.find("GstVideoSink"), std::string::npos);
+  // The plugin's license field, as LICENSE says.
+  const size_t license = inspect.out.find("\n  License ");
+  ASSERT_NE(license, std::string::npos) << inspect.out;
+  const std::string line =
+      inspect.out.substr(license + 1, inspect.out.find('\n', license + 1) - license - 1);
+  EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), "MIT") << line;
   for (const char *property :
        {"mode", "kind", "reference", "search", "skip-duplicates", "skip", "fail-on-error",
         "log-mask", "frames", "failures", "last-signature", "copies"}) {

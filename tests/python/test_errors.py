@@ -248,7 +248,8 @@ def test_a_reference_being_recorded_is_locked_against_every_recorder(tmp_path, c
             framesig.Checker.record(reference)
         assert raised.value.filename == str(reference)
         assert "another recording of it is under way" in raised.value.strerror
-        by_command = command.run(["record", "-o", str(reference), "--size", "176x144", str(raw)],
+        by_command = command.run(["record", "--force", "-o", str(reference), "--size", "176x144",
+                                  str(raw)],
                                  check=False)
         assert by_command.returncode == 2
         assert f"cannot record {reference}: another recording" in by_command.stderr

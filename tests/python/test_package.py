@@ -4,6 +4,7 @@ framesig.av needs."""
 from __future__ import annotations
 
 import os
+import re
 import subprocess
 import sys
 import typing
@@ -11,6 +12,7 @@ import typing
 import pytest
 
 import framesig
+from conftest import SOURCE_DIR
 
 WITHOUT_NUMPY_AND_PYAV = """
 import sys
@@ -62,3 +64,12 @@ def test_the_log_mask_decides_what_the_library_logs(set_mask, logged):
 
 def test_the_format_type_names_every_format_of_the_host_table():
     assert typing.get_args(framesig.Format) == framesig.FORMATS
+
+
+def test_version_is_the_one_the_header_and_the_command_carry(command):
+    header = (SOURCE_DIR / "include" / "framesig.h").read_text()
+    numbers = [re.search(rf"^#define FRAMESIG_VERSION_{part} (\d+)$", header, re.M).group(1)
+               for part in ("MAJOR", "MINOR", "PATCH")]
+    assert framesig.__version__ == ".".join(numbers)
+    assert "__version__" in framesig.__all__
+    assert command.run(["--version"]).stdout == f"framesig {framesig.__version__}\n"

@@ -8,6 +8,7 @@
 #include "info.h"
 #include "log_priority.h"
 #include "program/command_line.h"
+#include "program/help_format.h"
 #include "program/program.h"
 #include "run.h"
 
@@ -53,12 +54,12 @@ constexpr const char kInputHelp[] =
     "  -q, --quiet           print the summary only\n"
     "  --json FILE           write the per-frame results and the summary as JSON\n"
     "  --junit FILE          write a JUnit XML report: one test case per stream\n"
-    "                        (FILE '-': standard output, instead of the text)\n"
+    "  A report FILE of '-' is standard output, in place of the text; one report\n"
+    "  at most can go there.\n"
     "\nThe library's own log, on standard error:\n"
     "  -v, --verbose         info messages and progress marks (mask 1)\n"
     "  --debug               everything, debug messages included (mask 15)\n"
-    "  --log-mask N          any mask (default 0: silent)\n"
-    "\nExit status: 0 every frame passed, 1 some frame failed, 2 usage or I/O error.\n";
+    "  --log-mask N          any mask (default 0: silent)\n";
 
 constexpr const char kRecordHelp[] =
     "Usage: framesig record -o REF [OPTIONS] INPUT\n"
@@ -67,7 +68,8 @@ constexpr const char kRecordHelp[] =
     "soon as it is recorded, and REF.partial replaces REF when the run succeeds:\n"
     "a run that fails or is interrupted leaves REF as it was.\n"
     "\n"
-    "  -o, --output REF      the reference to write\n";
+    "  -o, --output REF      the reference to write\n"
+    "  --force               replace REF when it already holds a reference\n";
 
 constexpr const char kCheckHelp[] =
     "Usage: framesig check --ref REF [OPTIONS] INPUT\n"
@@ -287,17 +289,19 @@ void RegisterRecordCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
   CLI::App *app =
       cli->Add(Define(Command::kRecord, parsed, "record -o REF [OPTIONS] INPUT",
-                      "record a new reference from INPUT", std::string(kRecordHelp) + kInputHelp));
+                      "record a new reference from INPUT",
+                      std::string(kRecordHelp) + kInputHelp + ExitStatusHelp(HelpUnit::kFrame)));
   app->add_option("-o,--output", parsed->options.reference);
+  app->add_flag("--force", parsed->options.force)->disable_flag_override();
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }
 
 void RegisterCheckCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
-  CLI::App *app =
-      cli->Add(Define(Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT",
-                      "check INPUT against a reference", std::string(kCheckHelp) + kInputHelp));
+  CLI::App *app = cli->Add(Define(
+      Command::kCheck, parsed, "check --ref REF [OPTIONS] INPUT", "check INPUT against a reference",
+      std::string(kCheckHelp) + kInputHelp + ExitStatusHelp(HelpUnit::kFrame)));
   Options &o = parsed->options;
   app->add_option("--ref", o.reference);
   app->add_flag("--search", o.search)->disable_flag_override();
@@ -311,8 +315,9 @@ void RegisterCheckCommand(CommandLine *cli) {
 
 void RegisterInfoCommand(CommandLine *cli) {
   auto parsed = std::make_shared<Parsed>();
-  CLI::App *app = cli->Add(Define(Command::kInfo, parsed, "info REF",
-                                  "show a reference's kind and entry count", kInfoHelp));
+  CLI::App *app =
+      cli->Add(Define(Command::kInfo, parsed, "info REF", "show a reference's kind and entry count",
+                      std::string(kInfoHelp) + ExitStatusHelp(HelpUnit::kReference)));
   AddCommonOptions(app, parsed.get());
 }
 

@@ -35,6 +35,7 @@ struct Options {
   bool framesGiven = false;
   uint64_t frames = 0;
   bool quiet = false;
+  bool force = false;  // record: replace an existing reference
   std::string jsonPath;
   std::string junitPath;
   std::string htmlPath;  // check only

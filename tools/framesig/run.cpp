@@ -94,8 +94,9 @@ class StreamRun {
   }
 
   bool OpenReports(std::string *error) {
-    // A JSON or JUnit report on standard output takes the text report's place.
-    if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath) {
+    // A report on standard output takes the text report's place.
+    if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath &&
+        options_.htmlPath != kStdoutPath) {
       reports_.AddStream(MakeTextReport(stdout, options_.quiet, &progress_), stdout,
                          "the report to standard output");
     }

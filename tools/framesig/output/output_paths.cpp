@@ -31,6 +31,18 @@ bool IsStandardInput(const std::string &path) {
          stat(path.c_str(), &output) == 0 && SameInode(input, output);
 }
 
+// A reference is replaced only when asked: a second record of a clip into
+// the same name would otherwise lose the first without a word.
+bool CheckReplacement(const Options &options, std::string *error) {
+  struct stat info = {};
+  if (options.command != Command::kRecord || options.force ||
+      stat(options.reference.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
+    return true;
+  }
+  *error = options.reference + " already holds a reference; give --force to replace it";
+  return false;
+}
+
 }  // namespace
 
 bool CheckOutputPaths(const Options &options, std::string *error) {
@@ -49,12 +61,12 @@ bool CheckOutputPaths(const Options &options, std::string *error) {
   } else {
     inputs.push_back(options.reference);
   }
-  if (options.jsonPath == kStdoutPath && options.junitPath == kStdoutPath) {
-    *error = "only one of --json and --junit can go to standard output";
-    return false;
+  int onStdout = 0;
+  for (const std::string *report : {&options.jsonPath, &options.junitPath, &options.htmlPath}) {
+    onStdout += *report == kStdoutPath ? 1 : 0;
   }
-  if (options.htmlPath == kStdoutPath) {
-    *error = "--html needs a file: the page does not go to standard output";
+  if (onStdout > 1) {
+    *error = "only one of --json, --junit and --html can go to standard output";
     return false;
   }
   for (const std::string *report : {&options.jsonPath, &options.junitPath, &options.htmlPath}) {
@@ -80,7 +92,7 @@ bool CheckOutputPaths(const Options &options, std::string *error) {
       }
     }
   }
-  return true;
+  return CheckReplacement(options, error);
 }
 
 }  // namespace framesig::cli

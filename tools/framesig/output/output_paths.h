@@ -11,8 +11,9 @@ namespace framesig::cli {
 
 // Refuses a run whose outputs would overwrite its inputs (a named input,
 // the file behind standard input, a checked reference) or each other, by
-// name or by device and inode (symbolic and hard links). On a problem
-// returns false with a one-line *error.
+// name or by device and inode (symbolic and hard links), and a record that
+// would replace a non-empty reference without --force. On a problem returns
+// false with a one-line *error.
 bool CheckOutputPaths(const Options &options, std::string *error);
 
 }  // namespace framesig::cli

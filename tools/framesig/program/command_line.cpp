@@ -25,13 +25,15 @@ constexpr const char kGeneralHelpTail[] =
     "  ffmpeg -i clip.mp4 -f rawvideo -pix_fmt nv12 - |\n"
     "      framesig check --ref clip.yuvs --size 1920x1080 --format nv12 -\n"
     "\n"
-    "  -h, --help     show this help; 'framesig COMMAND --help' lists its options\n"
-    "  --version      show the version\n"
-    "\n"
-    "Exit status: 0 every frame passed, 1 some frame failed, 2 usage or I/O error.\n";
+    "  -h, --help     show this help; 'framesig COMMAND --help' (or 'framesig help\n"
+    "                 COMMAND') lists a command's options\n"
+    "  --version      show the version\n";
 
-// Width of the synopsis column in the program's list of commands.
-constexpr int kUsageWidth = 33;
+// The word that asks for a command's help: "framesig help check".
+constexpr const char kHelpCommand[] = "help";
+
+// Where the summaries start in the program's list of commands.
+constexpr size_t kUsageColumn = 36;
 
 // An argument "--name=" gives an empty value; CLI11 would take the next
 // argument as the value instead, so it is refused before parsing.
@@ -121,11 +123,33 @@ CLI::App *CommandLine::Add(const CommandDefinition &definition, CLI::App *parent
   app->allow_extras();
   app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app->add_flag("-h,--help", command->help);
+  if (definition.help.empty()) {
+    app->formatter(std::make_shared<HelpFormatter>(
+        HelpPage{definition.usage, definition.description, definition.unit}));
+  }
   commands_.push_back(std::move(command));
   return app;
 }
 
 int CommandLine::Run(int argc, char **argv) {
+  if (argc < 2 || strcmp(argv[1], kHelpCommand) != 0) {
+    return Parse(argc, argv);
+  }
+  std::vector<char *> asked(argv, argv + argc);
+  asked.erase(asked.begin() + 1);
+  char help[] = "--help";
+  asked.push_back(help);
+  // Only command words may follow: "help check --ref" asks for nothing.
+  for (size_t i = 1; i + 1 < asked.size(); ++i) {
+    if (asked[i][0] == '-') {
+      return UsageError(std::string("help takes the words of a command, not ") + asked[i], nullptr);
+    }
+  }
+  asked.push_back(nullptr);
+  return Parse(static_cast<int>(asked.size() - 1), asked.data());
+}
+
+int CommandLine::Parse(int argc, char **argv) {
   std::string empty;
   if (FindEmptyAttachedValue(argc, argv, &empty)) {
     return UsageError("option " + empty + " has an empty value", Named(argc, argv));
@@ -156,13 +180,11 @@ int CommandLine::Dispatch() {
     std::string text = kGeneralHelpHead;
     for (const auto &each : commands_) {
       if (each->app->get_parent() == &root_) {
-        char line[256];
-        snprintf(line, sizeof line, "  %-*s %s\n", kUsageWidth, each->definition.usage.c_str(),
-                 each->definition.summary.c_str());
-        text += line;
+        text += HelpItem(each->definition.usage, each->definition.summary, kUsageColumn);
       }
     }
-    return WriteAll(stdout, text + kGeneralHelpTail) ? kExitPassed : kExitError;
+    text += kGeneralHelpTail + ExitStatusHelp(HelpUnit::kFrame);
+    return WriteAll(stdout, text) ? kExitPassed : kExitError;
   }
   const CLI::App *app = command->app;
   if (command->help || help_) {

@@ -14,6 +14,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "program/help_format.h"
+
 namespace framesig::cli {
 
 // What a command returns, and the program exits with.
@@ -27,8 +29,11 @@ struct CommandDefinition {
   std::string name;     // the word on the command line: "check"
   std::string usage;    // its synopsis after "framesig ": "check --ref REF [OPTIONS] INPUT"
   std::string summary;  // one line for the program's help: "check INPUT against a reference"
-  // What --help prints; empty lets CLI11 format the help from the options.
+  // What --help prints; empty formats the help from the options
+  // (HelpFormatter), after the usage and this description.
   std::string help;
+  std::string description;
+  HelpUnit unit = HelpUnit::kFrame;
   // Called after parsing when --help was not given: the usage errors CLI11
   // cannot see (operand counts, option values). Returns false with a
   // one-line *error. May be empty.
@@ -51,6 +56,7 @@ class CommandLine {
 
   // Parses the command line, runs the command chosen and returns the exit
   // status; a usage error is one line on standard error and status 2.
+  // "framesig help COMMAND..." is "framesig COMMAND... --help".
   int Run(int argc, char **argv);
 
  private:
@@ -60,6 +66,7 @@ class CommandLine {
     bool help = false;
   };
 
+  int Parse(int argc, char **argv);
   int Dispatch();
   Command *Chosen();
   const CLI::App *Named(int argc, char **argv) const;

@@ -200,7 +200,8 @@ void AddReportOptions(CLI::App *command, ReportOptions *options) {
     command
         ->add_option(std::string("--") + format.option, options->paths[f],
                      std::string("write ") + format.help + " to FILE ('-': standard output)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->group("Reports (a line per stream and a summary on standard output)");
   }
 }
 
@@ -208,8 +209,14 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
   auto args = std::make_shared<SuiteArgs>();
   cli::CommandDefinition definition;
   definition.name = "suite";
-  definition.usage = "suite MANIFEST [OPTIONS]";
+  definition.usage = "suite [OPTIONS] MANIFEST";
   definition.summary = "run a suite's streams through their decoders and check each";
+  definition.description =
+      "Runs every stream of the suite manifest MANIFEST (JSON) through its decoder and checks "
+      "the decoder's frames against the stream's reference, as framesig check does, several "
+      "streams at a time; with --record it records the references that are missing instead. "
+      "A line per finished stream and a summary go to standard output.";
+  definition.unit = cli::HelpUnit::kStream;
   definition.check = [args](const CLI::App &app, std::string *error) {
     return CheckSuiteArgs(app, *args, error);
   };
@@ -266,14 +273,21 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
 void RegisterReportCommand(cli::CommandLine *cli) {
   cli::CommandDefinition group;
   group.name = "report";
-  group.usage = "report merge REPORT... [OPTIONS]";
+  group.usage = "report merge [OPTIONS] REPORT...";
   group.summary = "merge the suite reports of shards into one";
+  group.description = "Works on suite reports; its one command is merge.";
+  group.unit = cli::HelpUnit::kStream;
   CLI::App *report = cli->Add(group);
   auto args = std::make_shared<MergeArgs>();
   cli::CommandDefinition definition;
   definition.name = "merge";
-  definition.usage = "report merge REPORT... [OPTIONS]";
+  definition.usage = "report merge [OPTIONS] REPORT...";
   definition.summary = "merge the suite reports of shards into one";
+  definition.description =
+      "Merges the JSON reports (suite --json) of the shards of one suite run, or of runs "
+      "of parts of one manifest, into one report of the whole manifest, in any of the "
+      "formats of the suite's reports; its exit status is the merged run's.";
+  definition.unit = cli::HelpUnit::kStream;
   definition.check = [args](const CLI::App &, std::string *error) {
     if (args->reports.empty()) {
       *error = "report merge needs the REPORT files to merge";
