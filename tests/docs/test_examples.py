@@ -2,9 +2,8 @@
 
 The convention, for whoever writes the pages: a ```sh (or ```bash) block is a
 runnable example. A page's examples run in the order of the page, as a
-reader following it runs them: from one folder laid out like the repository
-root, with a copy of samples/, the build tree at build/default and the built
-framesig on PATH, each block in a shell of its own under
+reader following it runs them: in a copy of the source tree, with the build
+tree at build/default and the built framesig on PATH, each block in a shell of its own under
 `bash -e -o pipefail` (files carry over from block to block, variables do
 not). A block that needs another machine or a long build
 (a device, the NDK, a benchmark) is fenced ```sh norun; a transcript of a
@@ -79,10 +78,12 @@ def gst_registry(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def root(tmp_path_factory):
-    """A folder laid out like the repository root, as far as the examples
-    look: the samples copied, the build tree linked where a reader has it."""
-    folder = tmp_path_factory.mktemp("root")
-    shutil.copytree(SOURCE_DIR / "samples", folder / "samples")
+    """A copy of the repository as a reader has it, so that no example
+    writes into the source tree: the build tree linked where it lies."""
+    folder = tmp_path_factory.mktemp("root") / "framesig"
+    shutil.copytree(SOURCE_DIR, folder, symlinks=True,
+                    ignore=lambda where, names: {".git", "build"} & set(names)
+                    if pathlib.Path(where) == SOURCE_DIR else set())
     (folder / "build").mkdir()
     (folder / "build" / "default").symlink_to(BUILD_DIR, target_is_directory=True)
     return folder
