@@ -81,6 +81,9 @@ const host::FrameFormat *FindFormat(GstVideoFormat format) {
 std::string SupportedCaps() {
   std::string formats;
   for (const host::FrameFormat &format : host::kFrameFormats) {
+    if (!format.librarySigns) {
+      continue;  // the element signs with the library's kinds
+    }
     formats += (formats.empty() ? "" : ", ") + std::string(format.gstFormat);
   }
   return kCapsBeforeFormats + formats + kCapsAfterFormats;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "checker/kind.h"
 #include "checker/reference.h"
 #include "diagnosis/misr_key.h"
 
@@ -194,6 +195,9 @@ std::string SignatureText(uint32_t kind, const FrameCheckResult &result) {
     return std::string();
   }
   char text[48];
+  if (kind == kMd5Kind) {
+    return Md5Hex(result.md5);
+  }
   if (kind == VIDEO_CRC_MODE_MISR) {
     const MisrSignature &s = result.misr;
     snprintf(text, sizeof text, "%08x %08x %08x %08x", s.dpbLuma, s.dpbChroma, s.opbLuma,

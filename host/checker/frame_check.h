@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "checker/md5_digest.h"
 #include "checker/misr_signature.h"
 #include "checker/recorded_crc.h"
 #include "checker/recording_target.h"
@@ -45,6 +46,7 @@ struct FrameCheckResult {
   bool hasSignature = false;
   uint32_t crc = 0;
   MisrSignature misr;
+  Md5Digest md5 = {};  // the MD5 kind's
   Suspicion suspicion = Suspicion::kNone;  // MISR: a register that reads all zeros or ones
   FrameIdentity identity;
   // A recording whose lines cannot be written: the stream has to stop.
@@ -91,7 +93,8 @@ class FrameCheck {
 };
 
 // "%08X" for a CRC, the first buffer's four signatures "%08x %08x %08x
-// %08x" for a MISR frame; empty for a frame without a signature.
+// %08x" for a MISR frame, 32 hexadecimal digits for an MD5; empty for a
+// frame without a signature.
 std::string SignatureText(uint32_t kind, const FrameCheckResult &result);
 
 }  // namespace framesig::host

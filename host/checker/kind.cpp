@@ -6,7 +6,31 @@ namespace framesig::host {
 
 namespace {
 
-constexpr uint32_t kKinds[] = {VIDEO_CRC_MODE_CRC, VIDEO_CRC_MODE_MISR};
+// Every kind, in the order messages name them. The library names its own
+// kinds' extension and file kind; the MD5 kind's are here.
+struct KindEntry {
+  uint32_t kind;
+  KindChoice choice;
+  const char *label;
+  const char *option;
+  const char *extensions[3];  // the MD5 kind's; the library's kinds ask it
+  const char *kindName;
+};
+
+constexpr KindEntry kKinds[] = {
+    {VIDEO_CRC_MODE_CRC, KindChoice::kCrc, "CRC", "crc", {}, ""},
+    {VIDEO_CRC_MODE_MISR, KindChoice::kMisr, "MISR", "misr", {}, ""},
+    {kMd5Kind, KindChoice::kMd5, "MD5", "md5", {".framemd5", ".md5", ".json"}, "Md5File"},
+};
+
+const KindEntry *FindKind(uint32_t kind) {
+  for (const KindEntry &entry : kKinds) {
+    if (entry.kind == kind) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
 
 std::string FileInfo(VideoCRCCheckerHandle *handle, int32_t which) {
   const char *text = nullptr;
@@ -27,20 +51,60 @@ std::string Extension(const std::string &path) {
   return path.substr(dot);
 }
 
+bool HasExtension(const KindEntry &entry, const std::string &extension) {
+  if (LibraryKind(entry.kind)) {
+    return DescribeKind(entry.kind).extension == extension;
+  }
+  for (const char *own : entry.extensions) {
+    if (own != nullptr && extension == own) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "name it .yuvs (CRC), .misr (MISR) or .framemd5, .md5 or .json (MD5)".
+std::string ExtensionList() {
+  std::string text;
+  const size_t count = sizeof kKinds / sizeof kKinds[0];
+  for (size_t i = 0; i < count; ++i) {
+    const KindEntry &entry = kKinds[i];
+    std::string extensions;
+    if (LibraryKind(entry.kind)) {
+      extensions = DescribeKind(entry.kind).extension;
+    } else {
+      for (const char *own : entry.extensions) {
+        extensions += extensions.empty() ? own : std::string(", ") + own;
+      }
+    }
+    text += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + extensions + " (" + entry.label + ")";
+  }
+  return text;
+}
+
 }  // namespace
 
 KindInfo DescribeKind(uint32_t kind) {
   KindInfo info;
   info.kind = kind;
-  VideoCRCCheckerHandle handle;
-  if (VideoCRCCheckerInit(&handle, 0, kind) == VIDEO_CRC_OK) {
-    info.extension = FileInfo(&handle, VIDEO_CRC_INFO_EXTENSION);
-    info.kindName = FileInfo(&handle, VIDEO_CRC_INFO_KIND_NAME);
+  const KindEntry *entry = FindKind(kind);
+  if (entry != nullptr && !LibraryKind(kind)) {
+    info.extension = entry->extensions[0];
+    info.kindName = entry->kindName;
+  } else {
+    VideoCRCCheckerHandle handle;
+    if (VideoCRCCheckerInit(&handle, 0, kind) == VIDEO_CRC_OK) {
+      info.extension = FileInfo(&handle, VIDEO_CRC_INFO_EXTENSION);
+      info.kindName = FileInfo(&handle, VIDEO_CRC_INFO_KIND_NAME);
+    }
   }
-  const bool misr = kind == VIDEO_CRC_MODE_MISR;
-  info.label = misr ? "MISR" : "CRC";
+  info.label = entry != nullptr ? entry->label : "CRC";
   info.option = KindOption(kind);
   return info;
+}
+
+bool LibraryKind(uint32_t kind) {
+  return kind == VIDEO_CRC_MODE_CRC || kind == VIDEO_CRC_MODE_MISR;
 }
 
 bool KindOfExtension(const std::string &path, uint32_t *kind) {
@@ -48,9 +112,9 @@ bool KindOfExtension(const std::string &path, uint32_t *kind) {
   if (extension.empty()) {
     return false;
   }
-  for (uint32_t candidate : kKinds) {
-    if (DescribeKind(candidate).extension == extension) {
-      *kind = candidate;
+  for (const KindEntry &entry : kKinds) {
+    if (HasExtension(entry, extension)) {
+      *kind = entry.kind;
       return true;
     }
   }
@@ -58,17 +122,27 @@ bool KindOfExtension(const std::string &path, uint32_t *kind) {
 }
 
 const char *KindOption(uint32_t kind) {
-  return kind == VIDEO_CRC_MODE_MISR ? "misr" : "crc";
+  const KindEntry *entry = FindKind(kind);
+  return entry != nullptr ? entry->option : "crc";
 }
 
 bool KindOfOption(const std::string &option, uint32_t *kind) {
-  for (uint32_t candidate : kKinds) {
-    if (option == KindOption(candidate)) {
-      *kind = candidate;
+  for (const KindEntry &entry : kKinds) {
+    if (option == entry.option) {
+      *kind = entry.kind;
       return true;
     }
   }
   return false;
+}
+
+std::string KindOptions(const char *separator, const char *last) {
+  std::string text;
+  const size_t count = sizeof kKinds / sizeof kKinds[0];
+  for (size_t i = 0; i < count; ++i) {
+    text += std::string(i == 0 ? "" : i + 1 == count ? last : separator) + kKinds[i].option;
+  }
+  return text;
 }
 
 bool ResolveKind(const std::string &path, KindChoice choice, uint32_t *kind, std::string *error) {
@@ -81,22 +155,23 @@ bool ResolveKind(const std::string &path, KindChoice choice, uint32_t *kind, std
   const bool known = KindOfExtension(path, &byExtension);
   if (choice == KindChoice::kFromExtension) {
     if (!known) {
-      const KindInfo crc = DescribeKind(VIDEO_CRC_MODE_CRC);
-      const KindInfo misr = DescribeKind(VIDEO_CRC_MODE_MISR);
-      *error = "cannot tell the kind of " + path + " from its extension: name it " + crc.extension +
-               " (" + crc.label + ") or " + misr.extension + " (" + misr.label +
-               "), or give --kind crc|misr";
+      *error = "cannot tell the kind of " + path + " from its extension: name it " +
+               ExtensionList() + ", or give --kind " + KindOptions();
       return false;
     }
     *kind = byExtension;
     return true;
   }
-  *kind = choice == KindChoice::kMisr ? VIDEO_CRC_MODE_MISR : VIDEO_CRC_MODE_CRC;
+  for (const KindEntry &entry : kKinds) {
+    if (entry.choice == choice) {
+      *kind = entry.kind;
+    }
+  }
   if (known && byExtension != *kind) {
     const KindInfo named = DescribeKind(byExtension);
-    *error = path + " has the extension " + named.extension + " of a " + named.label +
-             " reference (" + named.kindName + "), but --kind " + DescribeKind(*kind).option +
-             " was given";
+    *error = path + " has the extension " + Extension(path) + " of a " + named.label +
+             " reference (" +
+             named.kindName + "), but --kind " + DescribeKind(*kind).option + " was given";
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "diagnosis/cause_queue.h"
 
+#include "checker/kind.h"
 #include "diagnosis/reference_table.h"
 
 namespace framesig::host {
@@ -8,6 +9,12 @@ bool CauseQueue::Open(const CauseSettings &settings, std::string *error) {
   settings_ = settings;
   if (settings.kind == VIDEO_CRC_MODE_CRC) {
     if (!ReadCrcReference(settings.reference, &table_, error)) {
+      return false;
+    }
+    tableRead_ = true;
+    Start();
+  } else if (settings.kind == kMd5Kind) {
+    if (!ReadMd5Table(settings.reference, &table_, error)) {
       return false;
     }
     tableRead_ = true;

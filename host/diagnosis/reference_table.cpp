@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "checker/md5_reference.h"
+
 namespace framesig::host {
 
 namespace {
@@ -114,6 +116,18 @@ bool ReadMisrReference(const std::string &path, const MisrShape &shape, Signatur
     table->Add(MisrSetKey(record, shape));
   }
   return Finished(file.get(), path, error);
+}
+
+bool ReadMd5Table(const std::string &path, SignatureTable *table, std::string *error) {
+  Md5Reference reference;
+  if (!ReadMd5Reference(path, path, &reference, error)) {
+    return false;
+  }
+  table->Reserve(reference.frames.size());
+  for (const Md5Entry &entry : reference.frames) {
+    table->Add(Md5Key(entry.digest));
+  }
+  return true;
 }
 
 }  // namespace framesig::host

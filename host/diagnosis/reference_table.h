@@ -15,6 +15,10 @@ namespace framesig::host {
 // that cannot be read returns false with a one-line *error.
 bool ReadCrcReference(const std::string &path, SignatureTable *table, std::string *error);
 
+// An MD5 reference (md5_reference.h): one entry per frame, its MD5's key
+// (Md5Key); none for a whole-stream MD5.
+bool ReadMd5Table(const std::string &path, SignatureTable *table, std::string *error);
+
 // A MISR reference: one entry per set of lines of the given shape, after the
 // title line, up to the end of the file, the first line that does not begin
 // with a number, or a set cut short.

@@ -43,11 +43,11 @@ const FrameFormat &FrameFormatOf(PixelFormat format) {
 }
 
 std::string JoinFormatNames(uint32_t sampleBytes, const std::string &separator,
-                            const std::string &lastSeparator) {
+                            const std::string &lastSeparator, FormatSet set) {
   std::string joined;
   const char *held = nullptr;  // the latest name, joined once the next one shows
   for (const FrameFormat &format : kFrameFormats) {
-    if (format.sampleBytes != sampleBytes) {
+    if (format.sampleBytes != sampleBytes || (set == FormatSet::kLibrary && !format.librarySigns)) {
       continue;
     }
     if (held != nullptr) {
@@ -59,6 +59,15 @@ std::string JoinFormatNames(uint32_t sampleBytes, const std::string &separator,
     return joined;
   }
   return joined.empty() ? held : joined + lastSeparator + held;
+}
+
+std::string LibraryFormatRefusal(const FrameFormat &format, const std::string &kindLabel) {
+  if (format.librarySigns) {
+    return std::string();
+  }
+  return std::string(format.name) + " frames are signed by the MD5 kind only: the " + kindLabel +
+         " kind takes " + JoinFormatNames(1, ", ", ", ", FormatSet::kLibrary) + ", " +
+         JoinFormatNames(2, ", ", " or ", FormatSet::kLibrary);
 }
 
 uint64_t StrideUnit(const FrameFormat &format) {
@@ -76,14 +85,22 @@ uint64_t ChromaRowBytes(uint64_t lumaRowBytes) {
   return (lumaRowBytes + 1) & ~uint64_t{1};
 }
 
-uint64_t ChromaBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {
-  const uint64_t chromaRows = ChromaRows(planeHeight);
-  if (format.twoPlanes) {
-    return ChromaRowBytes(stride) * chromaRows;
-  }
+uint64_t ChromaRows(const FrameFormat &format, uint64_t lumaRows) {
+  return format.chromaShiftY == 0 ? lumaRows : ChromaRows(lumaRows);
+}
+
+uint64_t ChromaPlaneRowBytes(const FrameFormat &format, uint64_t lumaRowBytes) {
   const uint64_t sample = format.sampleBytes;
-  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
-  return 2 * chromaStride * chromaRows;
+  const uint64_t step = sample << format.chromaShiftX;  // luma bytes under one chroma sample
+  return (lumaRowBytes + step - 1) / step * sample;
+}
+
+uint64_t ChromaBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {
+  if (format.twoPlanes) {
+    return ChromaRowBytes(stride) * ChromaRows(planeHeight);
+  }
+  return kChromaComponents * ChromaPlaneRowBytes(format, stride) *
+         ChromaRows(format, planeHeight);
 }
 
 uint64_t FrameBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {

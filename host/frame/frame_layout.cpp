@@ -118,6 +118,9 @@ LayoutFault ResolveLayout(const LayoutRequest &request, FrameLayout *layout) {
   if (fault == LayoutFault::kNone) {
     fault = CheckFrameBytes(request, format);
   }
+  if (fault == LayoutFault::kNone && request.forLibrary && !format.librarySigns) {
+    fault = LayoutFault::kFormatNotSigned;
+  }
   if (fault != LayoutFault::kNone) {
     return fault;
   }
@@ -163,6 +166,8 @@ std::string DescribeLayoutFault(LayoutFault fault, const LayoutRequest &request)
              DecimalSum(request.stride * request.planeHeight,
                         ChromaBytes(format, request.stride, request.planeHeight)) +
              " bytes, more than the 4 GiB the library can address";
+    case LayoutFault::kFormatNotSigned:
+      return LibraryFormatRefusal(format, "CRC");
   }
   return std::string();
 }

@@ -35,6 +35,9 @@ struct LayoutRequest {
   // read from a file or a Python buffer is held to it; the element signs
   // the planes as GStreamer lays them out.
   bool wholeSampleRows = true;
+  // Signed by the library's CRC kind, which takes only the formats it was
+  // built for; the MD5 kind reads any format of the table.
+  bool forLibrary = true;
 };
 
 // The packed layout of the whole picture: rows of exactly their samples, a
@@ -58,6 +61,7 @@ enum class LayoutFault {
   kCropEmpty,            // a crop width or height of 0
   kCropOutside,          // not inside the picture
   kFrameTooLarge,        // the frame spans more than the library can address
+  kFormatNotSigned,      // forLibrary, and a format the library does not take
 };
 
 struct FrameLayout {

@@ -59,12 +59,17 @@ bool ParseFormat(const std::string &text, PixelFormat *format, std::string *erro
     *format = PixelFormat::kNv12;
     return true;
   }
-  if (const FrameFormat *entry = FindFrameFormat(text)) {
+  const FrameFormat *entry = FindFrameFormat(text);
+  if (entry == nullptr) {
+    entry = FindFrameFormat(text, FormatNaming::kFfmpeg);
+  }
+  if (entry != nullptr) {
     *format = entry->format;
     return true;
   }
   *error = "--format must be " + JoinFormatNames(1, ", ", " or ") + " (8-bit), " +
-           JoinFormatNames(2, ", ", " or ") + " (10-bit), not '" + text + "'";
+           JoinFormatNames(2, ", ", " or ") + " (10- and 12-bit), or FFmpeg's -pix_fmt name of " +
+           "one of them, not '" + text + "'";
   return false;
 }
 
@@ -132,7 +137,8 @@ std::string FaultInOptions(LayoutFault fault, const GeometryArgs &args,
 
 }  // namespace
 
-bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error) {
+bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error,
+                   bool forLibrary) {
   if (args.size.empty()) {
     *error = "CRC input needs --size WIDTHxHEIGHT (e.g. --size 176x144)";
     return false;
@@ -147,6 +153,7 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
       !ParseCrop(args.crop, &request, error)) {
     return false;
   }
+  request.forLibrary = forLibrary;
   FrameLayout layout;
   const LayoutFault fault = ResolveLayout(request, &layout);
   if (fault != LayoutFault::kNone) {
@@ -158,6 +165,7 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
   geometry->semiPlanar = layout.semiPlanar;
   geometry->frameBytes = static_cast<size_t>(layout.frameBytes);
   geometry->info = layout.info;
+  geometry->request = request;
   return true;
 }
 

@@ -33,12 +33,15 @@ struct FrameGeometry {
   int32_t semiPlanar = 1;    // the check's layout flag: two planes (1) or three (0)
   uint32_t sampleBytes = 1;  // 2 for the 10-bit formats, whose info is in bytes
   size_t frameBytes = 0;     // bytes of one frame in the input
+  LayoutRequest request;     // the numbers it was worked out from
 };
 
 // Checks the options and works out the geometry. Every region the library
 // samples lies inside frameBytes; on any problem returns false with a
-// one-line *error that names it.
-bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error);
+// one-line *error that names it. forLibrary: for the library's CRC kind,
+// which takes only the formats it was built for (LayoutRequest).
+bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error,
+                   bool forLibrary = true);
 
 // "nv12 176x144", with stride, plane height and crop when they are not the
 // defaults.

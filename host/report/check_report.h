@@ -51,6 +51,7 @@ struct CheckReport {
     // report's signatures and whether they look powered down.
     std::optional<uint32_t> crc;
     std::optional<MisrSignature> misr;
+    std::optional<std::string> md5;  // an MD5 report's: 32 hexadecimal digits
     Suspicion suspicion = Suspicion::kNone;
     // What the alignment with the reference made of the frame.
     std::optional<Cause> cause;

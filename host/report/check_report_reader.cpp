@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "checker/kind.h"
+#include "checker/md5_digest.h"
 
 namespace framesig::host {
 
@@ -191,8 +192,7 @@ void ReadRun(Reader &r, const OrderedJson &json, const std::string &where, Check
   ReadText(r, json, where, "command", &run->command);
   const OrderedJson *kind = r.Find(json, where, "kind", kJsonString);
   if (kind != nullptr && !KindOfOption(kind->get<std::string>(), &run->kind)) {
-    r.Refuse(Member(where, "kind"), std::string(KindOption(VIDEO_CRC_MODE_CRC)) + " or " +
-                                        KindOption(VIDEO_CRC_MODE_MISR));
+    r.Refuse(Member(where, "kind"), KindOptions(", ", " or "));
   }
   ReadText(r, json, where, "referenceKind", &run->referenceKind);
   ReadText(r, json, where, "reference", &run->reference);
@@ -237,6 +237,12 @@ void ReadFrame(Reader &r, const OrderedJson &json, const std::string &where, uin
     ReadNamed(r, json, where, "suspicious", kJsonString | kJsonNull, kSuspicionCount, SuspicionName,
               &suspicion);
     frame->suspicion = suspicion.value_or(Suspicion::kNone);
+  } else if (kind == kMd5Kind) {
+    ReadText(r, json, where, "md5", &frame->md5);
+    Md5Digest digest = {};
+    if (frame->md5 && !ParseMd5Hex(*frame->md5, &digest)) {
+      r.Refuse(Member(where, "md5"), "32 hexadecimal digits");
+    }
   } else {
     ReadHex(r, json, where, "crc", kJsonString | kJsonNull, &frame->crc);
   }

@@ -54,6 +54,8 @@ OrderedJson FrameJson(uint32_t kind, const CheckReport::Frame &frame) {
     object["suspicious"] = frame.suspicion == Suspicion::kNone
                                ? OrderedJson(nullptr)
                                : OrderedJson(SuspicionName(frame.suspicion));
+  } else if (kind == kMd5Kind) {
+    object["md5"] = frame.md5 ? OrderedJson(*frame.md5) : OrderedJson(nullptr);
   } else {
     object["crc"] = frame.crc ? OrderedJson(Hex(*frame.crc, "%08X")) : OrderedJson(nullptr);
   }

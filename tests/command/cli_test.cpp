@@ -124,7 +124,7 @@ TEST(CliUsageTest, UsageErrorsExitTwoWithOneLine) {
       {{"check", "--ref", "r.yuvs", "--frames", "0", "in"}, "--frames must be a number"},
       {{"check", "--ref", "r.yuvs", "--frames", "-3", "in"}, "--frames must be a number"},
       {{"check", "--ref", "r.yuvs", "--log-mask", "lots", "in"}, "--log-mask must be"},
-      {{"check", "--ref", "r.yuvs", "--kind", "rgb", "in"}, "--kind must be crc or misr"},
+      {{"check", "--ref", "r.yuvs", "--kind", "rgb", "in"}, "--kind must be crc, misr or md5"},
       {{"check", "--ref", "r.yuvs", "--size", "8x8", "--skip", "3-1", "in"}, "'3-1' is not one"},
       {{"check", "--ref", "r.yuvs", "--size", "8x8", "--skip", "1,,2", "in"}, "'' is not one"},
       {{"check", "--ref", "r.txt", "in"}, "cannot tell the kind of r.txt"},
@@ -161,7 +161,7 @@ TEST(CliInputTest, GeometryThatDoesNotFitCreatesNothing) {
       {{"--size", "0x48"}, "--size must be WIDTHxHEIGHT"},
       {{"--size", "64by48"}, "--size must be WIDTHxHEIGHT"},
       {{"--size", "64x48x2"}, "--size must be WIDTHxHEIGHT"},
-      {{"--size", "64x48", "--format", "rgb24"}, "--format must be nv12, nv21, i420 or yv12"},
+      {{"--size", "64x48", "--format", "rgb24"}, "--format must be nv12, nv21, i420, yv12, i422 or i444"},
       {{"--size", "64x48", "--stride", "63"}, "--stride 63 is less than the width 64"},
       // A 10-bit row is 2 x width bytes, of whole samples (p010: whole chroma pairs).
       {{"--size", "64x48", "--format", "p010", "--stride", "127"},

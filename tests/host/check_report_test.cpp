@@ -325,7 +325,7 @@ TEST(CheckReportReaderTest, RefusesAReportThatIsNotOneWithTheJsonPathOfItsFault)
        "$.frames[2].crc: expected a string or null"},
       {"an unknown kind",
        {{"\"kind\": \"crc\"", "\"kind\": \"yuv\""}},
-       "$.kind: expected crc or misr"},
+       "$.kind: expected crc, misr or md5"},
       {"a dropped entry below 0", {{"[1,3]", "[1,-3]"}}, "$.dropped[1]: expected a count"},
       {"a divergence that is a list",
        {{"{\"frame\":1,\"refIndex\":null}", "[1]"}},

@@ -144,6 +144,9 @@ TEST_F(HostFrameSigning, TakenLayoutsAreSignedFromExactlyTheirBytes) {
 
 TEST(HostFrameLayout, TakenCasesCoverEveryFormat) {
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
+    if (!format.librarySigns) {
+      continue;  // signed by the MD5 kind, whose tests lay them out
+    }
     bool covered = false;
     for (const LayoutCase &c : kTaken) {
       covered = covered || std::string(c.format) == format.name;

@@ -29,7 +29,7 @@ constexpr uint32_t kDebugLogMask = 15;
 
 constexpr const char kInputHelp[] =
     "\nKind (from REF's extension, .yuvs: CRC, .misr: MISR, unless given):\n"
-    "  --kind crc|misr       the reference's kind; must agree with a known extension\n"
+    "  --kind crc|misr|md5   the reference's kind; must agree with a known extension\n"
     "\nCRC input, raw frames one after another:\n"
     "  --size WxH            picture size in pixels (required)\n"
     "  --format FMT          nv12 (default) or nv21: two planes, interleaved chroma;\n"
@@ -96,12 +96,12 @@ constexpr const char kCheckHelp[] =
     "                        on a timeline coloured by cause, with the diagnosis\n";
 
 constexpr const char kInfoHelp[] =
-    "Usage: framesig info [--kind crc|misr] REF\n"
+    "Usage: framesig info [--kind crc|misr|md5] REF\n"
     "Shows the kind of the reference REF (from its extension, or --kind) and the\n"
     "number of entries it holds: CRC values, or MISR lines (one per buffer and\n"
     "field of every frame).\n"
     "\n"
-    "  --kind crc|misr       the reference's kind, when its extension does not tell\n"
+    "  --kind crc|misr|md5   the reference's kind, when its extension does not tell\n"
     "  -v, --verbose, --debug, --log-mask N   the library's log, as for check\n";
 
 // What a command's options hold as given, before checking; then the
@@ -126,10 +126,12 @@ struct Parsed {
 bool SetKind(const std::string &value, Options *options, std::string *error) {
   uint32_t kind = 0;
   if (!host::KindOfOption(value, &kind)) {
-    *error = "--kind must be crc or misr, not '" + value + "'";
+    *error = "--kind must be " + host::KindOptions(", ", " or ") + ", not '" + value + "'";
     return false;
   }
-  options->kind = kind == VIDEO_CRC_MODE_MISR ? host::KindChoice::kMisr : host::KindChoice::kCrc;
+  options->kind = kind == VIDEO_CRC_MODE_MISR ? host::KindChoice::kMisr
+                  : kind == host::kMd5Kind    ? host::KindChoice::kMd5
+                                              : host::KindChoice::kCrc;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "check_diagnosis.h"
 #include "checker/frame_check.h"
 #include "checker/kind.h"
+#include "checker/md5_check.h"
 #include "checker/recording_target.h"
 #include "checker/reference.h"
 #include "framesig.h"
@@ -127,6 +128,9 @@ class StreamRun {
       *error = "cannot allocate the " + std::to_string(setup_.recordBytes) + " bytes of one frame";
       return false;
     }
+    if (md5_) {
+      return OpenMd5(error);
+    }
     if (!record_ &&
         (!reference_.Open(options_.reference, error) ||
          !host::InspectReference(reference_.path(), options_.reference, setup_.kind, error))) {
@@ -154,6 +158,32 @@ class StreamRun {
     }
     StartFrameCheck();
     return true;
+  }
+
+  // The MD5 kind is the host's: no library checker, the same recording
+  // target and causes.
+  bool OpenMd5(std::string *error) {
+    host::Md5CheckSettings settings;
+    settings.generate = record_;
+    settings.name = options_.reference;
+    settings.layout = setup_.geometry.request;
+    settings.layoutText = host::DescribeGeometry(setup_.geometry);
+    if (record_) {
+      if (!target_.Lock(error)) {
+        return false;
+      }
+      settings.path = target_.path();
+    } else {
+      if (!reference_.Open(options_.reference, error)) {
+        return false;
+      }
+      settings.path = reference_.path();
+    }
+    if (!md5Check_.Start(settings, error)) {
+      return false;
+    }
+    recording_ = record_;
+    return md5Check_.streamLevel() || diagnosis_.Open(error);
   }
 
   void StartFrameCheck() {
@@ -235,11 +265,15 @@ class StreamRun {
       summary_.error = source_.name() + " holds no frames";
       return;
     }
-    if (!record_ && !options_.search) {
+    if (md5_ && md5Check_.streamLevel()) {
+      summary_.streamChecked = true;
+      summary_.streamMd5 = host::Md5Hex(md5Check_.StreamDigest());
+      summary_.expectedStreamMd5 = host::Md5Hex(*md5Check_.expectedStream());
+    } else if (!record_ && !options_.search) {
       // Entries the input never reached: a stream that stopped early.
       BeforeLibraryCall();
       summary_.uncheckedKnown = true;
-      summary_.unchecked = handle_.ops.getPendingCount(&handle_);
+      summary_.unchecked = md5_ ? md5Check_.Pending() : handle_.ops.getPendingCount(&handle_);
       summary_.uncheckedFails = !options_.framesGiven;
     }
   }
@@ -262,7 +296,10 @@ class StreamRun {
   bool Process(FrameResult *result, host::FrameIdentity *identity) {
     BeforeLibraryCall();
     host::FrameCheckResult checked;
-    if (!record_ && setup_.skip.Contains(result->frame)) {
+    if (md5_) {
+      checked = !record_ && setup_.skip.Contains(result->frame) ? md5Check_.Skip()
+                                                                 : md5Check_.Frame(buffer_.get());
+    } else if (!record_ && setup_.skip.Contains(result->frame)) {
       checked = check_.Skip();
     } else if (setup_.kind == VIDEO_CRC_MODE_MISR) {
       checked = check_.Misr(buffer_.get());
@@ -277,6 +314,7 @@ class StreamRun {
     result->hasSignature = checked.hasSignature;
     result->crc = checked.crc;
     result->misr = checked.misr;
+    result->md5 = checked.md5;
     result->suspicion = checked.suspicion;
     *identity = checked.identity;
     return true;
@@ -301,6 +339,10 @@ class StreamRun {
       handle_.ops.destroy = nullptr;
     }
     check_.Close();
+    std::string error;
+    if (md5_ && !md5Check_.Finish(&error) && summary_.error.empty()) {
+      summary_.error = error;
+    }
   }
 
   // A recording that succeeded replaces REF; any other leaves REF as it
@@ -347,6 +389,8 @@ class StreamRun {
   const Options &options_;
   const StreamSetup &setup_;
   const bool record_;
+  const bool md5_ = setup_.kind == host::kMd5Kind;
+  host::Md5Check md5Check_;
   host::RecordingTarget target_;
   bool recording_ = false;  // the checker has created target_.path()
   host::ReferenceCopy reference_;

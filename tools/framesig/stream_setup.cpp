@@ -1,6 +1,7 @@
 #include "stream_setup.h"
 
 #include "checker/kind.h"
+#include "checker/md5_digest.h"
 
 namespace framesig::cli {
 
@@ -36,11 +37,22 @@ bool PrepareStream(const Options &options, StreamSetup *setup, std::string *erro
   if (setup->kind == VIDEO_CRC_MODE_MISR) {
     return PrepareMisr(options, setup, error);
   }
+  const host::KindInfo kind = host::DescribeKind(setup->kind);
   if (options.payloadSizeGiven) {
-    *error = "--payload-size describes MISR input; " + options.reference + " is a CRC reference";
+    *error = "--payload-size describes MISR input; " + options.reference + " is a " + kind.label +
+             " reference";
     return false;
   }
-  if (!host::BuildGeometry(options.geometry, &setup->geometry, error)) {
+  const bool md5 = setup->kind == host::kMd5Kind;
+  if (md5 && (options.search || options.skipDuplicates)) {
+    *error = std::string(options.search ? "--search" : "--skip-duplicates") +
+             " is for CRC and MISR references; an MD5 reference is checked in order";
+    return false;
+  }
+  if (md5 && !host::Md5Available(error)) {
+    return false;
+  }
+  if (!host::BuildGeometry(options.geometry, &setup->geometry, error, !md5)) {
     return false;
   }
   setup->recordBytes = setup->geometry.frameBytes;

@@ -130,6 +130,9 @@ std::string FormatSignature(const host::KindInfo &kind, const FrameResult &resul
              result.misr.dpbChroma, result.misr.opbLuma, result.misr.opbChroma);
     return text;
   }
+  if (kind.kind == host::kMd5Kind) {
+    return result.hasSignature ? host::Md5Hex(result.md5) : std::string(host::kMd5HexDigits, '-');
+  }
   if (!result.hasSignature) {
     return "--------";
   }
@@ -143,6 +146,11 @@ std::string OutcomeLine(const RunInfo &info, const Summary &summary) {
     return "ERROR (" + summary.error + ")";
   }
   const std::string frames = std::to_string(summary.frames);
+  if (summary.streamChecked) {
+    return std::string(summary.StreamMismatch() ? "FAIL" : "PASS") + " (the MD5 of the " + frames +
+           " frames' stream is " + summary.streamMd5 + "; the reference's is " +
+           summary.expectedStreamMd5 + ")";
+  }
   if (summary.Passed()) {
     if (info.command == Command::kRecord) {
       return "PASS (" + frames + " frames recorded into " + info.reference + ")";

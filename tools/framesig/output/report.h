@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "checker/kind.h"
+#include "checker/md5_digest.h"
 #include "checker/misr_signature.h"
 #include "checker/verdict.h"
 #include "diagnosis/cause.h"
@@ -31,6 +32,7 @@ struct FrameResult {
   bool hasSignature = false;
   uint32_t crc = 0;          // CRC kind
   host::MisrSignature misr;  // MISR kind
+  host::Md5Digest md5 = {};  // MD5 kind
   host::Suspicion suspicion = host::Suspicion::kNone;
   // What the alignment with the reference made of the frame (sequential
   // checks; no cause otherwise).
@@ -69,14 +71,21 @@ struct Summary {
   double seconds = 0;
   // What the alignment (a sequential check) or the look-ups (a search) found.
   host::CauseSummary diagnosis;
+  // A whole-stream MD5 check: the stream's MD5 against the reference's, in
+  // hexadecimal.
+  bool streamChecked = false;
+  std::string streamMd5;
+  std::string expectedStreamMd5;
 
   void Add(const FrameResult &result);
   uint64_t Count(host::Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
   uint64_t Failed() const;
   bool UncheckedFail() const { return uncheckedFails && unchecked != 0; }
-  bool NothingCompared() const { return needsComparison && compared == 0; }
+  bool NothingCompared() const { return needsComparison && compared == 0 && !streamChecked; }
+  bool StreamMismatch() const { return streamChecked && streamMd5 != expectedStreamMd5; }
   bool Passed() const {
-    return error.empty() && Failed() == 0 && !UncheckedFail() && !NothingCompared();
+    return error.empty() && Failed() == 0 && !UncheckedFail() && !NothingCompared() &&
+           !StreamMismatch();
   }
 };
 

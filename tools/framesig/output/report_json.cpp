@@ -76,6 +76,10 @@ CheckReport::Frame ReportedFrame(const RunInfo &info, const FrameResult &result)
       frame.misr = result.misr;
     }
     frame.suspicion = result.suspicion;
+  } else if (info.kind.kind == host::kMd5Kind) {
+    if (result.hasSignature) {
+      frame.md5 = host::Md5Hex(result.md5);
+    }
   } else if (result.hasSignature) {
     frame.crc = result.crc;
   }

@@ -124,6 +124,12 @@ class TextReport : public ReportSink {
       } else {
         fprintf(out_, "%8s  %-43s  %s\n", "frame", "signatures (first buffer)", "verdict");
       }
+    } else if (info_.kind.kind == host::kMd5Kind) {
+      if (Aligned()) {
+        fprintf(out_, "%8s  %-32s  %-15s  %s\n", "frame", "MD5", "verdict", "cause");
+      } else {
+        fprintf(out_, "%8s  %-32s  %s\n", "frame", "MD5", "verdict");
+      }
     } else {
       if (Aligned()) {
         fprintf(out_, "%8s  %-8s  %-15s  %s\n", "frame", "CRC", "verdict", "cause");
