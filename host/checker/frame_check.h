@@ -46,7 +46,7 @@ struct FrameCheckResult {
   bool hasSignature = false;
   uint32_t crc = 0;
   MisrSignature misr;
-  Md5Digest md5 = {};  // the MD5 kind's
+  Md5Digest md5 = {};                      // the MD5 kind's
   Suspicion suspicion = Suspicion::kNone;  // MISR: a register that reads all zeros or ones
   FrameIdentity identity;
   // A recording whose lines cannot be written: the stream has to stop.

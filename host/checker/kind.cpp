@@ -170,8 +170,8 @@ bool ResolveKind(const std::string &path, KindChoice choice, uint32_t *kind, std
   if (known && byExtension != *kind) {
     const KindInfo named = DescribeKind(byExtension);
     *error = path + " has the extension " + Extension(path) + " of a " + named.label +
-             " reference (" +
-             named.kindName + "), but --kind " + DescribeKind(*kind).option + " was given";
+             " reference (" + named.kindName + "), but --kind " + DescribeKind(*kind).option +
+             " was given";
     return false;
   }
   return true;

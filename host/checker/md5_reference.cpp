@@ -115,8 +115,9 @@ bool ReadFrameMd5(const std::string &text, const std::string &name, Md5Reference
       continue;
     }
     if (!sawFormat) {
-      *error = name + " is not FFmpeg's framemd5: it does not begin with \"#format: frame "
-                      "checksums\" before its first row";
+      *error = name +
+               " is not FFmpeg's framemd5: it does not begin with \"#format: frame "
+               "checksums\" before its first row";
       return false;
     }
     std::vector<std::string> columns;
@@ -154,8 +155,7 @@ bool ReadMd5List(const std::string &text, const std::string &name, Md5Reference 
     }
     if (line.compare(0, sizeof kStreamPrefix - 1, kStreamPrefix) == 0) {
       Md5Digest digest = {};
-      if (!reference->frames.empty() || reference->stream ||
-          !ParseStreamMd5(line, &digest)) {
+      if (!reference->frames.empty() || reference->stream || !ParseStreamMd5(line, &digest)) {
         *error = At(name, number) +
                  "a whole-stream \"MD5=HASH\" line (ffmpeg -f md5) must be the file's only line, "
                  "with a 32-digit MD5";
@@ -296,8 +296,8 @@ Md5Writer::~Md5Writer() {
   }
 }
 
-bool Md5Writer::Open(const std::string &path, Md5FileFormat format, uint64_t width,
-                     uint64_t height, std::string *error) {
+bool Md5Writer::Open(const std::string &path, Md5FileFormat format, uint64_t width, uint64_t height,
+                     std::string *error) {
   path_ = path;
   format_ = format;
   file_ = fopen(path.c_str(), "w");

@@ -99,8 +99,7 @@ uint64_t ChromaBytes(const FrameFormat &format, uint64_t stride, uint64_t planeH
   if (format.twoPlanes) {
     return ChromaRowBytes(stride) * ChromaRows(planeHeight);
   }
-  return kChromaComponents * ChromaPlaneRowBytes(format, stride) *
-         ChromaRows(format, planeHeight);
+  return kChromaComponents * ChromaPlaneRowBytes(format, stride) * ChromaRows(format, planeHeight);
 }
 
 uint64_t FrameBytes(const FrameFormat &format, uint64_t stride, uint64_t planeHeight) {

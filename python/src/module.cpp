@@ -41,6 +41,9 @@ LayoutRequest RequestFrom(py::handle layout) {
 py::tuple FormatNames() {
   py::list names;
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
+    if (!format.librarySigns) {
+      continue;  // the package checks with the library's kinds
+    }
     names.append(format.name);
   }
   return py::tuple(names);
@@ -50,6 +53,9 @@ py::tuple FormatNames() {
 py::dict FormatTable() {
   py::dict table;
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
+    if (!format.librarySigns) {
+      continue;
+    }
     py::dict entry;
     entry["pix_fmt"] = format.pixFmt;
     entry["gst_format"] = format.gstFormat;

@@ -77,8 +77,9 @@ TEST(HostFrameFormat, PackedFramesSpanWhatFfmpegWrites) {
                    std::to_string(size.height));
       const long ffmpeg = FfmpegFrameBytes(format.pixFmt, size.width, size.height);
       ASSERT_GT(ffmpeg, 0) << "ffmpeg does not write " << format.pixFmt;
-      const framesig::host::LayoutRequest packed =
+      framesig::host::LayoutRequest packed =
           framesig::host::PackedLayout(format, size.width, size.height);
+      packed.forLibrary = false;  // the table's layout, whichever kind signs it
       framesig::host::FrameLayout layout;
       const framesig::host::LayoutFault fault = framesig::host::ResolveLayout(packed, &layout);
       if (fault == framesig::host::LayoutFault::kNone) {

@@ -298,7 +298,7 @@ class StreamRun {
     host::FrameCheckResult checked;
     if (md5_) {
       checked = !record_ && setup_.skip.Contains(result->frame) ? md5Check_.Skip()
-                                                                 : md5Check_.Frame(buffer_.get());
+                                                                : md5Check_.Frame(buffer_.get());
     } else if (!record_ && setup_.skip.Contains(result->frame)) {
       checked = check_.Skip();
     } else if (setup_.kind == VIDEO_CRC_MODE_MISR) {
