@@ -69,7 +69,7 @@ TEST(CliUsageTest, EveryHelpHasOneStyle) {
       {{"check"},
        "Usage: framesig check --ref REF [OPTIONS] INPUT\n",
        {"0", "1", "2", "130", "143"}},
-      {{"info"}, "Usage: framesig info [--kind crc|misr] REF\n", {"0", "2", "130", "143"}},
+      {{"info"}, "Usage: framesig info [--kind crc|misr|md5] REF\n", {"0", "2", "130", "143"}},
       {{"suite"}, "Usage: framesig suite [OPTIONS] MANIFEST\n", {"0", "1", "2", "130", "143"}},
       {{"report", "merge"},
        "Usage: framesig report merge [OPTIONS] REPORT...\n",

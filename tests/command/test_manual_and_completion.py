@@ -83,7 +83,7 @@ def complete(line: str, cwd: Path) -> List[str]:
     ("framesig help su", ["suite"]),
     ("framesig check --re", ["--ref"]),
     ("framesig record --f", ["--force", "--format", "--frames"]),
-    ("framesig check --kind ", ["crc", "misr"]),
+    ("framesig check --kind ", ["crc", "md5", "misr"]),
     ("framesig check --size ", []),
     ("framesig check --ref cl", ["clip.yuvs"]),
     ("framesig record -o cl", ["clip.yuvs"]),
