@@ -101,6 +101,9 @@ FrameLayout PlanLayout(const host::FrameFormat &format, uint32_t width, uint32_t
   request.wholeSampleRows = false;
   host::FrameLayout packed;
   host::LayoutFault fault = host::ResolveLayout(request, &packed);
+  if (fault == host::LayoutFault::kNone) {
+    fault = host::CheckSignedCrop(request);
+  }
   if (fault != host::LayoutFault::kNone) {
     return Invalid(Problem(fault, request, crop));
   }

@@ -70,6 +70,24 @@ LayoutFault CheckFrameBytes(const LayoutRequest &request, const FrameFormat &for
   return LayoutFault::kNone;
 }
 
+}  // namespace
+
+LayoutFault CheckSignedCrop(const LayoutRequest &request) {
+  const FrameFormat &format = FrameFormatOf(request.format);
+  if (!request.forLibrary) {
+    return LayoutFault::kNone;  // the MD5 kind hashes any crop
+  }
+  if (format.twoPlanes) {
+    return request.cropX != 0 || request.cropY != 0 ? LayoutFault::kCropNotAtOrigin
+                                                    : LayoutFault::kNone;
+  }
+  return (request.cropWidth * format.sampleBytes) % 2 != 0 || request.cropHeight % 2 != 0
+             ? LayoutFault::kCropOddSize
+             : LayoutFault::kNone;
+}
+
+namespace {
+
 // The library's view: widths and columns in bytes, rows as they are.
 VideoCRCFrameInfo FrameInfo(const LayoutRequest &request, const FrameFormat &format) {
   const uint64_t bytes = format.sampleBytes;
@@ -160,6 +178,13 @@ std::string DescribeLayoutFault(LayoutFault fault, const LayoutRequest &request)
       return "the crop (" + Number(request.cropX) + ", " + Number(request.cropY) + ", " +
              Number(request.cropWidth) + ", " + Number(request.cropHeight) +
              ") is not a region of at least one pixel inside the " + picture + " picture";
+    case LayoutFault::kCropNotAtOrigin:
+      return "the library signs the crop of a two-plane frame (" + name +
+             ") only from 0,0, not from " + Number(request.cropX) + "," + Number(request.cropY);
+    case LayoutFault::kCropOddSize:
+      return "the library signs the crop of a three-plane frame (" + name +
+             ") only with rows of an even number of bytes and an even number of rows, not " +
+             Number(request.cropWidth) + "x" + Number(request.cropHeight);
     case LayoutFault::kFrameTooLarge:
       return "a frame of stride " + Number(request.stride) + " and plane height " +
              Number(request.planeHeight) + " is " +

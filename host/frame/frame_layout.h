@@ -62,6 +62,9 @@ enum class LayoutFault {
   kCropOutside,          // not inside the picture
   kFrameTooLarge,        // the frame spans more than the library can address
   kFormatNotSigned,      // forLibrary, and a format the library does not take
+  // CheckSignedCrop's:
+  kCropNotAtOrigin,  // two planes: the library signs a crop only from 0,0
+  kCropOddSize,      // three planes: the library signs a crop only of even bytes and rows
 };
 
 struct FrameLayout {
@@ -74,6 +77,16 @@ struct FrameLayout {
 // samples lies inside frameBytes. Returns the first fault, or kNone with
 // *layout filled in.
 LayoutFault ResolveLayout(const LayoutRequest &request, FrameLayout *layout);
+
+// Whether the library signs the request's crop, which ResolveLayout does not
+// ask: a two-plane frame's crop only from the picture's corner (its
+// interleaved chroma passes start at the plane's start), a three-plane
+// frame's only of an even size in bytes and rows (its chroma passes halve
+// the luma crop). The library refuses any other crop at every frame, so a
+// front end that knows the crop before the frames refuses it up front.
+// Returns kCropNotAtOrigin, kCropOddSize or kNone (always, unless
+// forLibrary).
+LayoutFault CheckSignedCrop(const LayoutRequest &request);
 
 // The fault in one line, in words that name no option: "a stride of 15
 // bytes does not fit a row of a 16 pixel wide nv12 frame (16 bytes)".

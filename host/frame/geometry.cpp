@@ -128,6 +128,9 @@ std::string FaultInOptions(LayoutFault fault, const GeometryArgs &args,
     case LayoutFault::kCropOutside:
       return "--crop " + args.crop + " does not fit the " + std::to_string(request.width) + "x" +
              std::to_string(request.height) + " picture";
+    case LayoutFault::kCropNotAtOrigin:
+    case LayoutFault::kCropOddSize:
+      return "--crop " + args.crop + ": " + DescribeLayoutFault(fault, request);
     default:
       // The options cannot give the others but too large a frame, which
       // needs no option's name.
@@ -155,7 +158,10 @@ bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::strin
   }
   request.forLibrary = forLibrary;
   FrameLayout layout;
-  const LayoutFault fault = ResolveLayout(request, &layout);
+  LayoutFault fault = ResolveLayout(request, &layout);
+  if (fault == LayoutFault::kNone) {
+    fault = CheckSignedCrop(request);
+  }
   if (fault != LayoutFault::kNone) {
     *error = FaultInOptions(fault, args, request);
     return false;

@@ -296,28 +296,44 @@ TEST(CliCrcTest, PartialFrameAtTheEndOfAPipe) {
 }
 
 // Layouts the check does not support give their verdict, frame by frame.
+// A crop the library cannot sign is a usage error before any frame is read
+// (it used to give every frame the verdict unsupported): nothing is created.
 TEST(CliCrcTest, UnsupportedLayouts) {
-  FRAMESIG_REQUIRE_REPORT_PARSERS();
-  Layout oddPlanar;
-  oddPlanar.format = "i420";
-  oddPlanar.crop = "0,0,63,48";
-  Layout offsetTwoPlane;
-  offsetTwoPlane.crop = "2,0,60,48";
-  for (const Layout &layout : {oddPlanar, offsetTwoPlane}) {
-    SCOPED_TRACE(testing::PrintToString(layout.Args()));
+  const struct {
+    const char *format;
+    const char *size;
+    const char *crop;
+    const char *message;
+  } kCases[] = {
+      {"i420", "64x48", "0,0,63,48",
+       "--crop 0,0,63,48: the library signs the crop of a three-plane frame (i420) only with rows "
+       "of an even number of bytes and an even number of rows, not 63x48"},
+      {"nv12", "64x48", "2,0,60,48",
+       "--crop 2,0,60,48: the library signs the crop of a two-plane frame (nv12) only from 0,0, "
+       "not from 2,0"},
+      {"nv12", "176x144", "1,1,100,100", "only from 0,0, not from 1,1"},
+      {"i420p10", "64x48", "0,0,63,47", "not 63x47"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.crop);
+    Layout layout;
+    layout.format = c.format;
     TempDir dir;
-    WriteFile(dir.File("in.yuv"), RandomFrames(layout, 2, 50));
-    const std::string ref = dir.File("ref.yuvs");
-    const JsonRun record =
-        RunWithJson(dir, Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("in.yuv")}));
-    EXPECT_EQ(record.run.status, kExitFailed);
-    EXPECT_EQ(record.verdicts, Repeat(kUnsupported, 2));
-    EXPECT_EQ(ReadFile(ref), "");
-    WriteFile(ref, "00000000\n00000000\n");
-    const JsonRun check =
-        RunWithJson(dir, Join(Join({"check", "--ref", ref}, layout.Args()), {dir.File("in.yuv")}));
-    EXPECT_EQ(check.run.status, kExitFailed);
-    EXPECT_EQ(check.verdicts, Repeat(kUnsupported, 2));
+    WriteFile(dir.File("in.yuv"), "frames are never read");
+    WriteFile(dir.File("ref.yuvs"), "00000000\n");
+    const std::vector<std::string> geometry = {"--format", c.format, "--size",
+                                               c.size,     "--crop", c.crop};
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"record", "-o", dir.File("new.yuvs")},
+          std::vector<std::string>{"check", "--ref", dir.File("ref.yuvs")}}) {
+      const RunResult run = RunFramesig(Join(Join(command, geometry), {dir.File("in.yuv")}));
+      EXPECT_EQ(run.status, kExitError) << run.err;
+      ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+      EXPECT_NE(run.err.find(std::string("framesig: --crop ") + c.crop + ": "), std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.yuv", "ref.yuvs"}));
   }
 }
 

@@ -142,6 +142,54 @@ TEST_F(HostFrameSigning, TakenLayoutsAreSignedFromExactlyTheirBytes) {
   EXPECT_EQ(Recorded(), ReferenceText(crcs));
 }
 
+// CheckSignedCrop says up front what the library says of the crop at every
+// frame: the library, generating, is the oracle.
+TEST_F(HostFrameSigning, SignedCropsAreTheOnesTheLibrarySigns) {
+  const struct {
+    LayoutCase layout;
+    LayoutFault fault;
+  } kCases[] = {
+      {{"nv12 cropped at the origin", "nv12", 176, 144, 0, 0, {0, 0, 100, 100}},
+       LayoutFault::kNone},
+      {{"nv12 cropped off the origin", "nv12", 176, 144, 0, 0, {1, 1, 100, 100}},
+       LayoutFault::kCropNotAtOrigin},
+      {{"nv21 cropped at an even row", "nv21", 64, 48, 0, 0, {0, 2, 64, 46}},
+       LayoutFault::kCropNotAtOrigin},
+      {{"p010 cropped at an even column", "p010", 64, 48, 0, 0, {2, 0, 62, 48}},
+       LayoutFault::kCropNotAtOrigin},
+      {{"nv12 of an odd crop", "nv12", 64, 48, 0, 0, {0, 0, 63, 47}}, LayoutFault::kNone},
+      {{"i420 cropped off the origin", "i420", 64, 48, 0, 0, {1, 1, 62, 46}}, LayoutFault::kNone},
+      {{"i420 of an odd crop width", "i420", 64, 48, 0, 0, {0, 0, 63, 48}},
+       LayoutFault::kCropOddSize},
+      {{"yv12 of an odd crop height", "yv12", 64, 48, 0, 0, {0, 0, 64, 47}},
+       LayoutFault::kCropOddSize},
+      {{"i420 of an odd size", "i420", 63, 47, 0, 0, kWhole}, LayoutFault::kCropOddSize},
+      // Two bytes a sample: any width is an even number of bytes.
+      {{"i420p10 of an odd crop width", "i420p10", 64, 48, 0, 0, {0, 0, 63, 48}},
+       LayoutFault::kNone},
+      {{"i420p10 of an odd crop height", "i420p10", 64, 48, 0, 0, {0, 0, 64, 47}},
+       LayoutFault::kCropOddSize},
+  };
+  StartGenerating();
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.layout.name);
+    const LayoutRequest request = RequestOf(c.layout);
+    FrameLayout layout;
+    ASSERT_EQ(framesig::host::ResolveLayout(request, &layout), LayoutFault::kNone);
+    EXPECT_EQ(framesig::host::CheckSignedCrop(request), c.fault);
+    GuardedBuffer frame(layout.frameBytes);
+    FillPattern(frame.data(), frame.size(), 1);
+    int32_t match = 0;
+    const int32_t status =
+        CheckFrame(frame.data(), layout.info, FactsOf(c.layout.format).twoPlanes, &match);
+    EXPECT_EQ(status == VIDEO_CRC_ERR_UNSUPPORTED, c.fault != LayoutFault::kNone) << status;
+    if (c.fault != LayoutFault::kNone) {
+      EXPECT_NE(framesig::host::DescribeLayoutFault(c.fault, request).find(c.layout.format),
+                std::string::npos);
+    }
+  }
+}
+
 TEST(HostFrameLayout, TakenCasesCoverEveryFormat) {
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
     if (!format.librarySigns) {
