@@ -1,5 +1,7 @@
 #include "frame/geometry.h"
 
+#include <algorithm>
+
 #include "frame/number.h"
 
 namespace framesig::host {
@@ -193,6 +195,81 @@ std::string DescribeGeometry(const FrameGeometry &geometry) {
             std::to_string(info.cropWidth / bytes) + "," + std::to_string(info.cropHeight);
   }
   return text;
+}
+
+bool BuildDecodedGeometry(const GeometryArgs &args, DecodedGeometry *geometry, std::string *error) {
+  if (!args.stride.empty() || !args.planeHeight.empty()) {
+    *error = "--stride and --plane-height describe raw frames; a decoder lays out its own pictures";
+    return false;
+  }
+  LayoutRequest request;
+  if (!args.size.empty()) {
+    if (!ParseSize(args.size, &request, error)) {
+      return false;
+    }
+    if (request.width == 0 || request.height == 0) {
+      *error = SizeError(args.size);
+      return false;
+    }
+  }
+  geometry->width = request.width;
+  geometry->height = request.height;
+  geometry->formatGiven = !args.format.empty();
+  if (geometry->formatGiven && !ParseFormat(args.format, &geometry->format, error)) {
+    return false;
+  }
+  geometry->cropGiven = !args.crop.empty();
+  if (geometry->cropGiven) {
+    if (!ParseCrop(args.crop, &request, error)) {
+      return false;
+    }
+    if (request.cropWidth == 0 || request.cropHeight == 0) {
+      *error = CropError(args.crop);
+      return false;
+    }
+    const uint64_t crop[4] = {request.cropX, request.cropY, request.cropWidth, request.cropHeight};
+    std::copy(crop, crop + 4, geometry->crop);
+    geometry->cropText = args.crop;
+  }
+  return true;
+}
+
+bool FitDecodedPicture(const DecodedGeometry &geometry, const LayoutRequest &picture,
+                       FrameLayout *layout, std::string *error) {
+  const FrameFormat &format = FrameFormatOf(picture.format);
+  const std::string size =
+      std::to_string(picture.cropWidth) + "x" + std::to_string(picture.cropHeight);
+  if (geometry.formatGiven && geometry.format != picture.format) {
+    *error = std::string("the decoder gives ") + format.name + " pictures, not " +
+             FrameFormatOf(geometry.format).name + " (--format)";
+    return false;
+  }
+  if (geometry.width != 0 &&
+      (geometry.width != picture.cropWidth || geometry.height != picture.cropHeight)) {
+    *error = "the decoder gives " + size + " pictures, not " + std::to_string(geometry.width) +
+             "x" + std::to_string(geometry.height) + " (--size)";
+    return false;
+  }
+  LayoutRequest request = picture;
+  if (geometry.cropGiven) {
+    const uint64_t *crop = geometry.crop;
+    if (crop[0] > picture.cropWidth || crop[2] > picture.cropWidth - crop[0] ||
+        crop[1] > picture.cropHeight || crop[3] > picture.cropHeight - crop[1]) {
+      *error = "--crop " + geometry.cropText + " does not fit the " + size + " picture";
+      return false;
+    }
+    request.cropX += crop[0];
+    request.cropY += crop[1];
+    request.cropWidth = crop[2];
+    request.cropHeight = crop[3];
+  }
+  const LayoutFault fault = ResolveLayout(request, layout);
+  if (fault != LayoutFault::kNone) {
+    *error = "a decoded " + std::string(format.name) + " " + size +
+             " picture cannot be checked: " + DescribeLayoutFault(fault, request);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace framesig::host

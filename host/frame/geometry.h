@@ -43,6 +43,29 @@ struct FrameGeometry {
 bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error,
                    bool forLibrary = true);
 
+// What the geometry options ask of decoded pictures, whose layout the
+// decoder gives: --format and --size, when given, must be what it decodes
+// to; --crop is a window of the displayed picture; --stride and
+// --plane-height describe raw buffers and are refused.
+struct DecodedGeometry {
+  bool formatGiven = false;
+  PixelFormat format = PixelFormat::kNv12;
+  uint64_t width = 0;  // 0: any size
+  uint64_t height = 0;
+  bool cropGiven = false;
+  uint64_t crop[4] = {};  // X, Y, WIDTH, HEIGHT in pixels
+  std::string cropText;
+};
+
+bool BuildDecodedGeometry(const GeometryArgs &args, DecodedGeometry *geometry, std::string *error);
+
+// The library's layout of one decoded picture: the buffer as the decoder
+// filled it (picture's crop the displayed window), with the options'
+// window on top. On a picture that does not fit the options returns false
+// with the reason.
+bool FitDecodedPicture(const DecodedGeometry &geometry, const LayoutRequest &picture,
+                       FrameLayout *layout, std::string *error);
+
 // "nv12 176x144", with stride, plane height and crop when they are not the
 // defaults.
 std::string DescribeGeometry(const FrameGeometry &geometry);

@@ -46,6 +46,19 @@ constexpr const char kInputHelp[] =
     "  library's over the frame's bytes: a 10-bit row is 2 x width bytes, and the\n"
     "  frame is signed exactly as an 8-bit frame of twice the width. A reference\n"
     "  checks only frames of the format it was recorded with.\n"
+    "\nDecoded in-process (instead of INPUT), by FFmpeg's libraries:\n"
+    "  --decode BITSTREAM    decode the first video stream of BITSTREAM and check\n"
+    "                        each picture where the decoder wrote it: no pipe, no\n"
+    "                        copy. The decoder gives the size and the format;\n"
+    "                        --size and --format, when given, must agree with it,\n"
+    "                        --crop is a window of the displayed picture. Pictures\n"
+    "                        of a format framesig does not sign are refused, never\n"
+    "                        converted\n"
+    "  --hwaccel NAME        decode on hardware: a libavcodec hwaccel (vaapi,\n"
+    "                        vdpau, cuda, qsv, drm, videotoolbox, mediacodec, ...)\n"
+    "                        or a wrapper decoder's suffix (v4l2m2m: h264_v4l2m2m);\n"
+    "                        the pictures are transferred to memory, then checked.\n"
+    "                        One that is not available here is an error\n"
     "\nMISR input, the decoder's metadata blocks one after another:\n"
     "  --payload-size BYTES  size of one block (default 800, at least 800)\n"
     "\nRun:\n"
@@ -114,6 +127,9 @@ struct Parsed {
   std::string frames;
   std::string window;
   std::string logMask;
+  std::string decode;
+  CLI::Option *decodeOption = nullptr;
+  CLI::Option *hwaccelOption = nullptr;
   CLI::Option *kindOption = nullptr;
   CLI::Option *payloadSizeOption = nullptr;
   CLI::Option *framesOption = nullptr;
@@ -204,6 +220,8 @@ void AddStreamOptions(CLI::App *app, Parsed *parsed) {
   app->add_option("--crop", o.geometry.crop);
   parsed->payloadSizeOption = app->add_option("--payload-size", parsed->payloadSize);
   parsed->framesOption = app->add_option("--frames", parsed->frames);
+  parsed->decodeOption = app->add_option("--decode", parsed->decode);
+  parsed->hwaccelOption = app->add_option("--hwaccel", o.hwaccel);
   app->add_flag("-q,--quiet", o.quiet)->disable_flag_override();
   app->add_option("--json", o.jsonPath);
   app->add_option("--junit", o.junitPath);
@@ -233,7 +251,28 @@ bool CheckValues(const CLI::App &app, Parsed *parsed, std::string *error) {
 bool CheckOperands(Parsed *parsed, std::string *error) {
   Options &o = parsed->options;
   const size_t count = parsed->operands.size();
-  if (count != 1) {
+  if (parsed->hwaccelOption != nullptr && parsed->hwaccelOption->count() != 0 &&
+      parsed->decodeOption->count() == 0) {
+    *error = "--hwaccel decodes with --decode BITSTREAM";
+    return false;
+  }
+  if (parsed->decodeOption != nullptr && parsed->decodeOption->count() != 0) {
+    if (count != 0) {
+      *error = std::string(CommandName(o.command)) + " --decode BITSTREAM takes no INPUT, not " +
+               std::to_string(count);
+      return false;
+    }
+    if (parsed->decode.empty()) {
+      *error = "--decode needs a BITSTREAM";
+      return false;
+    }
+    if (parsed->hwaccelOption->count() != 0 && o.hwaccel.empty()) {
+      *error = "--hwaccel needs a NAME (vaapi, v4l2m2m, ...)";
+      return false;
+    }
+    o.decode = true;
+    parsed->operands.push_back(parsed->decode);
+  } else if (count != 1) {
     const char *what = o.command == Command::kInfo ? "one REF" : "one INPUT";
     *error =
         std::string(CommandName(o.command)) + " takes " + what + ", not " + std::to_string(count);

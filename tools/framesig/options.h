@@ -22,6 +22,8 @@ enum class Command { kNone, kRecord, kCheck, kInfo };
 struct Options {
   Command command = Command::kNone;
   std::string input;      // INPUT of record and check ("-" is standard input)
+  bool decode = false;    // input is a bitstream (--decode), decoded in-process
+  std::string hwaccel;    // --hwaccel: the decoder's hardware; empty: software
   std::string reference;  // -o of record, --ref of check, the operand of info
   host::KindChoice kind = host::KindChoice::kFromExtension;
   host::GeometryArgs geometry;

@@ -17,7 +17,8 @@
 #include "checker/recording_target.h"
 #include "checker/reference.h"
 #include "framesig.h"
-#include "input/frame_source.h"
+#include "input/bus_guard.h"
+#include "input/frame_input.h"
 #include "output/output_paths.h"
 #include "output/report.h"
 #include "program/clock.h"
@@ -30,26 +31,6 @@
 namespace framesig::cli {
 
 namespace {
-
-constexpr size_t kFallbackPageSize = 4096;
-
-// A buffer for one frame, starting on a page boundary: the kernel copies
-// from the page cache or a pipe two to three times faster into a page-aligned
-// buffer than into one that malloc places a few bytes past a boundary, and
-// on 8K frames that copy is most of the work.
-unsigned char *AllocateFrame(size_t bytes) {
-  const long page = sysconf(_SC_PAGESIZE);
-  void *memory = nullptr;
-  if (posix_memalign(&memory, page > 0 ? static_cast<size_t>(page) : kFallbackPageSize, bytes) !=
-      0) {
-    return nullptr;
-  }
-  return static_cast<unsigned char *>(memory);
-}
-
-struct FreeFrame {
-  void operator()(unsigned char *frame) const { free(frame); }
-};
 
 class StreamRun {
  public:
@@ -86,7 +67,10 @@ class StreamRun {
     info.input = options_.input == "-" ? "standard input" : options_.input;
     info.reference = options_.reference;
     info.search = options_.search;
-    if (setup_.kind == VIDEO_CRC_MODE_MISR) {
+    if (setup_.decode) {
+      info.input = options_.input;
+      info.layout = "pictures decoded in-process by FFmpeg";
+    } else if (setup_.kind == VIDEO_CRC_MODE_MISR) {
       info.layout = std::to_string(setup_.recordBytes) + "-byte MISR payloads";
     } else {
       info.layout = host::DescribeGeometry(setup_.geometry);
@@ -120,12 +104,13 @@ class StreamRun {
   // Opens the input and the reference; nothing is created before the input
   // has been found to fit the geometry.
   bool Open(std::string *error) {
-    if (!source_.Open(options_.input, error) || !CheckInputSize(error)) {
-      return false;
-    }
-    buffer_.reset(AllocateFrame(setup_.recordBytes));
-    if (!buffer_) {
-      *error = "cannot allocate the " + std::to_string(setup_.recordBytes) + " bytes of one frame";
+    InputSettings input;
+    input.path = options_.input;
+    input.decode = setup_.decode;
+    input.hwaccel = options_.hwaccel;
+    input.recordBytes = setup_.recordBytes;
+    input.decoded = setup_.decoded;
+    if (!input_.Open(input, error) || !CheckInputSize(error)) {
       return false;
     }
     if (md5_) {
@@ -200,18 +185,18 @@ class StreamRun {
   // A regular file that is not a whole number of frames was described with
   // the wrong geometry: refuse it before anything is recorded or checked.
   bool CheckInputSize(std::string *error) const {
-    if (!source_.regularFile()) {
+    if (!input_.regularFile()) {
       return true;
     }
-    const uint64_t size = source_.fileSize();
+    const uint64_t size = input_.fileSize();
     const uint64_t whole = size / setup_.recordBytes;
     const uint64_t rest = size % setup_.recordBytes;
     if (size == 0) {
-      *error = source_.name() + " is empty";
+      *error = input_.name() + " is empty";
       return false;
     }
     if (rest != 0 && !(options_.framesGiven && options_.frames <= whole)) {
-      *error = source_.name() + " is " + std::to_string(size) + " bytes: " + std::to_string(whole) +
+      *error = input_.name() + " is " + std::to_string(size) + " bytes: " + std::to_string(whole) +
                " frames of " + std::to_string(setup_.recordBytes) +
                " bytes and a partial frame of " + std::to_string(rest) + " bytes";
       return false;
@@ -220,10 +205,10 @@ class StreamRun {
   }
 
   uint64_t ExpectedFrames() const {
-    if (!source_.regularFile()) {
+    if (!input_.regularFile()) {
       return options_.framesGiven ? options_.frames : 0;
     }
-    const uint64_t whole = source_.fileSize() / setup_.recordBytes;
+    const uint64_t whole = input_.fileSize() / setup_.recordBytes;
     return options_.framesGiven && options_.frames < whole ? options_.frames : whole;
   }
 
@@ -234,37 +219,36 @@ class StreamRun {
       if (InterruptSignal() != 0) {
         return Interrupted(frame);
       }
-      const FrameSource::Result read = source_.Read(buffer_.get(), setup_.recordBytes);
-      if (read == FrameSource::Result::kEnd) {
+      InputFrame input;
+      input.info = setup_.geometry.info;
+      input.semiPlanar = setup_.geometry.semiPlanar;
+      const FrameInput::Result read = input_.Next(frame, &input, &summary_.error);
+      if (read == FrameInput::Result::kEnd) {
         break;
       }
-      if (read == FrameSource::Result::kInterrupted) {
+      if (read == FrameInput::Result::kInterrupted) {
         return Interrupted(frame);
       }
-      if (read == FrameSource::Result::kPartial) {
-        summary_.error = source_.name() +
-                         " ends in a partial frame: " + std::to_string(source_.partialBytes()) +
-                         " of " + std::to_string(setup_.recordBytes) + " bytes after " +
-                         std::to_string(frame) + " whole frames";
-        return;
-      }
-      if (read == FrameSource::Result::kError) {
-        summary_.error = "cannot read " + source_.name() + ": " + strerror(source_.error());
+      if (read == FrameInput::Result::kFailed) {
         return;
       }
       FrameResult result;
       result.frame = frame;
       host::FrameIdentity identity;
-      if (!Process(&result, &identity)) {
+      if (!Guarded(input, &result, &identity)) {
         return;
       }
       diagnosis_.Frame(result, identity);
       progress_.Update(frame + 1);
     }
-    if (frame == 0) {
-      summary_.error = source_.name() + " holds no frames";
+    if (!input_.Finish(&summary_.error)) {
       return;
     }
+    if (frame == 0) {
+      summary_.error = input_.name() + " holds no frames";
+      return;
+    }
+    NoteDecodeErrors();
     if (md5_ && md5Check_.streamLevel()) {
       summary_.streamChecked = true;
       summary_.streamMd5 = host::Md5Hex(md5Check_.StreamDigest());
@@ -292,19 +276,46 @@ class StreamRun {
     }
   }
 
+  // A mapped file cut short under the run faults where the check reads past
+  // its new end: the run stops there with the reason.
+  bool Guarded(const InputFrame &input, FrameResult *result, host::FrameIdentity *identity) {
+    if (!input_.mapped()) {
+      return Process(input, result, identity);
+    }
+    bool processed = false;
+    if (!GuardedFromBus([&] { processed = Process(input, result, identity); })) {
+      summary_.error = input_.name() + " was cut short during the run: frame " +
+                       std::to_string(result->frame) + " is no longer in it";
+      return false;
+    }
+    return processed;
+  }
+
+  // Packets the decoder went past, as ffmpeg does: the frames they held are
+  // missing from the check, which the reference then tells.
+  void NoteDecodeErrors() {
+    const uint64_t errors = input_.decodeErrors();
+    if (errors != 0) {
+      progress_.Clear();
+      PrintError(input_.name() + ": the decoder refused " + std::to_string(errors) +
+                 (errors == 1 ? " packet" : " packets") + " and went on (" +
+                 input_.lastDecodeError() + ")");
+    }
+  }
+
   // Hands one frame to the checker. Returns false when the run has to stop.
-  bool Process(FrameResult *result, host::FrameIdentity *identity) {
+  bool Process(const InputFrame &input, FrameResult *result, host::FrameIdentity *identity) {
     BeforeLibraryCall();
     host::FrameCheckResult checked;
     if (md5_) {
       checked = !record_ && setup_.skip.Contains(result->frame) ? md5Check_.Skip()
-                                                                : md5Check_.Frame(buffer_.get());
+                                                                : md5Check_.Frame(input.data);
     } else if (!record_ && setup_.skip.Contains(result->frame)) {
       checked = check_.Skip();
     } else if (setup_.kind == VIDEO_CRC_MODE_MISR) {
-      checked = check_.Misr(buffer_.get());
+      checked = check_.Misr(input.data);
     } else {
-      checked = check_.Crc(buffer_.get(), setup_.geometry.info, setup_.geometry.semiPlanar);
+      checked = check_.Crc(input.data, input.info, input.semiPlanar);
     }
     if (checked.writeFailed) {
       return WriteFailed(result->frame, checked.writeError);
@@ -395,8 +406,7 @@ class StreamRun {
   bool recording_ = false;  // the checker has created target_.path()
   host::ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
-  FrameSource source_;
-  std::unique_ptr<unsigned char, FreeFrame> buffer_;
+  FrameInput input_;
   host::FrameCheck check_;
   Progress progress_;
   Reports reports_;

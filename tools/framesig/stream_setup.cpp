@@ -35,6 +35,11 @@ bool PrepareStream(const Options &options, StreamSetup *setup, std::string *erro
     return false;
   }
   if (setup->kind == VIDEO_CRC_MODE_MISR) {
+    if (options.decode) {
+      *error = "--decode gives decoded pictures, for a CRC reference; " + options.reference +
+               " is a MISR reference";
+      return false;
+    }
     return PrepareMisr(options, setup, error);
   }
   const host::KindInfo kind = host::DescribeKind(setup->kind);
@@ -51,6 +56,14 @@ bool PrepareStream(const Options &options, StreamSetup *setup, std::string *erro
   }
   if (md5 && !host::Md5Available(error)) {
     return false;
+  }
+  if (options.decode) {
+    if (md5) {
+      *error = "--decode checks CRC references; " + options.reference + " is an MD5 reference";
+      return false;
+    }
+    setup->decode = true;
+    return host::BuildDecodedGeometry(options.geometry, &setup->decoded, error);
   }
   if (!host::BuildGeometry(options.geometry, &setup->geometry, error, !md5)) {
     return false;

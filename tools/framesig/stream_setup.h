@@ -21,6 +21,9 @@ struct StreamSetup {
   host::FrameGeometry geometry;
   size_t recordBytes = 0;
   host::FrameSet skip;
+  // --decode: the decoder gives every picture's layout, held to decoded.
+  bool decode = false;
+  host::DecodedGeometry decoded;
 };
 
 // Checks the options against each other and fills *setup. On a problem

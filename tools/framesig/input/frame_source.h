@@ -41,6 +41,7 @@ class FrameSource {
   // A regular file's size; 0 for pipes, terminals and devices.
   bool regularFile() const { return regularFile_; }
   uint64_t fileSize() const { return fileSize_; }
+  int fd() const { return fd_; }
 
  private:
   // Waits until the input has data (or has ended); false when a signal

@@ -21,6 +21,8 @@ constexpr const char kGstreamerTemplate[] =
     "gst-launch-1.0 -q filesrc location={gst_input} ! decodebin ! videoconvert ! "
     "video/x-raw,format={gst_format} ! fdsink fd=1";
 
+constexpr const char kInProcessDecoder[] = "libav";
+
 constexpr const char *kPlaceholders[] = {"input",  "gst_input", "width",     "height",
                                          "format", "pix_fmt",   "gst_format"};
 
@@ -115,7 +117,9 @@ bool ForEachPlaceholder(const std::string &word, Found found) {
 }  // namespace
 
 std::vector<DecoderTemplate> BuiltInDecoders() {
-  return {{"ffmpeg", SplitWords(kFfmpegTemplate)}, {"gstreamer", SplitWords(kGstreamerTemplate)}};
+  return {{"ffmpeg", SplitWords(kFfmpegTemplate), false},
+          {"gstreamer", SplitWords(kGstreamerTemplate), false},
+          {kInProcessDecoder, {}, true}};
 }
 
 std::vector<std::string> SplitWords(const std::string &command) {

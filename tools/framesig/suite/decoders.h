@@ -11,7 +11,8 @@
 
 namespace framesig::suite {
 
-// ffmpeg and gstreamer.
+// ffmpeg and gstreamer, whose commands pipe the frames into the check, and
+// libav, which the check runs in its own process (framesig check --decode).
 std::vector<DecoderTemplate> BuiltInDecoders();
 
 // A template's words: split at spaces and tabs, nothing else interpreted.

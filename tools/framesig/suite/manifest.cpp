@@ -445,6 +445,15 @@ class ManifestReader {
     return true;
   }
 
+  bool DecodedInProcess(const Settings &own, const SuiteStream &stream) const {
+    const auto &name = own.decoder ? own.decoder : defaults_.decoder;
+    if (stream.bitstream.empty() || !name) {
+      return false;
+    }
+    const auto found = manifest_->decoders.find(*name);
+    return found != manifest_->decoders.end() && found->second.inProcess;
+  }
+
   bool ApplyLayout(const std::string &where, const Settings &own, SuiteStream *stream) {
     if (stream->kind == "misr") {
       for (const auto &[key, given] :
@@ -465,12 +474,20 @@ class ManifestReader {
       return Fail(where + ".payloadSize", "describes MISR input; this is a CRC stream");
     }
     const auto size = own.size ? own.size : defaults_.size;
-    if (!size) {
+    // A decoder in the check's own process gives the size and the format;
+    // given, they must agree with it.
+    const bool decodedHere = DecodedInProcess(own, *stream);
+    if (!size && !decodedHere) {
       return Fail(where, "a CRC stream needs \"size\" (here or in \"defaults\")");
     }
-    stream->size = *size;
-    ParseSize(stream->size, &stream->width, &stream->height);
-    stream->format = own.format ? *own.format : defaults_.format ? *defaults_.format : "nv12";
+    if (size) {
+      stream->size = *size;
+      ParseSize(stream->size, &stream->width, &stream->height);
+    }
+    stream->format = own.format         ? *own.format
+                     : defaults_.format ? *defaults_.format
+                     : decodedHere      ? ""
+                                        : "nv12";
     const auto stride = own.stride ? own.stride : defaults_.stride;
     const auto planeHeight = own.planeHeight ? own.planeHeight : defaults_.planeHeight;
     stream->stride = stride ? std::to_string(*stride) : "";
@@ -497,7 +514,14 @@ class ManifestReader {
     if (found == manifest_->decoders.end()) {
       return Fail(own.decoder ? from : "$.defaults.decoder",
                   "no decoder named " + Json(stream->decoder).dump() +
-                      " (\"decoders\" names them; built in: ffmpeg, gstreamer)");
+                      " (\"decoders\" names them; built in: ffmpeg, gstreamer, libav)");
+    }
+    if (found->second.inProcess) {
+      if (stream->kind == "misr") {
+        return Fail(from, "decoder " + stream->decoder +
+                              " decodes pictures for a CRC stream, not MISR metadata");
+      }
+      return true;
     }
     std::vector<std::string> argv;
     std::string reason;

@@ -16,6 +16,9 @@ namespace framesig::suite {
 struct DecoderTemplate {
   std::string name;
   std::vector<std::string> words;
+  // The check decodes the bitstream itself (--decode): no decoder process,
+  // no pipe.
+  bool inProcess = false;
 };
 
 // One stream, as the check and record commands take it.

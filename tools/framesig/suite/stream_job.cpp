@@ -147,6 +147,10 @@ bool StreamJob::Start(double now) {
   return true;
 }
 
+bool StreamJob::InProcess() const {
+  return !stream_.bitstream.empty() && settings_.manifest->decoders.at(stream_.decoder).inProcess;
+}
+
 std::vector<std::string> StreamJob::CommandArgs() const {
   // Paths go as "--option=PATH" and after "--", never where a name that
   // starts with '-' could be read as an option.
@@ -178,7 +182,11 @@ std::vector<std::string> StreamJob::CommandArgs() const {
       args.insert(args.end(), {"--skip", stream_.skip});
     }
   }
-  args.insert(args.end(), {"--", stream_.input.empty() ? "-" : stream_.input});
+  if (InProcess()) {
+    args.push_back("--decode=" + stream_.bitstream);
+  } else {
+    args.insert(args.end(), {"--", stream_.input.empty() ? "-" : stream_.input});
+  }
   return args;
 }
 
@@ -189,7 +197,7 @@ bool StreamJob::StartProcesses(std::string *error) {
   }
   check_.errPipe = checkErr[0];
   int frames[2] = {-1, -1};
-  if (!stream_.bitstream.empty()) {
+  if (!stream_.bitstream.empty() && !InProcess()) {
     std::vector<std::string> argv;
     int decoderErr[2];
     const DecoderTemplate &decoder = settings_.manifest->decoders.at(stream_.decoder);

@@ -83,6 +83,8 @@ class StreamJob {
 
   bool StartProcesses(std::string *error);
   std::vector<std::string> CommandArgs() const;
+  // The check decodes the bitstream itself: the built-in libav decoder.
+  bool InProcess() const;
   bool Fail(const std::string &reason);
   // Why an exit status 0 is no pass: no report, or no frame compared
   // (recorded); empty when the stream did its work.
