@@ -130,6 +130,10 @@ bool StreamJob::Start(double now) {
     return Fail("bitstream missing: " + stream_.bitstream);
   }
   remote_ = settings_.remote != nullptr && !stream_.bitstream.empty();
+  if (remote_ && InProcess()) {
+    return Fail("decoder " + stream_.decoder +
+                " decodes in the check's own process, here, not on " + settings_.remote->name());
+  }
   if (remote_ && !settings_.remoteFailure.empty()) {
     return Fail(settings_.remoteFailure);
   }
