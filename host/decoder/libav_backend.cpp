@@ -28,6 +28,17 @@ std::string ErrorText(int status) {
   return text;
 }
 
+// "nv12, nv21, ...": the formats the CRC kind signs, by FFmpeg's names.
+std::string SignedPixFmts() {
+  std::string names;
+  for (const FrameFormat &format : kFrameFormats) {
+    if (format.librarySigns && format.pixFmt[0] != '\0') {
+      names += (names.empty() ? "" : ", ") + std::string(format.pixFmt);
+    }
+  }
+  return names;
+}
+
 std::string PixFmtName(int pixFmt) {
   const char *name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixFmt));
   return name != nullptr ? name : "an unknown pixel format";
@@ -289,8 +300,8 @@ LibavBackend::Result LibavBackend::Deliver(DecodedPicture *out, std::string *err
     const AVPixelFormat target = Hwaccel::TransferFormat(picture->hw_frames_ctx);
     if (target == AV_PIX_FMT_NONE) {
       *error = "--hwaccel " + hwaccel.name() +
-               " pictures cannot be transferred to memory in a format framesig signs (" +
-               JoinFormatNames(1, ", ", ", ") + ", " + JoinFormatNames(2, ", ", ", ") + ")";
+               " pictures cannot be transferred to memory in a format the CRC kind signs (" +
+               SignedPixFmts() + ")";
       return Result::kError;
     }
     if (!Transfer(target, error)) {
@@ -302,8 +313,7 @@ LibavBackend::Result LibavBackend::Deliver(DecodedPicture *out, std::string *err
   const FrameFormat *format = FormatOfPixFmt(source->format);
   if (format == nullptr) {
     *error = "bitstream " + path + " decodes to " + PixFmtName(source->format) +
-             " pictures, which framesig does not sign (it signs " + JoinFormatNames(1, ", ", ", ") +
-             ", " + JoinFormatNames(2, ", ", " and ") +
+             " pictures, which the CRC kind does not sign (it signs " + SignedPixFmts() +
              "; a converted picture would sign the converter, not the decoder)";
     return Result::kError;
   }

@@ -44,7 +44,10 @@ size_t ChromaStride(const FrameFormat &format, size_t stride) {
 
 const FrameFormat *FormatOfPixFmt(int pixFmt) {
   const char *name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixFmt));
-  return name == nullptr ? nullptr : FindFrameFormat(name, FormatNaming::kFfmpeg);
+  const FrameFormat *format =
+      name == nullptr ? nullptr : FindFrameFormat(name, FormatNaming::kFfmpeg);
+  // Only what the CRC kind signs: the pool lays out 4:2:0 pictures.
+  return format != nullptr && format->librarySigns ? format : nullptr;
 }
 
 PicturePool::~PicturePool() {

@@ -19,7 +19,8 @@ extern "C" {
 
 namespace framesig::host {
 
-// The format of FFmpeg's pix_fmt in the format table, or null.
+// The format of FFmpeg's pix_fmt in the format table, when the CRC kind
+// signs it; null otherwise.
 const FrameFormat *FormatOfPixFmt(int pixFmt);
 
 class Hwaccel;

@@ -189,6 +189,13 @@ TEST_F(CliDecodeTest, BadBitstreamsAndOptionsAreClearErrors) {
                      ShellQuote(yuv444))
                 .status,
             0);
+  const std::string jpeg = Dir().File("yuvj420p.avi");
+  ASSERT_EQ(RunShell(Ffmpeg() +
+                     " -f lavfi -i testsrc2=size=64x48 -frames:v 2 -pix_fmt yuvj420p "
+                     "-c:v mjpeg " +
+                     ShellQuote(jpeg))
+                .status,
+            0);
   const std::string misr = Dir().File("stream.misr");
   WriteFile(misr, "");
 
@@ -202,7 +209,8 @@ TEST_F(CliDecodeTest, BadBitstreamsAndOptionsAreClearErrors) {
       {"not a bitstream", {"--decode", garbage}, kExitError, "cannot open bitstream"},
       {"truncated", {"--decode", truncated}, kExitFailed, ""},
       {"corrupt", {"--decode", corrupt}, kExitFailed, ""},
-      {"unsigned format", {"--decode", yuv444}, kExitError, "decodes to yuv444p pictures"},
+      {"unsigned format", {"--decode", jpeg}, kExitError, "decodes to yuvj420p pictures"},
+      {"format of another kind", {"--decode", yuv444}, kExitError, "decodes to yuv444p pictures"},
       {"other format", {"--format", "nv12", "--decode", path}, kExitError, "not nv12 (--format)"},
       {"other size", {"--size", "176x144", "--decode", path}, kExitError, "not 176x144 (--size)"},
       {"crop outside", {"--crop", "300,0,64,64", "--decode", path}, kExitError, "does not fit"},
