@@ -69,8 +69,9 @@ def test_clean_run_streams_the_frames_back_and_leaves_nothing(framesig, board, t
     assert done.returncode == 0, done.stdout + done.stderr
     clip = streams(suite)["clip"]
     assert (clip["result"], clip["frames"]) == ("pass", FRAMES)
-    # The suite's JUnit stays well formed with a remote run's facts in it.
-    ElementTree.parse(suite.parent / "report.xml")
+    properties = {p.get("name"): p.get("value")
+                  for p in ElementTree.parse(suite.parent / "report.xml").iter("property")}
+    assert (properties["remote"], properties["decoder"]) == ("board", "fake")
     assert_board_clean(board)
 
 

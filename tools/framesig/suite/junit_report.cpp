@@ -24,12 +24,7 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
-  pugi::xml_node testcase = suiteNode.append_child("testcase");
-  testcase.append_attribute("classname") =
-      host::ReplaceControls(kClassPrefix + suite.suite).c_str();
-  testcase.append_attribute("name") = host::ReplaceControls(stream.name).c_str();
-  testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
+void AddProblem(pugi::xml_node testcase, const StreamOutcome &stream) {
   if (stream.result == Result::kPass) {
     return;
   }
@@ -53,6 +48,62 @@ void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOut
   problem.text() = details.c_str();
 }
 
+void AddCase(pugi::xml_node suiteNode, const SuiteReport &suite, const StreamOutcome &stream) {
+  pugi::xml_node testcase = suiteNode.append_child("testcase");
+  testcase.append_attribute("classname") =
+      host::ReplaceControls(kClassPrefix + suite.suite).c_str();
+  testcase.append_attribute("name") = host::ReplaceControls(stream.name).c_str();
+  testcase.append_attribute("time") = Seconds(stream.seconds).c_str();
+  AddProblem(testcase, stream);
+  if (!stream.page.empty()) {
+    // As GitLab and Jenkins (junit-attachments) link a test case's files;
+    // after the problem, where the JUnit schema has it.
+    testcase.append_child("system-out").text() =
+        ("[[ATTACHMENT|" + host::ReplaceControls(stream.page) + "]]").c_str();
+  }
+}
+
+void AddProperty(pugi::xml_node properties, const char *name, const std::string &value) {
+  pugi::xml_node property = properties.append_child("property");
+  property.append_attribute("name") = name;
+  property.append_attribute("value") = host::ReplaceControls(value).c_str();
+}
+
+// The run's shard, filters and interruption, and where and with what it
+// ran (a report of an older framesig, or a merge, may know none of that).
+void AddProperties(pugi::xml_node suiteNode, const SuiteReport &suite) {
+  const RunFacts &run = suite.run;
+  if (!suite.shard.active && suite.filters.empty() && !suite.interrupted && run.started.empty()) {
+    return;
+  }
+  pugi::xml_node properties = suiteNode.append_child("properties");
+  if (suite.shard.active) {
+    AddProperty(properties, "shard",
+                std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total));
+  }
+  for (const std::string &glob : suite.filters) {
+    AddProperty(properties, "filter", glob);
+  }
+  if (suite.interrupted) {
+    AddProperty(properties, "interrupted", "true");
+  }
+  if (run.started.empty()) {
+    return;
+  }
+  for (const std::string &decoder : run.decoders) {
+    AddProperty(properties, "decoder", decoder);
+  }
+  const std::pair<const char *, const std::string *> facts[] = {
+      {"host", &run.host},     {"os", &run.os},
+      {"cpu", &run.cpu},       {"framesig_version", &run.version},
+      {"remote", &run.remote}, {"started", &run.started}};
+  for (const auto &[name, value] : facts) {
+    if (!value->empty()) {
+      AddProperty(properties, name, *value);
+    }
+  }
+}
+
 void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
   const Totals totals = suite.Count();
   double seconds = 0;
@@ -68,25 +119,7 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
   node.append_attribute("skipped") = static_cast<unsigned long long>(totals.notRun);
   node.append_attribute("time") = Seconds(seconds).c_str();
   node.append_attribute("file") = host::ReplaceControls(suite.manifest).c_str();
-  if (suite.shard.active || !suite.filters.empty() || suite.interrupted) {
-    pugi::xml_node properties = node.append_child("properties");
-    if (suite.shard.active) {
-      pugi::xml_node shard = properties.append_child("property");
-      shard.append_attribute("name") = "shard";
-      shard.append_attribute("value") =
-          (std::to_string(suite.shard.index) + "/" + std::to_string(suite.shard.total)).c_str();
-    }
-    for (const std::string &glob : suite.filters) {
-      pugi::xml_node filter = properties.append_child("property");
-      filter.append_attribute("name") = "filter";
-      filter.append_attribute("value") = host::ReplaceControls(glob).c_str();
-    }
-    if (suite.interrupted) {
-      pugi::xml_node interrupted = properties.append_child("property");
-      interrupted.append_attribute("name") = "interrupted";
-      interrupted.append_attribute("value") = "true";
-    }
-  }
+  AddProperties(node, suite);
   for (const StreamOutcome &stream : suite.streams) {
     AddCase(node, suite, stream);
   }

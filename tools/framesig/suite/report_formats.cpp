@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "github_actions.h"
 #include "program/report_output.h"
 
 namespace framesig::suite {
@@ -117,6 +118,13 @@ bool WriteReports(const std::vector<SuiteReport> &suites,
   std::string failure;
   if (textToStdout && !WriteOne(suites, MakeTextWriter().get(), kStdout, "text", &failure)) {
     failures.push_back(failure);
+  }
+  if (InGitHubActions()) {
+    WriteAnnotations(suites, textToStdout ? stdout : stderr);
+    failure.clear();
+    if (!AppendStepSummary(suites, &failure)) {
+      failures.push_back(failure);
+    }
   }
   for (const std::string &each : failures) {
     *error += (error->empty() ? "" : "; ") + each;

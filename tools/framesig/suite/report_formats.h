@@ -32,6 +32,8 @@ struct ReportFormat {
 
 // json, junit, markdown, html.
 const std::vector<ReportFormat> &ReportFormats();
+// The suite's --lava: a LAVA test case line per stream, on standard output.
+const ReportFormat &LavaFormat();
 
 std::unique_ptr<ReportWriter> MakeJsonWriter();
 std::unique_ptr<ReportWriter> MakeJunitWriter();
@@ -52,6 +54,8 @@ struct ReportRequest {
 // Writes every requested report and, unless one of them goes to standard
 // output, the text summary there, each whole or not at all (a report that
 // cannot be written leaves its file as it was and stops none of the others).
+// On GitHub Actions also the annotations (on standard output, or standard
+// error when a report has it) and the step summary.
 // Returns false with the reasons of those that could not be written.
 bool WriteReports(const std::vector<SuiteReport> &suites,
                   const std::vector<ReportRequest> &requests, std::string *error);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "program/message.h"
 #include "progress.h"
 #include "report/control_characters.h"
+#include "run_facts.h"
 #include "stream_job.h"
 
 namespace framesig::suite {
@@ -321,6 +323,8 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
   std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
+  report->run = CollectRunFacts(streams, settings.remote);
+  const double started = cli::MonotonicSeconds();
   if (board.active()) {
     jobSettings.remote = &board;
     OpenBoard(&board, streams, settings.retries, &jobSettings.remoteFailure);
@@ -335,6 +339,8 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   report->interrupted = scheduler.Run();
   report->signal = gInterrupted;
   scheduler.Outcomes(report);
+  report->run.seconds = std::round((cli::MonotonicSeconds() - started) * kMillisecondsPerSecond) /
+                        kMillisecondsPerSecond;
   std::string closing;
   if (board.active() && !board.Close(&closing)) {
     cli::PrintError(closing);

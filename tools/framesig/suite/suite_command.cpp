@@ -14,6 +14,7 @@
 #include "report_formats.h"
 #include "runner.h"
 #include "shard.h"
+#include "stream_pages.h"
 
 namespace framesig::suite {
 
@@ -36,6 +37,8 @@ struct SuiteArgs {
   std::string remote;
   std::string sshConfig;
   int64_t retries = 0;
+  bool lava = false;
+  std::string pages;
   ReportOptions reports;
 };
 
@@ -94,8 +97,12 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (!ChooseShard(args.shard, static_cast<uint64_t>(args.shards), &settings.shard, &error)) {
     return Complain(error);
   }
+  std::vector<ReportRequest> requests = Requests(args.reports);
+  if (args.lava) {
+    requests.push_back({&LavaFormat(), kStandardOutput});
+  }
   Manifest manifest;
-  if (!CheckReportPaths({args.manifest}, Requests(args.reports), &error) ||
+  if (!CheckReportPaths({args.manifest}, requests, &error) ||
       !LoadManifest(args.manifest, &manifest, &error)) {
     return Complain(error);
   }
@@ -105,8 +112,8 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   settings.force = args.force;
   // A report on standard output has it to itself.
   settings.quiet = args.quiet;
-  for (const std::string &path : args.reports.paths) {
-    settings.quiet = settings.quiet || path == kStandardOutput;
+  for (const ReportRequest &request : requests) {
+    settings.quiet = settings.quiet || request.path == kStandardOutput;
   }
   settings.filters = args.filters;
   settings.entry = entry;
@@ -133,8 +140,13 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (!RunSuite(manifest, settings, &report, &error)) {
     return Complain(error);
   }
-  if (!WriteReports({report}, Requests(args.reports), &error)) {
-    return Complain(error);
+  // The pages first: the reports name them.
+  std::string pagesError;
+  if (!args.pages.empty() && !WriteStreamPages(args.pages, &report, &pagesError)) {
+    cli::PrintError(pagesError);
+  }
+  if (!WriteReports({report}, requests, &error) || !pagesError.empty()) {
+    return Complain(error.empty() ? pagesError : error);
   }
   const Totals totals = report.Count();
   if (report.interrupted) {
@@ -267,6 +279,16 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
                    "run a stream up to N more times when its connection to the board is lost "
                    "(not when its check fails)")
       ->type_name("N");
+  suite
+      ->add_flag("--lava", args->lava,
+                 "a LAVA test case line per stream on standard output (lava-test-case NAME "
+                 "--result pass|fail|skip|unknown --measurement FRAMES --units frames)")
+      ->disable_flag_override();
+  suite
+      ->add_option("--pages", args->pages,
+                   "write each stream's HTML page to DIR/NAME.html; the JUnit report attaches "
+                   "it to the stream's test case ([[ATTACHMENT|path]])")
+      ->type_name("DIR");
   AddReportOptions(suite, &args->reports);
 }
 

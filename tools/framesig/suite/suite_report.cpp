@@ -38,7 +38,55 @@ const std::vector<host::JsonMember> kStreamMembers = {
     {"frames", host::kJsonCount, true},
     {"seconds", host::kJsonNumber, true},
     {"report", host::kJsonObject | host::kJsonNull, false},
+    {"page", host::kJsonString, false},
 };
+
+const std::vector<host::JsonMember> kRunMembers = {
+    {"version", host::kJsonString, true},
+    {"host", host::kJsonString, true},
+    {"os", host::kJsonString, true},
+    {"cpu", host::kJsonString, true},
+    {"remote", host::kJsonString | host::kJsonNull, true},
+    {"decoders", host::kJsonArray, true},
+    {"started", host::kJsonString, true},
+    {"seconds", host::kJsonNumber, false},
+};
+
+bool ReadRun(const host::OrderedJson &json, RunFacts *run, std::string *error) {
+  if (json.is_null()) {
+    return true;
+  }
+  if (!host::ExpectType(json, "$.run", host::kJsonObject, error) ||
+      !host::ExpectMembers(json, "$.run", kRunMembers, error) ||
+      !host::ExpectItems(json["decoders"], "$.run.decoders", host::kJsonString, error)) {
+    return false;
+  }
+  run->version = json["version"].get<std::string>();
+  run->host = json["host"].get<std::string>();
+  run->os = json["os"].get<std::string>();
+  run->cpu = json["cpu"].get<std::string>();
+  run->remote = json["remote"].is_null() ? std::string() : json["remote"].get<std::string>();
+  run->decoders = json["decoders"].get<std::vector<std::string>>();
+  run->started = json["started"].get<std::string>();
+  run->seconds = json.value("seconds", 0.0);
+  return true;
+}
+
+host::OrderedJson RunJson(const RunFacts &run) {
+  if (run.started.empty()) {
+    return host::OrderedJson();
+  }
+  host::OrderedJson json;
+  json["version"] = run.version;
+  json["host"] = run.host;
+  json["os"] = run.os;
+  json["cpu"] = run.cpu;
+  json["remote"] = run.remote.empty() ? host::OrderedJson() : host::OrderedJson(run.remote);
+  json["decoders"] = run.decoders;
+  json["started"] = run.started;
+  json["seconds"] = run.seconds;
+  return json;
+}
 
 bool ReadShard(const host::OrderedJson &json, SuiteReport *report, std::string *error) {
   if (json.is_null()) {
@@ -86,6 +134,7 @@ bool ReadStream(const host::OrderedJson &json, const std::string &where, StreamO
   stream->reason = reason.is_null() ? "" : reason.get<std::string>();
   stream->frames = json["frames"].get<uint64_t>();
   stream->seconds = json["seconds"].get<double>();
+  stream->page = json.value("page", std::string());
   if (!host::ReadDivergence(json.value("firstDivergence", host::OrderedJson()),
                             host::Member(where, "firstDivergence"), &stream->firstDivergence,
                             error) ||
@@ -176,6 +225,7 @@ host::OrderedJson ToJson(const SuiteReport &report) {
                                       : host::OrderedJson();
   json["filter"] = report.filters;
   json["interrupted"] = report.interrupted;
+  json["run"] = RunJson(report.run);
   const Totals totals = report.Count();
   json["totals"] = {{"streams", totals.streams},   {"passed", totals.passed},
                     {"failed", totals.failed},     {"errors", totals.errors},
@@ -193,6 +243,9 @@ host::OrderedJson ToJson(const SuiteReport &report) {
     entry["seconds"] = stream.seconds;
     entry["report"] =
         stream.report ? host::CheckReportJson(*stream.report) : host::OrderedJson(nullptr);
+    if (!stream.page.empty()) {
+      entry["page"] = stream.page;
+    }
     json["streams"].push_back(entry);
   }
   return json;
@@ -207,7 +260,8 @@ bool FromJson(const host::OrderedJson &json, SuiteReport *report, std::string *e
   }
   if (!host::ExpectMembers(json, "$", kSuiteMembers, error) ||
       !host::ExpectItems(json["filter"], "$.filter", host::kJsonString, error) ||
-      !ReadShard(json.value("shard", host::OrderedJson()), report, error)) {
+      !ReadShard(json.value("shard", host::OrderedJson()), report, error) ||
+      !ReadRun(json.value("run", host::OrderedJson()), &report->run, error)) {
     return false;
   }
   report->suite = json["suite"].get<std::string>();

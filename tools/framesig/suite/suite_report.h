@@ -32,6 +32,7 @@ struct StreamOutcome {
   std::optional<host::CauseCounts> causes;                  // none when the check gave none
   double seconds = 0;
   std::optional<host::CheckReport> report;  // the stream's whole check report, if the check ran
+  std::string page;                         // its HTML page (suite --pages); empty when none
 };
 
 // A stream that did not run, and why.
@@ -47,6 +48,19 @@ struct Totals {
   void Add(const Totals &other);
 };
 
+// Where and with what a run ran, for the JUnit properties and the history.
+// Empty in the reports of a framesig that did not record them.
+struct RunFacts {
+  std::string version;                // framesig's
+  std::string host;                   // the name of the machine that ran the suite
+  std::string os;                     // "Linux 6.1.0-18-amd64 (Debian GNU/Linux 12 (bookworm))"
+  std::string cpu;                    // "x86_64 (Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz)"
+  std::string remote;                 // the board the decoders ran on; empty: the host
+  std::vector<std::string> decoders;  // the decoders of the streams run, by name
+  std::string started;                // UTC, "2026-12-25T08:00:00Z"
+  double seconds = 0;                 // from the start to the last stream's end
+};
+
 struct SuiteReport {
   std::string suite;
   std::string manifest;
@@ -54,6 +68,7 @@ struct SuiteReport {
   std::vector<std::string> filters;  // the --filter globs; empty: every stream
   bool interrupted = false;
   int signal = 0;  // what interrupted this run; not part of the JSON
+  RunFacts run;
   std::vector<StreamOutcome> streams;
 
   Totals Count() const;
