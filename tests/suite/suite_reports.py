@@ -1,7 +1,7 @@
 """Reads the suite's reports with Python's own parsers, for the suite tests.
 
   suite_reports.py schema SCHEMA MANIFEST   exit 0 when MANIFEST is valid, else 1
-  suite_reports.py json REPORT              the report without its times
+  suite_reports.py json REPORT              the report without its times (and start times)
   suite_reports.py streams REPORT           "name result frames" per stream
   suite_reports.py reasons REPORT           "name result reason" per stream, the reason as JSON
   suite_reports.py shard REPORT             the report's shard
@@ -19,7 +19,7 @@ import xml.etree.ElementTree as ElementTree
 
 def without_times(value):
     if isinstance(value, dict):
-        return {k: without_times(v) for k, v in value.items() if k != "seconds"}
+        return {k: without_times(v) for k, v in value.items() if k not in ("seconds", "started")}
     if isinstance(value, list):
         return [without_times(v) for v in value]
     return value

@@ -115,8 +115,8 @@ TEST_F(SuiteRunTest, JsonReportHoldsTheTotalsAndEveryCheckReport) {
   const std::vector<std::string> lines = Lines(read.out);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0],
-            "['tool', 'version', 'suite', 'manifest', 'shard', 'filter', 'interrupted', 'totals', "
-            "'streams']");
+            "['tool', 'version', 'suite', 'manifest', 'shard', 'filter', 'interrupted', 'run', "
+            "'totals', 'streams']");
   EXPECT_EQ(lines[1], "framesig made-at-test-time None False");
   std::map<std::string, int> totals;
   for (const ExpectedStream &stream : files_->expected()) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "manifest.h"
+#include "run_facts.h"
 
 namespace framesig::suite {
 
@@ -171,6 +172,7 @@ bool MergeGroup(const Group &group, const MergeSettings &settings, SuiteReport *
   std::map<std::string, std::string> from;
   for (const MergeInput *input : group.inputs) {
     merged->interrupted = merged->interrupted || input->report.interrupted;
+    AddRunFacts(input->report.run, &merged->run);
     for (const std::string &glob : input->report.filters) {
       if (std::find(merged->filters.begin(), merged->filters.end(), glob) ==
           merged->filters.end()) {

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -41,7 +42,40 @@ std::string WithDetail(const std::string &text, const std::string &detail) {
   return detail.empty() ? text : text + " (" + detail + ")";
 }
 
+void AddValue(const std::string &value, std::string *merged) {
+  if (value.empty()) {
+    return;
+  }
+  size_t at = 0;
+  while (at <= merged->size()) {
+    const size_t end = std::min(merged->find(", ", at), merged->size());
+    if (merged->compare(at, end - at, value) == 0 && end - at == value.size()) {
+      return;
+    }
+    at = end + 2;
+  }
+  *merged += (merged->empty() ? "" : ", ") + value;
+}
+
 }  // namespace
+
+void AddRunFacts(const RunFacts &run, RunFacts *merged) {
+  if (run.started.empty()) {
+    return;
+  }
+  AddValue(run.version, &merged->version);
+  AddValue(run.host, &merged->host);
+  AddValue(run.os, &merged->os);
+  AddValue(run.cpu, &merged->cpu);
+  AddValue(run.remote, &merged->remote);
+  std::set<std::string> decoders(merged->decoders.begin(), merged->decoders.end());
+  decoders.insert(run.decoders.begin(), run.decoders.end());
+  merged->decoders.assign(decoders.begin(), decoders.end());
+  if (merged->started.empty() || run.started < merged->started) {
+    merged->started = run.started;
+  }
+  merged->seconds = std::max(merged->seconds, run.seconds);
+}
 
 std::string UtcTime(double secondsSinceEpoch) {
   const time_t seconds = static_cast<time_t>(secondsSinceEpoch);
@@ -72,12 +106,14 @@ RunFacts CollectRunFacts(const std::vector<const SuiteStream *> &streams,
     facts.cpu = WithDetail(system.machine, model);
   }
   facts.remote = remote;
-  std::set<std::string> seen;
+  // Sorted: the facts of shards add up to those of the whole run.
+  std::set<std::string> decoders;
   for (const SuiteStream *stream : streams) {
-    if (!stream->bitstream.empty() && seen.insert(stream->decoder).second) {
-      facts.decoders.push_back(stream->decoder);
+    if (!stream->bitstream.empty()) {
+      decoders.insert(stream->decoder);
     }
   }
+  facts.decoders.assign(decoders.begin(), decoders.end());
   facts.started = UtcTime(static_cast<double>(time(nullptr)));
   return facts;
 }

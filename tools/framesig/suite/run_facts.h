@@ -16,6 +16,11 @@ namespace framesig::suite {
 RunFacts CollectRunFacts(const std::vector<const SuiteStream *> &streams,
                          const std::string &remote);
 
+// Adds the facts of one run (a shard) to those of a merge: each value the
+// runs differ in listed once ("host-a, host-b"), the decoders of all, the
+// earliest start and the longest run.
+void AddRunFacts(const RunFacts &run, RunFacts *merged);
+
 // Seconds since the epoch as UTC in ISO 8601: "2026-12-25T08:00:00Z".
 std::string UtcTime(double secondsSinceEpoch);
 
