@@ -31,6 +31,10 @@ struct FrameCause {
   bool hasDisplacement = false;  // moved only
   int64_t displacement = 0;      // refIndex minus the frame's aligned position
   uint64_t repeatOf = 0;         // repeat only: the earlier frame it shows again
+  // A CRC mismatch: the reference entry's CRC it should have had, and its own.
+  bool hasSignatures = false;
+  uint32_t expected = 0;
+  uint32_t actual = 0;
 };
 
 // A reference entry no frame shows, and where: before input frame

@@ -64,7 +64,7 @@ bool CauseQueue::Add(const FrameIdentity &identity, std::string *error) {
   if (!aligned) {
     unaligned_.push_back(frame);
   }
-  held_.push_back(Held{frame, aligned, false, FrameCause{}});
+  held_.push_back(Held{frame, aligned, false, identity.key, FrameCause{}});
   if (aligned) {
     stream_->Add(identity.key);
   }
@@ -82,6 +82,14 @@ void CauseQueue::OnFrame(const FrameCause &cause) {
       held.cause.frame = held.frame;
       if (cause.cause == Cause::kRepeat) {
         held.cause.repeatOf = InputFrame(cause.repeatOf);
+      }
+      // A MISR entry's value is a digest of its set, nothing a reader could
+      // compare with the frame's words.
+      if (cause.cause == Cause::kMismatch && cause.hasRefIndex &&
+          settings_.kind == VIDEO_CRC_MODE_CRC && held.key.kind == FrameKey::Kind::kSignature) {
+        held.cause.hasSignatures = true;
+        held.cause.expected = static_cast<uint32_t>(table_[cause.refIndex]);
+        held.cause.actual = static_cast<uint32_t>(held.key.value);
       }
       tally_.AddFrame(held.cause);
       break;
@@ -142,12 +150,15 @@ CauseSummary CauseQueue::Summary() const {
     summary.first = tally_.firstDivergence();
     summary.paragraph = tally_.Paragraph();
     summary.compact = tally_.Compact();
+    summary.faults = tally_.FaultLines();
+    summary.unlistedFaults = tally_.unlisted();
   } else if (search_) {
     summary.searched = true;
     summary.dropped = search_->Dropped();
     summary.repeated = search_->Repeated();
     summary.paragraph = SearchParagraph(summary.dropped, summary.repeated);
     summary.compact = SearchCompact(summary.dropped, summary.repeated);
+    summary.faults = SearchFaults(summary.dropped, summary.repeated);
   }
   return summary;
 }

@@ -43,6 +43,11 @@ struct CauseSummary {
   Divergence first;
   std::string paragraph;  // in plain words; empty when nothing is wrong
   std::string compact;    // "dropped ref 9; frame 16 repeat of 15"
+  // Each run of faults as a headline names it ("reference frame 9
+  // dropped"), in stream order, and how many faults came after the runs
+  // listed.
+  std::vector<std::string> faults;
+  uint64_t unlistedFaults = 0;
 };
 
 class CauseListener {
@@ -84,6 +89,7 @@ class CauseQueue : private DiagnosisSink {
     uint64_t frame;  // the frame's number in the input
     bool aligned;
     bool told;  // its cause has come
+    FrameKey key;
     FrameCause cause;
   };
 

@@ -1,5 +1,7 @@
 #include "diagnosis/diagnosis_tally.h"
 
+#include <stdio.h>
+
 namespace framesig::host {
 
 namespace {
@@ -13,6 +15,12 @@ std::string Number(uint64_t value) {
 
 std::string Signed(int64_t value) {
   return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  snprintf(text, sizeof text, "%08X", value);
+  return text;
 }
 
 }  // namespace
@@ -34,7 +42,7 @@ void DiagnosisTally::AddFrame(const FrameCause &cause) {
     first_.cause = cause.cause;
   }
   AddFault(Run{cause.cause, cause.frame, cause.frame, cause.refIndex, cause.repeatOf,
-               cause.displacement});
+               cause.displacement, cause.hasSignatures, cause.expected, cause.actual});
 }
 
 void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
@@ -46,7 +54,7 @@ void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
     first_.refIndex = entry.refIndex;
     first_.cause = Cause::kDropped;
   }
-  AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0});
+  AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0, false, 0, 0});
 }
 
 uint64_t DiagnosisTally::Faults() const {
@@ -140,6 +148,42 @@ std::string DiagnosisTally::Short(const Run &run) {
       break;
   }
   return frames;
+}
+
+std::string DiagnosisTally::Line(const Run &run) {
+  const bool single = run.first == run.last;
+  const std::string frames = Range("frame", "frames", run.first, run.last);
+  switch (run.cause) {
+    case Cause::kDropped:
+      return Range("reference frame", "reference frames", run.first, run.last) + " dropped";
+    case Cause::kMismatch: {
+      std::string line = frames + (single ? " differs" : " differ") + " from " +
+                         Range("reference frame", "reference frames", run.refFirst,
+                               run.refFirst + (run.last - run.first));
+      if (run.hasSignatures) {
+        line += std::string(" (") + (single ? "" : "frame " + Number(run.first) + ": ") +
+                "expected " + Hex(run.expected) + ", got " + Hex(run.actual) + ")";
+      }
+      return line;
+    }
+    case Cause::kMoved:
+      return frames + " shows reference frame " + Number(run.refFirst) + " (moved " +
+             Signed(run.displacement) + ")";
+    case Cause::kExtra:
+      return frames + " extra (no reference frame)";
+    case Cause::kRepeat:
+    case Cause::kMatch:
+      break;
+  }
+  return Plain(run);
+}
+
+std::vector<std::string> DiagnosisTally::FaultLines() const {
+  std::vector<std::string> lines;
+  for (const Run &run : runs_) {
+    lines.push_back(Line(run));
+  }
+  return lines;
 }
 
 std::string DiagnosisTally::Join(std::string (*tell)(const Run &), const char *more) const {

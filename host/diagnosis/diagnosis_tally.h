@@ -38,6 +38,12 @@ class DiagnosisTally {
   std::string Paragraph() const;
   // The same faults, compactly: "dropped ref 9; frame 16 repeat of 15".
   std::string Compact() const;
+  // Each run as a headline names it: "reference frame 9 dropped", "frame 16
+  // repeats frame 15", "frame 4 differs from reference frame 4 (expected
+  // 1A2B3C4D, got 5E6F7A8B)".
+  std::vector<std::string> FaultLines() const;
+  // Faults after the runs listed.
+  uint64_t unlisted() const { return unlisted_; }
 
  private:
   // Consecutive faults of one kind, told together.
@@ -48,11 +54,15 @@ class DiagnosisTally {
     uint64_t refFirst;  // mismatch, moved: the entry of the first frame
     uint64_t origin;    // repeat: the frame shown again
     int64_t displacement;
+    bool hasSignatures;  // mismatch: the first frame's CRCs
+    uint32_t expected;
+    uint32_t actual;
   };
   void AddFault(const Run &fault);
   static std::string Range(const char *one, const char *many, uint64_t first, uint64_t last);
   static std::string Plain(const Run &run);
   static std::string Short(const Run &run);
+  static std::string Line(const Run &run);
   std::string Join(std::string (*tell)(const Run &), const char *more) const;
 
   uint64_t counts_[kCauseCount] = {};

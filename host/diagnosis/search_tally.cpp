@@ -103,6 +103,22 @@ std::string SearchParagraph(const std::vector<uint64_t> &dropped,
   return Join(lost, again);
 }
 
+std::vector<std::string> SearchFaults(const std::vector<uint64_t> &dropped,
+                                      const std::vector<uint64_t> &repeated) {
+  bool several = false;
+  std::vector<std::string> lines;
+  if (!dropped.empty()) {
+    const std::string list = Ranges(dropped, &several);
+    lines.push_back((several ? "reference frames " : "reference frame ") + list + " never found");
+  }
+  if (!repeated.empty()) {
+    const std::string list = Ranges(repeated, &several);
+    lines.push_back((several ? "reference frames " : "reference frame ") + list +
+                    " found by more than one frame");
+  }
+  return lines;
+}
+
 std::string SearchCompact(const std::vector<uint64_t> &dropped,
                           const std::vector<uint64_t> &repeated) {
   bool several = false;

@@ -36,6 +36,10 @@ class SearchTally {
 // found by more than one frame (repeated)"; empty when neither happened.
 std::string SearchParagraph(const std::vector<uint64_t> &dropped,
                             const std::vector<uint64_t> &repeated);
+// The same as headline lines: "reference frames 3-4 never found",
+// "reference frame 7 found by more than one frame".
+std::vector<std::string> SearchFaults(const std::vector<uint64_t> &dropped,
+                                      const std::vector<uint64_t> &repeated);
 // The same compactly: "dropped refs 3-4; repeated ref 7".
 std::string SearchCompact(const std::vector<uint64_t> &dropped,
                           const std::vector<uint64_t> &repeated);

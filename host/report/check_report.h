@@ -57,15 +57,21 @@ struct CheckReport {
     std::optional<Cause> cause;
     std::optional<uint64_t> refIndex;     // the entry it shows, where it has its place
     std::optional<int64_t> displacement;  // moved: how far from its place
+    // A CRC mismatch: the CRC of the reference entry it stands at.
+    std::optional<uint32_t> expected;
   };
 
+  // Its counts are the causes'; the library's verdicts are counted apart,
+  // for the callers of its contract, and decide none of them.
   struct Summary {
     uint64_t frames = 0;
-    std::array<uint64_t, kVerdictCount> counts = {};  // frames of each verdict
+    uint64_t matched = 0;  // frames that match their reference frame (a search: found)
+    uint64_t failed = 0;   // frames with a fault
+    std::array<uint64_t, kVerdictCount> counts = {};  // the library's verdicts: frames of each
+    uint64_t libraryFailed = 0;                       // frames the library's verdicts fail
     uint64_t suspicious = 0;
     uint64_t compared = 0;               // frames compared with a reference entry
     std::optional<uint64_t> notReached;  // entries left after the last frame, where known
-    uint64_t failed = 0;
     bool passed = false;
     double seconds = 0;
     std::optional<CauseCounts> causes;  // where every frame has a cause
@@ -78,8 +84,10 @@ struct CheckReport {
     std::vector<uint64_t> dropped;   // entries no frame shows (or found)
     std::vector<uint64_t> repeated;  // a search: entries found by more frames than held them
     std::optional<ReportedDivergence> firstDivergence;
+    std::vector<std::string> faults;  // a line per run of faults: "reference frame 9 dropped"
+    uint64_t moreFaults = 0;          // faults after those lines
     Summary summary;
-    std::string result;                // the one-line outcome: "PASS", "FAIL: ..."
+    std::string result;                // the headline: "PASS (...)", "FAIL: ...", "ERROR (...)"
     std::optional<std::string> error;  // the problem that stopped the run
   };
 
@@ -87,6 +95,9 @@ struct CheckReport {
   std::vector<Frame> frames;
   End end;
 };
+
+// The summary's member that holds the library's verdicts, counted.
+constexpr const char kLibraryStatusesKey[] = "libraryStatuses";
 
 // The key of a verdict's count in the summary: its name, in camel case
 // where it has a space ("referenceEnded").

@@ -254,6 +254,9 @@ void ReadFrame(Reader &r, const OrderedJson &json, const std::string &where, uin
                   "a 64-bit integer", &displacement)) {
     frame->displacement = displacement;
   }
+  if (kind != VIDEO_CRC_MODE_MISR) {
+    ReadHex(r, json, where, "expected", kJsonString | kJsonNull, &frame->expected);
+  }
 }
 
 void ReadFrames(Reader &r, const OrderedJson &json, const std::string &where, uint32_t kind,
@@ -298,20 +301,44 @@ void ReadSummary(Reader &r, const OrderedJson &json, const std::string &where,
     return;
   }
   const std::string at = Member(where, "summary");
-  ReadCount(r, *found, at, "frames", &summary->frames);
-  for (int v = 0; v < kVerdictCount; ++v) {
-    ReadCount(r, *found, at, VerdictCountKey(static_cast<Verdict>(v)), &summary->counts[v]);
+  // Before the counts were the causes', the summary counted the library's
+  // verdicts, and its failures contradict the causes: such a report is
+  // refused, not shown with counts it does not have.
+  if (r.reading() && !found->contains(kLibraryStatusesKey) &&
+      found->contains(VerdictCountKey(Verdict::kReferenceEnded))) {
+    r.Refuse(at, std::string("the causes' counts and ") + kLibraryStatusesKey +
+                     ", which a report of an earlier framesig lacks: check the stream again");
+    return;
   }
+  ReadCount(r, *found, at, "frames", &summary->frames);
+  ReadCount(r, *found, at, "matched", &summary->matched);
+  ReadCount(r, *found, at, "failed", &summary->failed);
   ReadCount(r, *found, at, "suspicious", &summary->suspicious);
   ReadCount(r, *found, at, "compared", &summary->compared);
   ReadCount(r, *found, at, "notReached", &summary->notReached);
-  ReadCount(r, *found, at, "failed", &summary->failed);
   ReadFlag(r, *found, at, "passed", &summary->passed);
   ReadNumber(r, *found, at, "seconds", &summary->seconds);
   if (const OrderedJson *causes = r.Find(*found, at, "causes", kJsonObject | kJsonNull)) {
     ReadCauseCountsValue(r, *causes, Member(at, "causes"), &summary->causes);
   }
   ReadText(r, *found, at, "diagnosis", &summary->diagnosis);
+  if (const OrderedJson *library = r.Find(*found, at, kLibraryStatusesKey, kJsonObject)) {
+    const std::string in = Member(at, kLibraryStatusesKey);
+    for (int v = 0; v < kVerdictCount; ++v) {
+      ReadCount(r, *library, in, VerdictCountKey(static_cast<Verdict>(v)), &summary->counts[v]);
+    }
+    ReadCount(r, *library, in, "failed", &summary->libraryFailed);
+  }
+}
+
+void ReadTexts(Reader &r, const OrderedJson &object, const std::string &where, const char *key,
+               std::vector<std::string> *values) {
+  const OrderedJson *found = r.Find(object, where, key, kJsonArray);
+  for (size_t i = 0; found != nullptr && i < found->size(); ++i) {
+    if (r.Expect((*found)[i], Element(Member(where, key), i), kJsonString)) {
+      values->push_back((*found)[i].get<std::string>());
+    }
+  }
 }
 
 void ReadEnd(Reader &r, const OrderedJson &json, const std::string &where, CheckReport::End *end) {
@@ -321,6 +348,8 @@ void ReadEnd(Reader &r, const OrderedJson &json, const std::string &where, Check
   if (const OrderedJson *first = r.Find(json, where, "firstDivergence", kJsonObject | kJsonNull)) {
     ReadDivergenceValue(r, *first, Member(where, "firstDivergence"), &end->firstDivergence);
   }
+  ReadTexts(r, json, where, "faults", &end->faults);
+  ReadCount(r, json, where, "moreFaults", &end->moreFaults);
   ReadSummary(r, json, where, &end->summary);
   ReadText(r, json, where, "result", &end->result);
   ReadText(r, json, where, "error", &end->error);

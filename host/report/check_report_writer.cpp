@@ -62,23 +62,30 @@ OrderedJson FrameJson(uint32_t kind, const CheckReport::Frame &frame) {
   object["cause"] = frame.cause ? OrderedJson(CauseName(*frame.cause)) : OrderedJson(nullptr);
   object["refIndex"] = OrNull(frame.refIndex);
   object["displacement"] = OrNull(frame.displacement);
+  if (kind != VIDEO_CRC_MODE_MISR) {
+    object["expected"] =
+        frame.expected ? OrderedJson(Hex(*frame.expected, "%08X")) : OrderedJson(nullptr);
+  }
   return object;
 }
 
 OrderedJson SummaryJson(const CheckReport::Summary &summary) {
   OrderedJson object;
   object["frames"] = summary.frames;
-  for (int v = 0; v < kVerdictCount; ++v) {
-    object[VerdictCountKey(static_cast<Verdict>(v))] = summary.counts[v];
-  }
+  object["matched"] = summary.matched;
+  object["failed"] = summary.failed;
   object["suspicious"] = summary.suspicious;
   object["compared"] = summary.compared;
   object["notReached"] = OrNull(summary.notReached);
-  object["failed"] = summary.failed;
   object["passed"] = summary.passed;
   object["seconds"] = summary.seconds;
   object["causes"] = CauseCountsJson(summary.causes);
   object["diagnosis"] = summary.diagnosis;
+  OrderedJson &library = object[kLibraryStatusesKey];
+  for (int v = 0; v < kVerdictCount; ++v) {
+    library[VerdictCountKey(static_cast<Verdict>(v))] = summary.counts[v];
+  }
+  library["failed"] = summary.libraryFailed;
   return object;
 }
 
@@ -88,6 +95,8 @@ OrderedJson EndJson(const CheckReport::End &end) {
   object["dropped"] = end.dropped;
   object["repeated"] = end.repeated;
   object["firstDivergence"] = DivergenceJson(end.firstDivergence);
+  object["faults"] = end.faults;
+  object["moreFaults"] = end.moreFaults;
   object["summary"] = SummaryJson(end.summary);
   object["result"] = end.result;
   object["error"] = OrNull(end.error);

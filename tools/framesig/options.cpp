@@ -106,7 +106,12 @@ constexpr const char kCheckHelp[] =
     "                        dropped for a reference entry) is reported at most N\n"
     "                        frames behind the newest frame (default 256)\n"
     "  --html FILE           write a self-contained HTML page: the stream's frames\n"
-    "                        on a timeline coloured by cause, with the diagnosis\n";
+    "                        on a timeline coloured by cause, with the diagnosis\n"
+    "  --all-frames          on a terminal, a line for every frame, not only for\n"
+    "                        the faults (a pipe or a file always gets every frame)\n"
+    "The result line is told by the causes, e.g. 'FAIL: reference frame 9 dropped;\n"
+    "frame 16 repeats frame 15 (23 of 24 frames match)'; the library's statuses\n"
+    "(match, reorder, reference ended, ...) are shown beside them.\n";
 
 constexpr const char kInfoHelp[] =
     "Usage: framesig info [--kind crc|misr|md5] REF\n"
@@ -349,6 +354,7 @@ void RegisterCheckCommand(CommandLine *cli) {
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);
   app->add_option("--html", o.htmlPath);
+  app->add_flag("--all-frames", o.allFrames)->disable_flag_override();
   parsed->windowOption = app->add_option("--window", parsed->window);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());

@@ -38,6 +38,9 @@ struct Options {
   uint64_t frames = 0;
   bool quiet = false;
   bool force = false;  // record: replace an existing reference
+  // --all-frames: a line for every frame; a terminal shows only the faults
+  // unless asked (a pipe or a file always gets every frame).
+  bool allFrames = false;
   std::string jsonPath;
   std::string junitPath;
   std::string htmlPath;  // check only

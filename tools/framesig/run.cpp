@@ -82,7 +82,10 @@ class StreamRun {
     // A report on standard output takes the text report's place.
     if (options_.jsonPath != kStdoutPath && options_.junitPath != kStdoutPath &&
         options_.htmlPath != kStdoutPath) {
-      reports_.AddStream(MakeTextReport(stdout, options_.quiet, &progress_), stdout,
+      // A terminal is read by a person, who wants the faults; a pipe or a
+      // file may be read by a script that wants every frame.
+      const bool everyFrame = options_.allFrames || isatty(STDOUT_FILENO) == 0;
+      reports_.AddStream(MakeTextReport(stdout, options_.quiet, everyFrame, &progress_), stdout,
                          "the report to standard output");
     }
     const struct {
@@ -370,7 +373,7 @@ class StreamRun {
     if (!summary_.error.empty()) {
       summary_.error += target_.Outcome(recorded);
     } else if (target_.partial()) {
-      PrintError(std::to_string(summary_.Failed()) + " frames were not recorded" +
+      PrintError(std::to_string(summary_.outcome.LibraryFailed()) + " frames were not recorded" +
                  target_.Outcome(recorded));
     }
   }

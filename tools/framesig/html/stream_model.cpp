@@ -70,8 +70,14 @@ FrameMark ReadFrame(const CheckReport::Frame &frame, bool describe) {
     what = host::VerdictName(frame.verdict);
   }
   if (describe || mark.cause != "match") {
+    std::string expected;
+    if (frame.expected) {
+      char text[32];
+      snprintf(text, sizeof text, ", expected %08X", *frame.expected);
+      expected = text;
+    }
     mark.description = "frame " + std::to_string(mark.frame) + ": " + what + ", signature " +
-                       Signature(frame) + ", reference entry " +
+                       Signature(frame) + expected + ", reference entry " +
                        (ref == kNoPosition ? std::string("none") : std::to_string(ref));
   }
   return mark;

@@ -12,24 +12,23 @@
 namespace framesig::cli {
 
 void Summary::Add(const FrameResult &result) {
-  ++frames;
-  ++counts[static_cast<int>(result.verdict)];
-  if (host::VerdictCompared(result.verdict)) {
-    ++compared;
-  }
+  outcome.Frame(result.verdict, result.cause);
   if (result.suspicion != host::Suspicion::kNone) {
     ++suspicious;
   }
 }
 
-uint64_t Summary::Failed() const {
-  uint64_t failed = 0;
-  for (int v = 0; v < host::kVerdictCount; ++v) {
-    if (host::VerdictFails(static_cast<host::Verdict>(v))) {
-      failed += counts[v];
-    }
-  }
-  return failed;
+host::Outcome Summary::Judge(const std::string &reference) const {
+  host::RunFacts facts;
+  facts.recording = !needsComparison;
+  facts.reference = reference;
+  facts.needsComparison = needsComparison && !streamChecked;
+  facts.streamChecked = streamChecked;
+  facts.streamMd5 = streamMd5;
+  facts.expectedStreamMd5 = expectedStreamMd5;
+  facts.notReached = UncheckedFail() ? unchecked : 0;
+  facts.error = error;
+  return outcome.Judge(facts, diagnosis);
 }
 
 void Reports::AddStream(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name) {
@@ -142,30 +141,7 @@ std::string FormatSignature(const host::KindInfo &kind, const FrameResult &resul
 }
 
 std::string OutcomeLine(const RunInfo &info, const Summary &summary) {
-  if (!summary.error.empty()) {
-    return "ERROR (" + summary.error + ")";
-  }
-  const std::string frames = std::to_string(summary.frames);
-  if (summary.streamChecked) {
-    return std::string(summary.StreamMismatch() ? "FAIL" : "PASS") + " (the MD5 of the " + frames +
-           " frames' stream is " + summary.streamMd5 + "; the reference's is " +
-           summary.expectedStreamMd5 + ")";
-  }
-  if (summary.Passed()) {
-    if (info.command == Command::kRecord) {
-      return "PASS (" + frames + " frames recorded into " + info.reference + ")";
-    }
-    return "PASS (all " + frames + " frames passed)";
-  }
-  if (summary.Failed() == 0 && summary.NothingCompared()) {
-    return "FAIL (no frame was compared)";
-  }
-  std::string line =
-      "FAIL (" + std::to_string(summary.Failed()) + " of " + frames + " frames failed";
-  if (summary.UncheckedFail()) {
-    line += "; " + std::to_string(summary.unchecked) + " reference entries were not reached";
-  }
-  return line + ")";
+  return summary.Judge(info.reference).headline;
 }
 
 }  // namespace framesig::cli

@@ -17,6 +17,7 @@
 #include "diagnosis/cause.h"
 #include "diagnosis/cause_queue.h"
 #include "diagnosis/diagnosis_tally.h"
+#include "diagnosis/run_outcome.h"
 #include "options.h"
 #include "program/report_output.h"
 #include "report/control_characters.h"
@@ -56,8 +57,8 @@ struct RunInfo {
 };
 
 struct Summary {
-  uint64_t frames = 0;
-  uint64_t counts[host::kVerdictCount] = {};
+  // Every frame by the library's verdict and by its cause.
+  host::RunOutcome outcome;
   uint64_t suspicious = 0;
   // Sequential checks: the reference entries left after the last frame.
   bool uncheckedKnown = false;
@@ -65,9 +66,8 @@ struct Summary {
   bool uncheckedFails = false;  // without --frames, left-over entries fail the run
   // A check passes only when it compared some frame with the reference.
   bool needsComparison = false;
-  uint64_t compared = 0;  // frames compared with a reference entry
-  int interrupted = 0;    // the signal that stopped the run, 0 if none
-  std::string error;      // the problem that stopped the run, if any
+  int interrupted = 0;  // the signal that stopped the run, 0 if none
+  std::string error;    // the problem that stopped the run, if any
   double seconds = 0;
   // What the alignment (a sequential check) or the look-ups (a search) found.
   host::CauseSummary diagnosis;
@@ -78,15 +78,15 @@ struct Summary {
   std::string expectedStreamMd5;
 
   void Add(const FrameResult &result);
-  uint64_t Count(host::Verdict verdict) const { return counts[static_cast<int>(verdict)]; }
-  uint64_t Failed() const;
+  uint64_t frames() const { return outcome.frames(); }
+  uint64_t Count(host::Verdict verdict) const { return outcome.Count(verdict); }
+  uint64_t compared() const { return outcome.compared(); }
   bool UncheckedFail() const { return uncheckedFails && unchecked != 0; }
-  bool NothingCompared() const { return needsComparison && compared == 0 && !streamChecked; }
+  bool NothingCompared() const { return needsComparison && compared() == 0 && !streamChecked; }
   bool StreamMismatch() const { return streamChecked && streamMd5 != expectedStreamMd5; }
-  bool Passed() const {
-    return error.empty() && Failed() == 0 && !UncheckedFail() && !NothingCompared() &&
-           !StreamMismatch();
-  }
+  // What the run came to; reference: what a recording's pass names.
+  host::Outcome Judge(const std::string &reference) const;
+  bool Passed() const { return Judge(std::string()).passed; }
 };
 
 class ReportSink {
@@ -141,7 +141,10 @@ class Reports {
   bool failed_ = false;
 };
 
-std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress);
+// everyFrame: a line per frame; otherwise lines for the faults only, a run
+// of frames with one fault on one line.
+std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, bool everyFrame,
+                                           Progress *progress);
 std::unique_ptr<ReportSink> MakeJsonReport(FILE *out);
 std::unique_ptr<ReportSink> MakeJunitReport(FILE *out);
 // A page drawn from the JSON report of the run, written when the run ends.
@@ -152,7 +155,9 @@ std::unique_ptr<ReportSink> MakeHtmlReport(FILE *out);
 // dashes when it is not known.
 std::string FormatSignature(const host::KindInfo &kind, const FrameResult &result);
 
-// The one-line outcome: "PASS", "FAIL: 2 of 24 frames failed", ...
+// The one-line outcome, told by the causes: "PASS (all 24 frames passed)",
+// "FAIL: reference frame 9 dropped; frame 16 repeats frame 15 (23 of 24
+// frames match)", "ERROR (...)".
 std::string OutcomeLine(const RunInfo &info, const Summary &summary);
 
 }  // namespace framesig::cli

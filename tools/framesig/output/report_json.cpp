@@ -24,19 +24,21 @@ const char *Mode(const RunInfo &info) {
   return info.search ? "search" : "sequential";
 }
 
-CheckReport::Summary ReportedSummary(const Summary &summary) {
+CheckReport::Summary ReportedSummary(const Summary &summary, const host::Outcome &outcome) {
   CheckReport::Summary reported;
-  reported.frames = summary.frames;
+  reported.frames = summary.frames();
+  reported.matched = outcome.matched;
+  reported.failed = outcome.failed;
   for (int v = 0; v < host::kVerdictCount; ++v) {
-    reported.counts[v] = summary.counts[v];
+    reported.counts[v] = summary.Count(static_cast<host::Verdict>(v));
   }
+  reported.libraryFailed = summary.outcome.LibraryFailed();
   reported.suspicious = summary.suspicious;
-  reported.compared = summary.compared;
+  reported.compared = summary.compared();
   if (summary.uncheckedKnown) {
     reported.notReached = summary.unchecked;
   }
-  reported.failed = summary.Failed();
-  reported.passed = summary.Passed();
+  reported.passed = outcome.passed;
   reported.seconds = round(summary.seconds * kMilliseconds) / kMilliseconds;
   const host::CauseSummary &diagnosis = summary.diagnosis;
   if (diagnosis.aligned) {
@@ -96,6 +98,9 @@ CheckReport::Frame ReportedFrame(const RunInfo &info, const FrameResult &result)
   if (cause.hasDisplacement) {
     frame.displacement = cause.displacement;
   }
+  if (cause.hasSignatures) {
+    frame.expected = cause.expected;
+  }
   return frame;
 }
 
@@ -113,8 +118,11 @@ CheckReport::End ReportedEnd(const RunInfo &info, const Summary &summary) {
     divergence.refIndex = first.refIndex;
   }
   end.firstDivergence = divergence;
-  end.summary = ReportedSummary(summary);
-  end.result = host::ValidUtf8(OutcomeLine(info, summary));
+  const host::Outcome outcome = summary.Judge(info.reference);
+  end.faults = outcome.faults;
+  end.moreFaults = outcome.unlistedFaults;
+  end.summary = ReportedSummary(summary, outcome);
+  end.result = host::ValidUtf8(outcome.headline);
   if (!summary.error.empty()) {
     end.error = host::ValidUtf8(summary.error);
   }

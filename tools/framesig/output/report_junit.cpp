@@ -1,6 +1,6 @@
 // The JUnit XML report for CI dashboards: one test suite with one test case
-// per stream; a failure lists the failing frames, grouped into runs of
-// consecutive frames with the same verdict.
+// per stream; a failure's message is the headline and its text the faults,
+// a run of them to a line, as the causes tell them.
 #include <vector>
 
 #include <pugixml.hpp>
@@ -59,9 +59,6 @@ class JunitReport : public ReportSink {
   void Begin(const RunInfo &info) override { info_ = info; }
 
   void Frame(const FrameResult &result) override {
-    if (host::VerdictFails(result.verdict)) {
-      Extend(&failing_, result.frame, host::VerdictName(result.verdict));
-    }
     if (result.suspicion != host::Suspicion::kNone) {
       Extend(&suspicious_, result.frame,
              std::string("suspicious MISR value, ") + host::SuspicionName(result.suspicion));
@@ -95,18 +92,19 @@ class JunitReport : public ReportSink {
     SetAttribute(testcase, "name", info_.input);
     SetAttribute(testcase, "time", time);
     if (error || failure) {
-      std::string body = Describe(failing_);
-      if (summary.UncheckedFail()) {
-        body += std::to_string(summary.unchecked) + " reference entries were not reached\n";
+      const host::Outcome outcome = summary.Judge(info_.reference);
+      std::string body;
+      for (const std::string &fault : outcome.faults) {
+        body += fault + "\n";
+      }
+      if (outcome.unlistedFaults != 0) {
+        body += std::to_string(outcome.unlistedFaults) + " more faults\n";
       }
       if (summary.NothingCompared()) {
         body += "no frame was compared\n";
       }
       pugi::xml_node problem = testcase.append_child(error ? "error" : "failure");
-      // A failure names its faults when the diagnosis found any.
-      const std::string &faults = summary.diagnosis.compact;
-      SetAttribute(problem, "message",
-                   error || faults.empty() ? OutcomeLine(info_, summary) : faults);
+      SetAttribute(problem, "message", outcome.headline);
       SetAttribute(problem, "type", error ? "error" : "frames");
       problem.text().set(host::ReplaceControls(body).c_str());
     }
@@ -121,10 +119,12 @@ class JunitReport : public ReportSink {
   std::string SystemOut(const Summary &summary) const {
     std::string text = std::string(info_.kind.label) + " reference " + info_.reference + ", " +
                        info_.layout + "\n";
+    // The library's own verdicts, for the callers of its contract.
     for (int v = 0; v < host::kVerdictCount; ++v) {
-      if (summary.counts[v] != 0) {
-        text += std::string(host::VerdictName(static_cast<host::Verdict>(v))) + ": " +
-                std::to_string(summary.counts[v]) + "\n";
+      const host::Verdict verdict = static_cast<host::Verdict>(v);
+      if (summary.Count(verdict) != 0) {
+        text += std::string("library status ") + host::VerdictName(verdict) + ": " +
+                std::to_string(summary.Count(verdict)) + "\n";
       }
     }
     text += Describe(suspicious_);
@@ -133,7 +133,6 @@ class JunitReport : public ReportSink {
 
   FILE *out_;
   RunInfo info_;
-  std::vector<FrameRun> failing_;
   std::vector<FrameRun> suspicious_;
 };
 

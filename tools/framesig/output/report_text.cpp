@@ -19,49 +19,51 @@ constexpr host::Verdict kCheckRows[] = {
 };
 constexpr host::Verdict kRecordRows[] = {host::Verdict::kRecorded, host::Verdict::kUnsupported};
 
+// The column of the library's verdict: what the library's contract says of
+// the frame, not what explains it (the cause).
+constexpr const char kStatusColumn[] = "library status";
+
 class TextReport : public ReportSink {
  public:
-  TextReport(FILE *out, bool quiet, Progress *progress)
-      : out_(out), quiet_(quiet), progress_(progress) {}
+  TextReport(FILE *out, bool quiet, bool everyFrame, Progress *progress)
+      : out_(out), quiet_(quiet), everyFrame_(everyFrame), progress_(progress) {}
 
   void Begin(const RunInfo &info) override { info_ = info; }
 
   void Frame(const FrameResult &result) override {
-    if (!StartLine()) {
+    FlushDropped();
+    if (everyFrame_) {
+      PrintFrames(result, result.frame, result);
       return;
     }
-    const std::string signature = FormatSignature(info_.kind, result);
-    if (Aligned()) {
-      fprintf(out_, "%8" PRIu64 "  %s  %-15s  %s", result.frame, signature.c_str(),
-              host::VerdictName(result.verdict), CauseText(result.cause).c_str());
-    } else {
-      fprintf(out_, "%8" PRIu64 "  %s  %s", result.frame, signature.c_str(),
-              host::VerdictName(result.verdict));
+    if (group_.open && Joins(result)) {
+      group_.last = result;
+      group_.sameVerdict = group_.sameVerdict && result.verdict == group_.first.verdict;
+      return;
     }
-    if (result.suspicion != host::Suspicion::kNone) {
-      fprintf(out_, "  (suspicious: %s)", host::SuspicionName(result.suspicion));
+    FlushGroup();
+    if (IsFault(result)) {
+      group_ = Group{true, result, result, true};
     }
-    fputc('\n', out_);
   }
 
-  // A dropped entry's line, where it was dropped: its signature in the
-  // signature column, no frame.
+  // A dropped entry comes between the frames, where it was dropped; a run
+  // of them is one line, with the first one's signature when it is alone.
   void Dropped(const DroppedResult &entry) override {
-    if (!StartLine()) {
+    FlushGroup();
+    if (dropped_.open && entry.refIndex == dropped_.last + 1) {
+      dropped_.last = entry.refIndex;
       return;
     }
-    FrameResult shown;
-    shown.hasSignature = entry.hasSignature;
-    shown.crc = entry.crc;
-    const std::string signature = FormatSignature(info_.kind, shown);
-    const std::string blank(signature.size(), ' ');
-    fprintf(out_, "%8s  %s  %-15s  dropped ref %" PRIu64 "\n", "",
-            entry.hasSignature ? signature.c_str() : blank.c_str(), "", entry.refIndex);
+    FlushDropped();
+    dropped_ = DroppedRun{true, entry, entry.refIndex};
   }
 
   void End(const Summary &summary) override {
+    FlushDropped();
+    FlushGroup();
     // A run that stopped before its first frame has only its error message.
-    if (!summary.error.empty() && summary.frames == 0) {
+    if (!summary.error.empty() && summary.frames() == 0) {
       return;
     }
     if (headerShown_) {
@@ -69,10 +71,12 @@ class TextReport : public ReportSink {
     } else {
       fprintf(out_, "framesig %s: %s\n", CommandName(info_.command), Title().c_str());
     }
-    fprintf(out_, "summary of %" PRIu64 " frames\n", summary.frames);
+    fprintf(out_, "summary of %" PRIu64 " frames\n", summary.frames());
     if (info_.command == Command::kRecord) {
       PrintRows(kRecordRows, sizeof kRecordRows / sizeof kRecordRows[0], summary);
     } else {
+      PrintCauses(summary.diagnosis);
+      fprintf(out_, "library statuses\n");
       PrintRows(kCheckRows, sizeof kCheckRows / sizeof kCheckRows[0], summary);
     }
     if (summary.Count(host::Verdict::kError) != 0) {
@@ -90,6 +94,112 @@ class TextReport : public ReportSink {
   }
 
  private:
+  // Consecutive faulty frames told on one line.
+  struct Group {
+    bool open = false;
+    FrameResult first;
+    FrameResult last;
+    bool sameVerdict = true;
+  };
+  struct DroppedRun {
+    bool open = false;
+    DroppedResult first;
+    uint64_t last = 0;
+  };
+
+  // A frame with a cause other than a match, or without a cause and failed
+  // by its library verdict.
+  static bool IsFault(const FrameResult &result) {
+    return result.cause.hasCause ? result.cause.cause != host::Cause::kMatch
+                                 : host::VerdictFails(result.verdict);
+  }
+
+  // Whether result goes on the open group's run: the next frame, with the
+  // same fault, as the run tells it.
+  bool Joins(const FrameResult &result) const {
+    const FrameResult &last = group_.last;
+    const host::FrameCause &a = last.cause;
+    const host::FrameCause &b = result.cause;
+    if (!IsFault(result) || result.frame != last.frame + 1 || a.hasCause != b.hasCause) {
+      return false;
+    }
+    if (!b.hasCause) {
+      return result.verdict == last.verdict;
+    }
+    switch (b.cause) {
+      case host::Cause::kMismatch:
+        return a.cause == b.cause && b.refIndex == a.refIndex + 1;
+      case host::Cause::kRepeat:
+        return a.cause == b.cause && b.repeatOf == a.repeatOf;
+      case host::Cause::kExtra:
+        return a.cause == b.cause;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  void FlushGroup() {
+    if (group_.open) {
+      PrintFrames(group_.first, group_.last.frame, group_.last);
+      group_.open = false;
+    }
+  }
+
+  void FlushDropped() {
+    if (!dropped_.open || !StartLine()) {
+      dropped_.open = false;
+      return;
+    }
+    dropped_.open = false;
+    const DroppedResult &entry = dropped_.first;
+    const bool single = dropped_.last == entry.refIndex;
+    FrameResult shown;
+    shown.hasSignature = entry.hasSignature && single;
+    shown.crc = entry.crc;
+    const std::string signature = FormatSignature(info_.kind, shown);
+    const std::string blank(signature.size(), ' ');
+    const std::string refs = single ? "dropped ref " + std::to_string(entry.refIndex)
+                                    : "dropped refs " + std::to_string(entry.refIndex) + "-" +
+                                          std::to_string(dropped_.last);
+    fprintf(out_, "%8s  %s  %-15s  %s\n", "",
+            shown.hasSignature ? signature.c_str() : blank.c_str(), "", refs.c_str());
+  }
+
+  // The line of frames first.frame to lastFrame: one frame's line as it is,
+  // or a run's, with the frames' range and what they share.
+  void PrintFrames(const FrameResult &first, uint64_t lastFrame, const FrameResult &last) {
+    if (!StartLine()) {
+      return;
+    }
+    const bool single = first.frame == lastFrame;
+    FrameResult shown = first;
+    shown.hasSignature = first.hasSignature && single;
+    std::string signature = FormatSignature(info_.kind, shown);
+    if (!single) {
+      signature.assign(signature.size(), ' ');
+    }
+    const std::string frames = single
+                                   ? std::to_string(first.frame)
+                                   : std::to_string(first.frame) + "-" + std::to_string(lastFrame);
+    const char *verdict = single || group_.sameVerdict ? host::VerdictName(first.verdict) : "";
+    if (Aligned()) {
+      std::string cause = CauseText(first.cause);
+      if (!single && first.cause.hasCause && first.cause.cause == host::Cause::kMismatch) {
+        cause = "mismatch refs " + std::to_string(first.cause.refIndex) + "-" +
+                std::to_string(last.cause.refIndex);
+      }
+      fprintf(out_, "%8s  %s  %-15s  %s", frames.c_str(), signature.c_str(), verdict,
+              cause.c_str());
+    } else {
+      fprintf(out_, "%8s  %s  %s", frames.c_str(), signature.c_str(), verdict);
+    }
+    if (single && first.suspicion != host::Suspicion::kNone) {
+      fprintf(out_, "  (suspicious: %s)", host::SuspicionName(first.suspicion));
+    }
+    fputc('\n', out_);
+  }
+
   std::string Title() const {
     const bool record = info_.command == Command::kRecord;
     std::string title = std::string(info_.kind.label) + " reference " +
@@ -119,10 +229,10 @@ class TextReport : public ReportSink {
     fprintf(out_, "framesig %s: %s\n", CommandName(info_.command), Title().c_str());
     if (info_.kind.kind == VIDEO_CRC_MODE_MISR) {
       if (Aligned()) {
-        fprintf(out_, "%8s  %-43s  %-15s  %s\n", "frame", "signatures (first buffer)", "verdict",
-                "cause");
+        fprintf(out_, "%8s  %-43s  %-15s  %s\n", "frame", "signatures (first buffer)",
+                kStatusColumn, "cause");
       } else {
-        fprintf(out_, "%8s  %-43s  %s\n", "frame", "signatures (first buffer)", "verdict");
+        fprintf(out_, "%8s  %-43s  %s\n", "frame", "signatures (first buffer)", kStatusColumn);
       }
     } else if (info_.kind.kind == host::kMd5Kind) {
       if (Aligned()) {
@@ -132,9 +242,9 @@ class TextReport : public ReportSink {
       }
     } else {
       if (Aligned()) {
-        fprintf(out_, "%8s  %-8s  %-15s  %s\n", "frame", "CRC", "verdict", "cause");
+        fprintf(out_, "%8s  %-8s  %-15s  %s\n", "frame", "CRC", kStatusColumn, "cause");
       } else {
-        fprintf(out_, "%8s  %-8s  %s\n", "frame", "CRC", "verdict");
+        fprintf(out_, "%8s  %-8s  %s\n", "frame", "CRC", kStatusColumn);
       }
     }
   }
@@ -150,8 +260,16 @@ class TextReport : public ReportSink {
     const std::string name = host::CauseName(cause.cause);
     switch (cause.cause) {
       case host::Cause::kMatch:
-      case host::Cause::kMismatch:
         return name + " ref " + std::to_string(cause.refIndex);
+      case host::Cause::kMismatch: {
+        std::string text = name + " ref " + std::to_string(cause.refIndex);
+        if (cause.hasSignatures) {
+          char expected[32];
+          snprintf(expected, sizeof expected, " (expected %08X)", cause.expected);
+          text += expected;
+        }
+        return text;
+      }
       case host::Cause::kMoved:
         return name + " ref " + std::to_string(cause.refIndex) + " (" +
                (cause.displacement > 0 ? "+" : "") + std::to_string(cause.displacement) + ")";
@@ -163,13 +281,17 @@ class TextReport : public ReportSink {
     return name;
   }
 
-  void PrintDiagnosis(const host::CauseSummary &diagnosis) {
-    if (diagnosis.aligned) {
-      fprintf(out_, "causes\n");
-      for (int c = 0; c < host::kCauseCount; ++c) {
-        PrintRow(host::CauseName(static_cast<host::Cause>(c)), diagnosis.causes[c]);
-      }
+  void PrintCauses(const host::CauseSummary &diagnosis) {
+    if (!diagnosis.aligned) {
+      return;
     }
+    fprintf(out_, "causes\n");
+    for (int c = 0; c < host::kCauseCount; ++c) {
+      PrintRow(host::CauseName(static_cast<host::Cause>(c)), diagnosis.causes[c]);
+    }
+  }
+
+  void PrintDiagnosis(const host::CauseSummary &diagnosis) {
     if (!diagnosis.aligned && !diagnosis.searched) {
       return;
     }
@@ -199,20 +321,24 @@ class TextReport : public ReportSink {
 
   FILE *out_;
   bool quiet_;
+  bool everyFrame_;
   Progress *progress_;
   RunInfo info_;
   bool headerShown_ = false;
+  Group group_;
+  DroppedRun dropped_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, Progress *progress) {
+std::unique_ptr<ReportSink> MakeTextReport(FILE *out, bool quiet, bool everyFrame,
+                                           Progress *progress) {
   if (!quiet) {
     // Each frame's line goes out as it is known, also into a pipe (tee, a
     // CI log) that would otherwise hold back a buffer full.
     setvbuf(out, nullptr, _IOLBF, 0);
   }
-  return std::unique_ptr<ReportSink>(new TextReport(out, quiet, progress));
+  return std::unique_ptr<ReportSink>(new TextReport(out, quiet, everyFrame, progress));
 }
 
 }  // namespace framesig::cli

@@ -1,5 +1,5 @@
 // JUnit XML for CI dashboards: a testsuite per manifest, a testcase per
-// stream; a failing check is a <failure> listing its failing frames, a
+// stream; a failing check is a <failure> with its headline and its faults, a
 // decoder, input or reference problem and a timeout are an <error>, a
 // stream that did not run is <skipped> with the reason.
 #include <pugixml.hpp>
@@ -41,8 +41,8 @@ void AddProblem(pugi::xml_node testcase, const StreamOutcome &stream) {
   problem.append_attribute("type") = ResultName(stream.result);
   std::string details = reason;
   if (stream.report) {
-    for (const std::string &group : FailingFrames(*stream.report)) {
-      details += "\n" + group;
+    for (const std::string &fault : FaultLines(*stream.report)) {
+      details += "\n" + fault;
     }
   }
   problem.text() = details.c_str();

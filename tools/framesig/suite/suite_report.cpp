@@ -11,12 +11,6 @@ namespace {
 constexpr Result kResults[] = {Result::kPass, Result::kFail, Result::kError, Result::kTimeout,
                                Result::kNotRun};
 
-std::string FrameGroup(uint64_t first, uint64_t last, host::Verdict verdict) {
-  return (first == last ? "frame " + std::to_string(first)
-                        : "frames " + std::to_string(first) + "-" + std::to_string(last)) +
-         ": " + host::VerdictName(verdict);
-}
-
 const std::vector<host::JsonMember> kSuiteMembers = {
     {"suite", host::kJsonString, true},
     {"manifest", host::kJsonString, true},
@@ -306,31 +300,12 @@ std::string CausesText(const std::optional<host::CauseCounts> &causes) {
   return text.empty() ? "-" : text;
 }
 
-std::vector<std::string> FailingFrames(const host::CheckReport &checkReport) {
-  std::vector<std::string> groups;
-  bool open = false;
-  uint64_t first = 0, last = 0;
-  host::Verdict verdict = host::Verdict::kError;
-  for (const host::CheckReport::Frame &frame : checkReport.frames) {
-    const uint64_t n = frame.frame;
-    if (open && (frame.verdict != verdict || n != last + 1)) {
-      groups.push_back(FrameGroup(first, last, verdict));
-      open = false;
-    }
-    if (!host::VerdictFails(frame.verdict)) {
-      continue;
-    }
-    if (!open) {
-      open = true;
-      first = n;
-      verdict = frame.verdict;
-    }
-    last = n;
+std::vector<std::string> FaultLines(const host::CheckReport &checkReport) {
+  std::vector<std::string> lines = checkReport.end.faults;
+  if (checkReport.end.moreFaults != 0) {
+    lines.push_back(std::to_string(checkReport.end.moreFaults) + " more faults");
   }
-  if (open) {
-    groups.push_back(FrameGroup(first, last, verdict));
-  }
-  return groups;
+  return lines;
 }
 
 }  // namespace framesig::suite

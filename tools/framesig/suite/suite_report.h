@@ -86,9 +86,10 @@ std::string DivergenceText(const std::optional<host::ReportedDivergence> &firstD
 // The causes other than matches: "mismatch 2, moved 1", "-".
 std::string CausesText(const std::optional<host::CauseCounts> &causes);
 
-// The check report's frames that failed, grouped: "frame 9: reorder",
-// "frames 10-23: reference ended".
-std::vector<std::string> FailingFrames(const host::CheckReport &checkReport);
+// The check report's faults, a run to a line as its causes tell them
+// ("reference frame 9 dropped", "frame 16 repeats frame 15"), and how many
+// more there are.
+std::vector<std::string> FaultLines(const host::CheckReport &checkReport);
 
 }  // namespace framesig::suite
 

@@ -8,9 +8,14 @@ TableRow TableHeader() {
 
 std::vector<TableRow> TableRows(const SuiteReport &suite) {
   std::vector<TableRow> rows;
-  for (const StreamOutcome &stream : suite.streams) {
-    rows.push_back({stream.name, std::to_string(stream.frames), ResultName(stream.result),
-                    DivergenceText(stream.firstDivergence), CausesText(stream.causes)});
+  // The streams that did not pass lead, each group in the report's order.
+  for (const bool passed : {false, true}) {
+    for (const StreamOutcome &stream : suite.streams) {
+      if ((stream.result == Result::kPass) == passed) {
+        rows.push_back({stream.name, std::to_string(stream.frames), ResultName(stream.result),
+                        DivergenceText(stream.firstDivergence), CausesText(stream.causes)});
+      }
+    }
   }
   return rows;
 }

@@ -15,7 +15,8 @@ using TableRow = std::array<std::string, kTableColumns>;
 
 // "stream", "frames", "result", "first divergence", "causes".
 TableRow TableHeader();
-// One row per stream, in the report's order.
+// One row per stream: those that did not pass first, then those that
+// did, each in the report's order.
 std::vector<TableRow> TableRows(const SuiteReport &suite);
 
 // "suite NAME (PATH), shard K/N, filter GLOB..., interrupted".
