@@ -161,8 +161,8 @@ std::string DiagnosisTally::Line(const Run &run) {
                          Range("reference frame", "reference frames", run.refFirst,
                                run.refFirst + (run.last - run.first));
       if (run.hasSignatures) {
-        line += std::string(" (") + (single ? "" : "frame " + Number(run.first) + ": ") +
-                "expected " + Hex(run.expected) + ", got " + Hex(run.actual) + ")";
+        line += std::string(single ? ": " : ", frame " + Number(run.first) + ": ") + "expected " +
+                Hex(run.expected) + ", got " + Hex(run.actual);
       }
       return line;
     }
@@ -170,7 +170,7 @@ std::string DiagnosisTally::Line(const Run &run) {
       return frames + " shows reference frame " + Number(run.refFirst) + " (moved " +
              Signed(run.displacement) + ")";
     case Cause::kExtra:
-      return frames + " extra (no reference frame)";
+      return frames + (single ? " has" : " have") + " no reference frame";
     case Cause::kRepeat:
     case Cause::kMatch:
       break;

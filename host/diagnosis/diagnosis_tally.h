@@ -39,8 +39,8 @@ class DiagnosisTally {
   // The same faults, compactly: "dropped ref 9; frame 16 repeat of 15".
   std::string Compact() const;
   // Each run as a headline names it: "reference frame 9 dropped", "frame 16
-  // repeats frame 15", "frame 4 differs from reference frame 4 (expected
-  // 1A2B3C4D, got 5E6F7A8B)".
+  // repeats frame 15", "frame 4 differs from reference frame 4: expected
+  // 1A2B3C4D, got 5E6F7A8B".
   std::vector<std::string> FaultLines() const;
   // Faults after the runs listed.
   uint64_t unlisted() const { return unlisted_; }

@@ -102,9 +102,8 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
     outcome.unlistedFaults = causes.unlistedFaults + unlisted_;
     outcome.matched = causes.causes[static_cast<int>(Cause::kMatch)];
     outcome.failed = faultFrames_ + uncaused_;
-    // The causes explain the library's failures; where they find none, the
-    // library's verdict still stands.
-    if (outcome.faults.empty() && LibraryFailed() != 0) {
+    // Where the causes find no fault, the library's verdict still stands.
+    if (outcome.faults.empty() && outcome.unlistedFaults == 0 && LibraryFailed() != 0) {
       outcome.faults.push_back(Number(LibraryFailed()) +
                                " frames failed by their library status, though their causes match");
       outcome.failed = LibraryFailed();
@@ -127,12 +126,12 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
   if (skipped != 0 && !facts.recording) {
     count += ", " + Number(skipped) + " skipped";
   }
-  // A search tells of entries no frame found; only frames fail it.
-  const bool faulty =
-      causes.searched && !facts.recording ? outcome.failed != 0 : !outcome.faults.empty();
+  // The library's verdicts decide the pass, as its contract defines it;
+  // the causes tell what went wrong.
   const bool nothingCompared = facts.needsComparison && compared_ == 0;
-  outcome.passed = facts.error.empty() && !faulty && outcome.unlistedFaults == 0 &&
-                   LibraryFailed() == 0 && !nothingCompared;
+  outcome.passed =
+      facts.error.empty() && LibraryFailed() == 0 && facts.notReached == 0 && !nothingCompared;
+  const bool faulty = LibraryFailed() != 0 || facts.notReached != 0;
   if (!facts.error.empty()) {
     outcome.headline = "ERROR (" + facts.error + ")";
   } else if (outcome.passed) {

@@ -3,8 +3,10 @@
 // and the one-line headline that every front end shows ("FAIL: reference
 // frame 9 dropped; frame 16 repeats frame 15 (23 of 24 frames match)").
 // The library's own statuses are counted beside them for the callers of
-// its contract; where the frames have causes they decide no count, since
-// after one fault the library says "reference ended" for every later frame.
+// its contract and decide the pass, as its contract defines it; where the
+// frames have causes they decide no count and no word of the headline,
+// since after one fault the library says "reference ended" for every later
+// frame.
 #ifndef FRAMESIG_HOST_RUN_OUTCOME_H
 #define FRAMESIG_HOST_RUN_OUTCOME_H
 

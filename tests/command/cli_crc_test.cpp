@@ -248,16 +248,23 @@ TEST(CliCrcTest, FrameLinesShowTheCheckedCrc) {
                                 // The reference's second entry of frame 1 is not shown.
                                 "          " + Hex8(crcs[1]) + "                   dropped ref 2",
                                 "       2  --------  duplicate        match ref 3"}));
-  EXPECT_NE(check.out.find("result: FAIL (1 of 3 frames failed)"), std::string::npos);
+  // Every frame shows its reference frame: the library's duplicate is no
+  // failed frame, and the headline says so.
+  EXPECT_NE(check.out.find("result: FAIL: reference frame 2 dropped (3 of 3 frames match)"),
+            std::string::npos)
+      << check.out;
 
   const RunResult quiet = RunFramesig(
       Join(Join({"check", "--ref", ref, "--quiet"}, layout.Args()), {dir.File("in.yuv")}));
   EXPECT_EQ(quiet.status, kExitFailed);
   EXPECT_TRUE(LinesStartingWith(quiet.out, "       ").empty()) << quiet.out;
   EXPECT_EQ(SummaryCount(quiet.out, "duplicate"), 1) << quiet.out;
-  EXPECT_EQ(SummaryCount(quiet.out, "match"), 2);
-  EXPECT_EQ(LinesStartingWith(quiet.out, "result: "),
-            std::vector<std::string>{"result: FAIL (1 of 3 frames failed)"});
+  // The causes' count of matches comes first, the library's after it.
+  EXPECT_EQ(SummaryCount(quiet.out, "match"), 3);
+  EXPECT_EQ(SummaryCount(quiet.out.substr(quiet.out.find("library statuses")), "match"), 2);
+  EXPECT_EQ(
+      LinesStartingWith(quiet.out, "result: "),
+      std::vector<std::string>{"result: FAIL: reference frame 2 dropped (3 of 3 frames match)"});
 }
 
 // A pipe that ends inside a frame: the message gives the byte count, and

@@ -137,7 +137,18 @@ TEST(CliDiagnosisTest, VariantSampleIsOneDropAndOneRepeat) {
   ASSERT_TRUE(ParseXml(ReadFile(junit), &xml, &error)) << error;
   const XmlElement *failure = xml.Find("failure");
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(failure->attributes.at("message"), "dropped ref 9; frame 16 repeat of 15");
+  const std::string headline =
+      "FAIL: reference frame 9 dropped; frame 16 repeats frame 15 (23 of 24 frames match)";
+  EXPECT_EQ(failure->attributes.at("message"), headline);
+  EXPECT_EQ(failure->text, "reference frame 9 dropped\nframe 16 repeats frame 15\n");
+  // Every count is the causes': one frame of 24 fails, 23 match; the
+  // library's 15 failed frames are its statuses, apart.
+  EXPECT_EQ(check.json["result"].string, headline);
+  const JsonValue &summary = check.json["summary"];
+  EXPECT_EQ(summary["matched"].number, 23);
+  EXPECT_EQ(summary["failed"].number, 1);
+  EXPECT_EQ(summary["libraryStatuses"]["failed"].number, 15);
+  EXPECT_EQ(summary["libraryStatuses"]["referenceEnded"].number, 14);
 
   // The text report: the dropped entry's line stands between frames 8 and 9.
   const std::vector<std::string> lines = LinesStartingWith(check.run.out, "   ");

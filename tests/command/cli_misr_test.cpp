@@ -210,7 +210,7 @@ TEST(CliMisrTest, PayloadWithoutBuffersIsUnsupportedInBothCommands) {
       RunWithJson(dir, {"record", "-o", dir.File("new.misr"), dir.File("dump.bin")});
   EXPECT_EQ(record.run.status, kExitFailed) << record.run.err;
   EXPECT_EQ(record.verdicts, (std::vector<std::string>{"recorded", "unsupported", "recorded"}));
-  EXPECT_EQ(record.json["summary"]["recorded"].number, 2);
+  EXPECT_EQ(record.json["summary"]["libraryStatuses"]["recorded"].number, 2);
   // A run with a frame that could not be recorded makes no reference: the
   // title and the two frames' lines wait in the .partial file.
   EXPECT_FALSE(FileExists(dir.File("new.misr")));

@@ -89,7 +89,8 @@ TEST_F(CliReportTest, PassingRun) {
   }
   const JsonValue &summary = json["summary"];
   EXPECT_EQ(summary["frames"].number, 4);
-  EXPECT_EQ(summary["match"].number, 4);
+  EXPECT_EQ(summary["matched"].number, 4);
+  EXPECT_EQ(summary["libraryStatuses"]["match"].number, 4);
   EXPECT_EQ(summary["failed"].number, 0);
   EXPECT_EQ(summary["notReached"].number, 0);
   EXPECT_EQ(summary["compared"].number, 4);
@@ -138,24 +139,40 @@ TEST_F(CliReportTest, FailingRunListsTheFailingFrames) {
                        FrameAt(frames_, layout_, 2) + FrameAt(frames_, layout_, 3));
   const Reports reports = RunWithReports(dir_, Check({}, input));
   EXPECT_EQ(reports.run.status, kExitFailed);
+  // The causes count one foreign frame; the library's statuses, which end
+  // the reference after it, are counted apart.
   const JsonValue &summary = reports.json["summary"];
-  EXPECT_EQ(summary["match"].number, 1);
-  EXPECT_EQ(summary["mismatch"].number, 1);
-  EXPECT_EQ(summary["referenceEnded"].number, 2);
-  EXPECT_EQ(summary["failed"].number, 3);
+  EXPECT_EQ(summary["matched"].number, 3);
+  EXPECT_EQ(summary["failed"].number, 1);
   EXPECT_FALSE(summary["passed"].boolean);
-  EXPECT_EQ(reports.json["result"].string, "FAIL (3 of 4 frames failed)");
+  const JsonValue &library = summary["libraryStatuses"];
+  EXPECT_EQ(library["match"].number, 1);
+  EXPECT_EQ(library["mismatch"].number, 1);
+  EXPECT_EQ(library["referenceEnded"].number, 2);
+  EXPECT_EQ(library["failed"].number, 3);
+  // The mismatch names the CRC the reference holds and the frame's own.
+  const std::vector<uint32_t> crcs = OracleCrcs(frames_, layout_);
+  const std::vector<uint32_t> foreign = OracleCrcs(RandomFrames(layout_, 1, 71), layout_);
+  const std::string fault = "frame 1 differs from reference frame 1: expected " + Hex8(crcs[1]) +
+                            ", got " + Hex8(foreign[0]);
+  const std::string headline = "FAIL: " + fault + " (3 of 4 frames match)";
+  EXPECT_EQ(reports.json["result"].string, headline);
+  EXPECT_EQ(reports.json["faults"].items.size(), 1u);
+  EXPECT_EQ(reports.json["frames"].items[1]["expected"].string, Hex8(crcs[1]));
+  EXPECT_EQ(reports.json["frames"].items[1]["crc"].string, Hex8(foreign[0]));
+  EXPECT_EQ(reports.json["frames"].items[2]["expected"].type, JsonValue::Type::kNull);
 
   EXPECT_EQ(Attribute(reports.xml, "testsuites", "failures"), "1");
   EXPECT_EQ(Attribute(reports.xml, "testsuite", "failures"), "1");
   const XmlElement *failure = reports.xml.Find("failure");
   ASSERT_NE(failure, nullptr);
-  // The message names the fault the diagnosis found; the body lists the
-  // library's verdicts.
-  EXPECT_EQ(failure->attributes.at("message"), "frame 1 mismatch ref 1");
-  EXPECT_EQ(failure->text, "frame 1: mismatch\nframes 2-3: reference ended\n");
-  // The text report agrees.
-  EXPECT_NE(reports.run.out.find("result: FAIL (3 of 4 frames failed)"), std::string::npos);
+  // The message is the headline; the body lists the faults a run to a line.
+  EXPECT_EQ(failure->attributes.at("message"), headline);
+  EXPECT_EQ(failure->text, fault + "\n");
+  // The text report agrees, and its frame line names the expected CRC.
+  EXPECT_NE(reports.run.out.find("result: " + headline), std::string::npos) << reports.run.out;
+  EXPECT_NE(reports.run.out.find("mismatch ref 1 (expected " + Hex8(crcs[1]) + ")"),
+            std::string::npos);
   EXPECT_EQ(SummaryCount(reports.run.out, "reference ended"), 2) << reports.run.out;
   EXPECT_EQ(SummaryCount(reports.run.out, "mismatch"), 1);
 }
@@ -166,11 +183,15 @@ TEST_F(CliReportTest, EntriesNotReachedFailTheRun) {
   const Reports reports = RunWithReports(dir_, Check({}, input));
   EXPECT_EQ(reports.run.status, kExitFailed);
   EXPECT_EQ(reports.json["summary"]["notReached"].number, 3);
+  // The entries the input never reached are dropped, one run of them.
   EXPECT_EQ(reports.json["result"].string,
-            "FAIL (0 of 1 frames failed; 3 reference entries were not reached)");
+            "FAIL: reference frames 1-3 dropped (1 of 1 frames match)");
   const XmlElement *failure = reports.xml.Find("failure");
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(failure->text, "3 reference entries were not reached\n");
+  EXPECT_EQ(failure->text, "reference frames 1-3 dropped\n");
+  const std::vector<std::string> dropped = LinesStartingWith(reports.run.out, "        ");
+  ASSERT_EQ(dropped.size(), 1u) << reports.run.out;
+  EXPECT_NE(dropped[0].find("dropped refs 1-3"), std::string::npos) << dropped[0];
   // A search looks frames up anywhere: nothing is left behind.
   const Reports search = RunWithReports(dir_, Check({"--search"}, input));
   EXPECT_EQ(search.run.status, kExitPassed);
@@ -183,7 +204,7 @@ TEST_F(CliReportTest, NoFrameComparedFails) {
   const Reports reports = RunWithReports(dir_, Check({"--skip", "0-3"}, input_));
   EXPECT_EQ(reports.run.status, kExitFailed);
   const JsonValue &summary = reports.json["summary"];
-  EXPECT_EQ(summary["skipped"].number, 4);
+  EXPECT_EQ(summary["libraryStatuses"]["skipped"].number, 4);
   EXPECT_EQ(summary["compared"].number, 0);
   EXPECT_EQ(summary["failed"].number, 0);
   EXPECT_FALSE(summary["passed"].boolean);
@@ -284,8 +305,10 @@ TEST_F(CliReportTest, HostileNamesStayOnTheirLine) {
     EXPECT_EQ(LinesStartingWith(check.out, "framesig check: "),
               std::vector<std::string>{"framesig check: CRC reference " + shownRef + ", input " +
                                        shownInput + " (nv12 64x48), sequential"});
-    EXPECT_EQ(LinesStartingWith(check.out, "result: "),
-              std::vector<std::string>{"result: FAIL (3 of 4 frames failed)"});
+    const std::vector<std::string> result = LinesStartingWith(check.out, "result: ");
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].rfind("result: FAIL: frame 1 differs from reference frame 1: ", 0), 0u)
+        << result[0];
     XmlElement report;
     std::string error;
     ASSERT_TRUE(ParseXml(ReadFile(xml), &report, &error)) << error;

@@ -39,17 +39,20 @@ const char kCrcReport[] = R"json({
   "layout": "nv12 176x144",
   "mode": "sequential",
   "frames": [
-    {"frame":0,"verdict":"match","status":0,"crc":"08049039","cause":"match","refIndex":0,"displacement":null},
-    {"frame":1,"verdict":"mismatch","status":0,"crc":"78FB1878","cause":"repeat","refIndex":null,"displacement":null},
-    {"frame":2,"verdict":"reorder","status":-7,"crc":"43EC70DF","cause":"moved","refIndex":4,"displacement":-2},
-    {"frame":3,"verdict":"skipped","status":0,"crc":null,"cause":null,"refIndex":null,"displacement":null}
+    {"frame":0,"verdict":"match","status":0,"crc":"08049039","cause":"match","refIndex":0,"displacement":null,"expected":null},
+    {"frame":1,"verdict":"mismatch","status":0,"crc":"78FB1878","cause":"repeat","refIndex":null,"displacement":null,"expected":null},
+    {"frame":2,"verdict":"reorder","status":-7,"crc":"43EC70DF","cause":"moved","refIndex":4,"displacement":-2,"expected":null},
+    {"frame":3,"verdict":"skipped","status":0,"crc":null,"cause":null,"refIndex":null,"displacement":null,"expected":null},
+    {"frame":4,"verdict":"reference ended","status":-3,"crc":"0000ABCD","cause":"mismatch","refIndex":5,"displacement":null,"expected":"1A2B3C4D"}
   ],
   "interrupted": false,
   "dropped": [1,3],
   "repeated": [],
   "firstDivergence": {"frame":1,"refIndex":null},
-  "summary": {"frames":4,"recorded":0,"match":1,"mismatch":1,"reorder":1,"duplicate":0,"referenceEnded":0,"skipped":1,"unsupported":0,"error":0,"suspicious":0,"compared":3,"notReached":2,"failed":2,"passed":false,"seconds":0.125,"causes":{"match":1,"mismatch":0,"repeat":1,"moved":1,"extra":0,"dropped":2},"diagnosis":"dropped ref 1; frame 1 repeat of 0"},
-  "result": "FAIL (2 of 4 frames failed)",
+  "faults": ["reference frame 1 dropped","frame 1 repeats frame 0","frame 2 shows reference frame 4 (moved -2)","reference frame 3 dropped","frame 4 differs from reference frame 5: expected 1A2B3C4D, got 0000ABCD"],
+  "moreFaults": 0,
+  "summary": {"frames":5,"matched":1,"failed":3,"suspicious":0,"compared":3,"notReached":2,"passed":false,"seconds":0.125,"causes":{"match":1,"mismatch":1,"repeat":1,"moved":1,"extra":0,"dropped":2},"diagnosis":"dropped ref 1; frame 1 repeat of 0","libraryStatuses":{"recorded":0,"match":1,"mismatch":1,"reorder":1,"duplicate":0,"referenceEnded":1,"skipped":1,"unsupported":0,"error":0,"failed":3}},
+  "result": "FAIL: reference frame 1 dropped; frame 1 repeats frame 0; frame 2 shows reference frame 4 (moved -2); 2 more faults (1 of 5 frames match, 1 skipped)",
   "error": null
 }
 )json";
@@ -72,7 +75,9 @@ const char kMisrReport[] = R"json({
   "dropped": [],
   "repeated": [0],
   "firstDivergence": {"frame":null,"refIndex":null},
-  "summary": {"frames":2,"recorded":0,"match":1,"mismatch":0,"reorder":0,"duplicate":0,"referenceEnded":0,"skipped":0,"unsupported":1,"error":0,"suspicious":1,"compared":1,"notReached":null,"failed":1,"passed":false,"seconds":0.0,"causes":null,"diagnosis":""},
+  "faults": ["frame 1 unsupported"],
+  "moreFaults": 25,
+  "summary": {"frames":2,"matched":1,"failed":1,"suspicious":1,"compared":1,"notReached":null,"passed":false,"seconds":0.0,"causes":null,"diagnosis":"","libraryStatuses":{"recorded":0,"match":1,"mismatch":0,"reorder":0,"duplicate":0,"referenceEnded":0,"skipped":0,"unsupported":1,"error":0,"failed":1}},
   "result": "ERROR (interrupted by SIGTERM after 2 frames)",
   "error": "interrupted by SIGTERM after 2 frames"
 }
@@ -113,7 +118,7 @@ TEST(CheckReportTest, ReadsTheValuesTheReportNames) {
   ASSERT_TRUE(ParseCheckReport(kCrcReport, &crc, &error)) << error;
   ASSERT_TRUE(ParseCheckReport(kMisrReport, &misr, &error)) << error;
 
-  ASSERT_EQ(crc.frames.size(), 4u);
+  ASSERT_EQ(crc.frames.size(), 5u);
   const CheckReport::Frame &moved = crc.frames[2];
   EXPECT_EQ(moved.verdict, Verdict::kReorder);
   EXPECT_EQ(moved.status, -7);
@@ -124,11 +129,18 @@ TEST(CheckReportTest, ReadsTheValuesTheReportNames) {
   EXPECT_EQ(crc.frames[1].cause, Cause::kRepeat);
   EXPECT_FALSE(crc.frames[3].crc.has_value());
   EXPECT_FALSE(crc.frames[3].cause.has_value());
+  EXPECT_FALSE(crc.frames[2].expected.has_value());
+  EXPECT_EQ(crc.frames[4].expected, 0x1A2B3C4Du);
   EXPECT_EQ(crc.end.dropped, (std::vector<uint64_t>{1, 3}));
   ASSERT_TRUE(crc.end.firstDivergence.has_value());
   EXPECT_EQ(crc.end.firstDivergence->frame, 1u);
   EXPECT_FALSE(crc.end.firstDivergence->refIndex.has_value());
   EXPECT_EQ(crc.end.summary.counts[static_cast<int>(Verdict::kSkipped)], 1u);
+  EXPECT_EQ(crc.end.summary.counts[static_cast<int>(Verdict::kReferenceEnded)], 1u);
+  EXPECT_EQ(crc.end.summary.libraryFailed, 3u);
+  EXPECT_EQ(crc.end.summary.matched, 1u);
+  EXPECT_EQ(crc.end.faults.size(), 5u);
+  EXPECT_EQ(crc.end.faults[0], "reference frame 1 dropped");
   EXPECT_EQ(crc.end.summary.notReached, 2u);
   EXPECT_EQ(crc.end.summary.seconds, 0.125);
   ASSERT_TRUE(crc.end.summary.causes.has_value());
@@ -147,6 +159,7 @@ TEST(CheckReportTest, ReadsTheValuesTheReportNames) {
   EXPECT_EQ(misr.end.repeated, std::vector<uint64_t>{0});
   EXPECT_FALSE(misr.end.summary.notReached.has_value());
   EXPECT_FALSE(misr.end.summary.causes.has_value());
+  EXPECT_EQ(misr.end.moreFaults, 25u);
   EXPECT_EQ(misr.end.error, "interrupted by SIGTERM after 2 frames");
 }
 
@@ -173,7 +186,7 @@ std::string Describe(const CheckReport &r) {
     }
     out << ' ' << static_cast<int>(f.suspicion) << ' '
         << (f.cause ? static_cast<int>(*f.cause) : -1) << ' ' << opt(f.refIndex) << ' '
-        << opt(f.displacement) << '\n';
+        << opt(f.displacement) << ' ' << opt(f.expected) << '\n';
   }
   const CheckReport::End &e = r.end;
   out << e.interrupted << " dropped";
@@ -184,6 +197,11 @@ std::string Describe(const CheckReport &r) {
   for (uint64_t d : e.repeated) {
     out << ' ' << d;
   }
+  out << " faults";
+  for (const std::string &fault : e.faults) {
+    out << ' ' << fault << ';';
+  }
+  out << ' ' << e.moreFaults;
   out << " first " << (e.firstDivergence ? opt(e.firstDivergence->frame) : "-") << '/'
       << (e.firstDivergence ? opt(e.firstDivergence->refIndex) : "-") << '\n';
   const CheckReport::Summary &s = e.summary;
@@ -191,8 +209,9 @@ std::string Describe(const CheckReport &r) {
   for (uint64_t count : s.counts) {
     out << ' ' << count;
   }
-  out << ' ' << s.suspicious << ' ' << s.compared << ' ' << opt(s.notReached) << ' ' << s.failed
-      << ' ' << s.passed << ' ' << s.seconds << " causes";
+  out << ' ' << s.libraryFailed << ' ' << s.matched << ' ' << s.suspicious << ' ' << s.compared
+      << ' ' << opt(s.notReached) << ' ' << s.failed << ' ' << s.passed << ' ' << s.seconds
+      << " causes";
   if (s.causes) {
     for (uint64_t count : *s.causes) {
       out << ' ' << count;
@@ -224,6 +243,9 @@ TEST(CheckReportTest, AModelWrittenAndReadBackIsTheSameModel) {
         frame.cause = static_cast<Cause>(n + 1);
         frame.refIndex = 20 + n;
         frame.displacement = INT64_MIN + static_cast<int64_t>(n);
+        if (kind == VIDEO_CRC_MODE_CRC) {
+          frame.expected = 0xFEDCBA98u - static_cast<uint32_t>(n);
+        }
       }
       model.frames.push_back(frame);
     }
@@ -231,11 +253,15 @@ TEST(CheckReportTest, AModelWrittenAndReadBackIsTheSameModel) {
     model.end.dropped = {5, 7};
     model.end.repeated = {UINT64_MAX};
     model.end.firstDivergence = framesig::host::ReportedDivergence{std::nullopt, 5};
+    model.end.faults = {"reference frame 5 dropped", "a \"quoted\" fault"};
+    model.end.moreFaults = UINT64_MAX;
     CheckReport::Summary &summary = model.end.summary;
     summary.frames = 3;
     for (size_t v = 0; v < summary.counts.size(); ++v) {
       summary.counts[v] = 100 + v;
     }
+    summary.libraryFailed = 7;
+    summary.matched = 1;
     summary.suspicious = 1;
     summary.compared = 2;
     summary.notReached = 0;
@@ -333,9 +359,23 @@ TEST(CheckReportReaderTest, RefusesAReportThatIsNotOneWithTheJsonPathOfItsFault)
       {"a frame without its cause",
        {{"\"08049039\",\"cause\":\"match\",", "\"08049039\","}},
        "$.frames[0].cause: missing (expected a string or null)"},
-      {"a verdict count missing",
-       {{"\"referenceEnded\":0,", ""}},
-       "$.summary.referenceEnded: missing (expected a count)"},
+      {"a library status count missing",
+       {{"\"referenceEnded\":1,", ""}},
+       "$.summary.libraryStatuses.referenceEnded: missing (expected a count)"},
+      {"an expected CRC of nine digits",
+       {{"\"1A2B3C4D\"", "\"1A2B3C4D0\""}},
+       "$.frames[4].expected: expected 8 hexadecimal digits"},
+      {"a fault that is not text",
+       {{"[\"reference frame 1 dropped\",", "[1,"}},
+       "$.faults[0]: expected a string"},
+      // A report written before the counts were the causes' counted the
+      // library's verdicts in the summary itself.
+      {"a report of an earlier framesig",
+       {{"\"summary\": {\"frames\":5,\"matched\":1,\"failed\":3,",
+         "\"summary\": {\"frames\":5,\"match\":1,\"referenceEnded\":1,\"failed\":3,"},
+        {",\"libraryStatuses\":{", ",\"libraryCounts\":{"}},
+       "$.summary: expected the causes' counts and libraryStatuses, which a report of an "
+       "earlier framesig lacks: check the stream again"},
       {"a cause count missing",
        {{"\"extra\":0,", ""}},
        "$.summary.causes.extra: missing (expected a count)"},

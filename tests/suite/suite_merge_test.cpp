@@ -123,8 +123,9 @@ TEST_F(SuiteMergeTest, StreamsThatNeverRanAreRefusedOrMergedAsNotRunAndNeverPass
   EXPECT_EQ(Read("skipped", out + ".xml"),
             "testsuites 1\ntestsuite made-at-test-time 1\n"
             "skipped bad not run: in none of the merged reports\n");
+  // The table leads with the stream that did not run.
   EXPECT_EQ(Read("markdown", out + ".md"),
-            "good_a pass 8\nbad not run 0\ngood_b pass 8\ngood_c pass 8\n");
+            "bad not run 0\ngood_a pass 8\ngood_b pass 8\ngood_c pass 8\n");
   const std::vector<std::string> page = Lines(Read("html", out + ".html"));
   ASSERT_EQ(page.size(), 5u);
   EXPECT_NE(page[0].find("1 not run"), std::string::npos) << page[0];
@@ -176,6 +177,14 @@ TEST(SuiteMergeInputTest, DamagedReportsAreRefusedWithTheirFileAndJsonPath) {
        "$.streams[0].report.frames[0].frame: expected a count", true},
       {"frames that are not a list", report("null", "fail", R"({"frames": {}, "dropped": [1]})"),
        "$.streams[0].report.frames: expected an array", true},
+      // Stored before the counts were the causes': its summary counts the
+      // library's verdicts, which contradict the causes.
+      {"a check report of an earlier framesig",
+       report("null", "fail",
+              R"({"frames": [], "summary": {"frames": 1, "match": 0, "referenceEnded": 1}})"),
+       "$.streams[0].report.summary: expected the causes' counts and libraryStatuses, which a "
+       "report of an earlier framesig lacks: check the stream again",
+       true},
       {"a shard total beyond the bound",
        report(R"({"index": 1, "total": 999999999999999999})", "pass", "null"),
        "$.shard.total: expected at most 100000 shards", true},

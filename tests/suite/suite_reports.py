@@ -7,6 +7,8 @@
   suite_reports.py shard REPORT             the report's shard
   suite_reports.py junit REPORT.xml         the suites and cases, without times
   suite_reports.py skipped REPORT.xml       the skipped counts and the skipped cases' messages
+  suite_reports.py failures REPORT.xml      "name: message" per failed case, then its text's
+                                            lines, each indented
   suite_reports.py markdown REPORT.md       the table's rows as "name result frames"
   suite_reports.py html PAGE.html           the headline's totals, the overview's rows as
                                             "name|result"
@@ -92,6 +94,16 @@ def skipped(path):
     return 0
 
 
+def failures(path):
+    root = ElementTree.parse(path).getroot()
+    for case in root.iter("testcase"):
+        for failure in case.findall("failure"):
+            print(case.get("name") + ": " + failure.get("message"))
+            for line in (failure.text or "").splitlines():
+                print("  " + line)
+    return 0
+
+
 class OverviewRows(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
@@ -135,7 +147,8 @@ def markdown(path):
 
 
 COMMANDS = {"schema": schema, "json": report_json, "streams": streams, "reasons": reasons,
-            "shard": shard, "junit": junit, "skipped": skipped, "markdown": markdown,
+            "shard": shard, "junit": junit, "skipped": skipped, "failures": failures,
+            "markdown": markdown,
             "html": overview}
 
 if __name__ == "__main__":

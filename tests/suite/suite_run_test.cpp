@@ -169,15 +169,47 @@ TEST_F(SuiteRunTest, JunitAndMarkdownListEveryStream) {
                                                       {"fail", "failure:fail"},
                                                       {"error", "error:error"},
                                                       {"timeout", "error:timeout"}};
-  const std::vector<std::string> markdown = Lines(Read("markdown", "whole.md"));
-  ASSERT_EQ(markdown.size(), files_->expected().size());
   for (size_t i = 0; i < files_->expected().size(); ++i) {
     const ExpectedStream &expected = files_->expected()[i];
     EXPECT_EQ(junit[i + 2], "testcase framesig.suite.made-at-test-time " + expected.name + " " +
                                 problem.at(expected.result));
-    EXPECT_EQ(markdown[i].substr(0, expected.name.size() + expected.result.size() + 1),
-              expected.name + " " + expected.result);
   }
+  // The table leads with the streams that did not pass, each group in
+  // manifest order.
+  std::vector<ExpectedStream> ordered;
+  for (const bool passed : {false, true}) {
+    for (const ExpectedStream &expected : files_->expected()) {
+      if ((expected.result == "pass") == passed) {
+        ordered.push_back(expected);
+      }
+    }
+  }
+  const std::vector<std::string> markdown = Lines(Read("markdown", "whole.md"));
+  ASSERT_EQ(markdown.size(), ordered.size());
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    EXPECT_EQ(markdown[i].substr(0, ordered[i].name.size() + ordered[i].result.size() + 1),
+              ordered[i].name + " " + ordered[i].result);
+  }
+}
+
+// A failure's message is the stream's headline, told by the causes, and
+// its text the faults: a dropped frame is named as dropped, not as the
+// library's "reference ended" of every frame after it.
+TEST_F(SuiteRunTest, JunitFailuresNameTheFaults) {
+  ASSERT_EQ(Whole().status, kExitFailed);
+  const std::string failures = Read("failures", "whole.xml");
+  // The decoder shows the last frame twice, where the reference has ended.
+  const std::string dropped =
+      "FAIL: reference frame 3 dropped; frame 7 has no reference frame (7 of 8 frames match)";
+  EXPECT_NE(failures.find("fault_dropped_frame: " + dropped + "\n  " + dropped +
+                          "\n  reference frame 3 dropped\n  frame 7 has no reference frame\n"),
+            std::string::npos)
+      << failures;
+  EXPECT_NE(failures.find("fault_changed_frame: FAIL: frame 5 differs from reference frame 5: "
+                          "expected "),
+            std::string::npos)
+      << failures;
+  EXPECT_EQ(failures.find("reference ended"), std::string::npos) << failures;
 }
 
 TEST_F(SuiteRunTest, OneJobAndEightJobsGiveTheSameReports) {
