@@ -51,6 +51,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # headers in /usr/include are on the cross compiler's own search path, after
 # the sysroot's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# pkg-config reads the target's .pc files only (Debian multiarch and the
+# arch-independent ones): the host's would hand the cross compiler amd64
+# headers and libraries (libcrypto's opensslconf.h is per architecture).
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${FRAMESIG_CROSS_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 # Packages registered by host builds (~/.cmake/packages) are the host's.
 set(CMAKE_FIND_USE_PACKAGE_REGISTRY OFF)
 set(CMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY OFF)
