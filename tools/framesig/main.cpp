@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/compare_options.h"
 #include "options.h"
 #include "program/command_line.h"
 #include "program/interrupt.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv) {
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);
   RegisterInfoCommand(&cli);
+  RegisterCompareCommand(&cli);
   framesig::suite::RegisterSuiteCommand(&cli, RunStreamCommand);
   framesig::suite::RegisterReportCommand(&cli);
   return cli.Run(argc, argv);

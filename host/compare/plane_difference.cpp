@@ -1,0 +1,270 @@
+#include "compare/plane_difference.h"
+
+#include <limits.h>
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <limits>
+
+#include <libyuv/compare.h>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "two-byte samples are read as the host's own 16-bit words");
+
+namespace framesig::host {
+
+namespace {
+
+// Two-byte samples read in place, wherever a row starts.
+typedef uint16_t __attribute__((may_alias, aligned(1))) Word;
+
+// libyuv's SSIM windows: 8 x 8 samples, one every 4 samples and rows.
+constexpr uint32_t kSsimWindow = 8;
+constexpr uint32_t kSsimStep = 4;
+constexpr double kSsimK1 = 0.01;
+constexpr double kSsimK2 = 0.03;
+
+// What one strip of rows (one row of blocks) found.
+struct StripTally {
+  uint64_t sumSquares = 0;
+  uint32_t maxDiff = 0;
+  uint64_t differing = 0;
+  uint32_t firstX = UINT32_MAX;  // box columns, inclusive
+  uint32_t lastX = 0;
+  uint32_t firstY = UINT32_MAX;  // box rows, inclusive
+  uint32_t lastY = 0;
+};
+
+template <typename Sample>
+const Sample *RowOf(const uint8_t *plane, uint64_t stride, uint32_t y) {
+  return reinterpret_cast<const Sample *>(plane + stride * y);
+}
+
+inline uint32_t AbsDiff(uint32_t a, uint32_t b) {
+  return a > b ? a - b : b - a;
+}
+
+// One block's span of one row: the largest difference, the differing
+// samples and, for two-byte samples, the squares (8-bit squares come from
+// libyuv). Kept to one loop so that the compiler vectorises it.
+template <typename Sample, bool kSquares>
+void SpanTally(const Sample *a, const Sample *b, uint32_t count, uint32_t *max, uint32_t *differ,
+               uint64_t *squares) {
+  uint32_t m = 0;
+  uint32_t c = 0;
+  uint64_t s = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t d = AbsDiff(a[i], b[i]);
+    m = std::max(m, d);
+    c += d != 0;
+    if (kSquares) {
+      s += uint64_t{d} * d;
+    }
+  }
+  *max = m;
+  *differ = c;
+  *squares = s;
+}
+
+template <typename Sample>
+uint32_t FirstDiffering(const Sample *a, const Sample *b, uint32_t from, uint32_t to) {
+  for (uint32_t x = from; x < to; ++x) {
+    if (a[x] != b[x]) {
+      return x;
+    }
+  }
+  return to;
+}
+
+template <typename Sample>
+uint32_t LastDiffering(const Sample *a, const Sample *b, uint32_t from, uint32_t to) {
+  for (uint32_t x = to; x > from; --x) {
+    if (a[x - 1] != b[x - 1]) {
+      return x - 1;
+    }
+  }
+  return from;
+}
+
+// Rows [y0, y1) of one row of blocks, marking the differing blocks in marks.
+template <typename Sample, bool kSquares>
+void TallyStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
+                uint32_t y1, uint32_t block, uint8_t *marks, StripTally *tally) {
+  const uint32_t width = region.width;
+  for (uint32_t y = y0; y < y1; ++y) {
+    const Sample *rowA = RowOf<Sample>(a, region.stride, y);
+    const Sample *rowB = RowOf<Sample>(b, region.stride, y);
+    uint32_t firstBlock = UINT32_MAX;
+    uint32_t lastBlock = 0;
+    for (uint32_t x0 = 0, column = 0; x0 < width; x0 += block, ++column) {
+      const uint32_t count = std::min(block, width - x0);
+      uint32_t max = 0;
+      uint32_t differ = 0;
+      uint64_t squares = 0;
+      SpanTally<Sample, kSquares>(rowA + x0, rowB + x0, count, &max, &differ, &squares);
+      if (differ == 0) {
+        continue;
+      }
+      marks[column] = 1;
+      tally->maxDiff = std::max(tally->maxDiff, max);
+      tally->differing += differ;
+      tally->sumSquares += squares;
+      firstBlock = std::min(firstBlock, column);
+      lastBlock = column;
+    }
+    if (firstBlock == UINT32_MAX) {
+      continue;
+    }
+    const uint32_t from = firstBlock * block;
+    const uint32_t to = std::min(width, (lastBlock + 1) * block);
+    tally->firstX = std::min(tally->firstX, FirstDiffering(rowA, rowB, from, to));
+    tally->lastX = std::max(tally->lastX, LastDiffering(rowA, rowB, from, to));
+    tally->firstY = std::min(tally->firstY, y);
+    tally->lastY = y;
+  }
+}
+
+bool FitsLibyuv(const PlaneRegion &region) {
+  return region.stride <= INT_MAX && region.width <= INT_MAX && region.height <= INT_MAX;
+}
+
+// The squared differences of rows [y0, y1) of an 8-bit plane, by libyuv.
+uint64_t StripSquares(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
+                      uint32_t y1) {
+  const int stride = static_cast<int>(region.stride);
+  return libyuv::ComputeSumSquareErrorPlane(a + region.stride * y0, stride, b + region.stride * y0,
+                                            stride, static_cast<int>(region.width),
+                                            static_cast<int>(y1 - y0));
+}
+
+template <typename Sample>
+double WindowSsim(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t x0,
+                  uint32_t y0, double c1, double c2) {
+  double sumA = 0, sumB = 0, sumAA = 0, sumBB = 0, sumAB = 0;
+  for (uint32_t y = y0; y < y0 + kSsimWindow; ++y) {
+    const Sample *rowA = RowOf<Sample>(a, region.stride, y);
+    const Sample *rowB = RowOf<Sample>(b, region.stride, y);
+    for (uint32_t x = x0; x < x0 + kSsimWindow; ++x) {
+      const double va = rowA[x];
+      const double vb = rowB[x];
+      sumA += va;
+      sumB += vb;
+      sumAA += va * va;
+      sumBB += vb * vb;
+      sumAB += va * vb;
+    }
+  }
+  const double n = kSsimWindow * kSsimWindow;
+  const double meanA = sumA / n, meanB = sumB / n;
+  const double varA = sumAA / n - meanA * meanA;
+  const double varB = sumBB / n - meanB * meanB;
+  const double cov = sumAB / n - meanA * meanB;
+  return (2 * meanA * meanB + c1) * (2 * cov + c2) /
+         ((meanA * meanA + meanB * meanB + c1) * (varA + varB + c2));
+}
+
+// libyuv has SSIM for 8-bit planes only; two-byte samples take the same
+// windows here, with the constants scaled to their peak.
+double DeepSsim(const PlaneRegion &region, const uint8_t *a, const uint8_t *b) {
+  const double c1 = (kSsimK1 * region.peak) * (kSsimK1 * region.peak);
+  const double c2 = (kSsimK2 * region.peak) * (kSsimK2 * region.peak);
+  double total = 0;
+  uint64_t windows = 0;
+  for (uint32_t y = 0; y + kSsimWindow < region.height; y += kSsimStep) {
+    for (uint32_t x = 0; x + kSsimWindow < region.width; x += kSsimStep) {
+      total += WindowSsim<uint16_t>(region, a, b, x, y, c1, c2);
+      ++windows;
+    }
+  }
+  return total / static_cast<double>(windows);
+}
+
+double PlaneSsim(const PlaneRegion &region, const uint8_t *a, const uint8_t *b) {
+  if (region.width <= kSsimWindow || region.height <= kSsimWindow) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (region.sampleBytes == 2) {
+    return DeepSsim(region, a, b);
+  }
+  if (FitsLibyuv(region)) {
+    const int stride = static_cast<int>(region.stride);
+    return libyuv::CalcFrameSsim(a, stride, b, stride, static_cast<int>(region.width),
+                                 static_cast<int>(region.height));
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+double PsnrOf(uint64_t sumSquares, uint64_t samples, uint32_t peak) {
+  if (sumSquares == 0) {
+    return std::numeric_limits<double>::infinity();
+  }
+  const double mse = static_cast<double>(sumSquares) / static_cast<double>(samples);
+  return 10.0 * log10(static_cast<double>(peak) * peak / mse);
+}
+
+double PlaneDifference::Psnr() const {
+  return PsnrOf(sumSquares, samples, peak);
+}
+
+PlaneDifference DiffPlane(const PlaneRegion &region, const uint8_t *a, const uint8_t *b,
+                          const DiffSettings &settings) {
+  PlaneDifference result;
+  result.plane = region.name;
+  result.peak = region.peak;
+  result.samples = uint64_t{region.width} * region.height;
+  result.block = settings.block;
+  result.blockColumns = (region.width + settings.block - 1) / settings.block;
+  result.blockRows = (region.height + settings.block - 1) / settings.block;
+  const uint8_t *planeA = a + region.offset;
+  const uint8_t *planeB = b + region.offset;
+  const bool bytes = region.sampleBytes == 1;
+  const bool libyuvSquares = bytes && FitsLibyuv(region);
+  StripTally tally;
+  std::vector<uint8_t> marks(result.blockColumns);
+  for (uint32_t row = 0; row < result.blockRows; ++row) {
+    const uint32_t y0 = row * settings.block;
+    const uint32_t y1 = std::min(region.height, y0 + settings.block);
+    if (libyuvSquares) {
+      // A strip without a squared difference is identical: most strips of
+      // a frame that differs in one place stop here.
+      const uint64_t squares = StripSquares(region, planeA, planeB, y0, y1);
+      if (squares == 0) {
+        continue;
+      }
+      tally.sumSquares += squares;
+    }
+    std::fill(marks.begin(), marks.end(), 0);
+    if (!bytes) {
+      TallyStrip<uint16_t, true>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
+                                 &tally);
+    } else if (libyuvSquares) {
+      TallyStrip<uint8_t, false>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
+                                 &tally);
+    } else {
+      TallyStrip<uint8_t, true>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
+                                &tally);
+    }
+    for (uint32_t column = 0; column < result.blockColumns; ++column) {
+      if (marks[column] != 0) {
+        result.blocks.push_back(row * result.blockColumns + column);
+      }
+    }
+  }
+  result.sumSquares = tally.sumSquares;
+  result.maxDiff = tally.maxDiff;
+  result.differing = tally.differing;
+  if (tally.differing != 0) {
+    result.box = {tally.firstX, tally.firstY, tally.lastX - tally.firstX + 1,
+                  tally.lastY - tally.firstY + 1};
+  }
+  if (settings.ssim) {
+    result.hasSsim = true;
+    result.ssim = PlaneSsim(region, planeA, planeB);
+  }
+  return result;
+}
+
+}  // namespace framesig::host

@@ -1,0 +1,17 @@
+// The page of a compare run, from its JSON report: the summary, then each
+// pair that differs with its planes' numbers and, where drawn, A, B and the
+// heat map side by side.
+#ifndef FRAMESIG_TOOLS_HTML_COMPARE_PAGE_H
+#define FRAMESIG_TOOLS_HTML_COMPARE_PAGE_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace framesig::html {
+
+std::string ComparePage(const nlohmann::json &report);
+
+}  // namespace framesig::html
+
+#endif  // FRAMESIG_TOOLS_HTML_COMPARE_PAGE_H
