@@ -21,7 +21,8 @@ constexpr const char kCompareHelp[] =
     "       framesig compare --bitstream CLIP [OPTIONS] DECODER_A DECODER_B\n"
     "Compares two decodes of one stream frame by frame, without a reference: A and B\n"
     "are raw files ('-': standard input), or, with --bitstream, the names of two\n"
-    "decoders (ffmpeg, gstreamer) that each decode CLIP. The frames are aligned by\n"
+    "decoders (ffmpeg, gstreamer, or a command template with {input}, as a suite\n"
+    "manifest's decoders have them) that each decode CLIP. The frames are aligned by\n"
     "their full-frame hashes, so a frame A drops, repeats, moves or adds gets that\n"
     "cause as in check; every aligned pair is identical, within tolerance or\n"
     "differs. For a pair that differs each plane (y, u, v; uv, the interleaved\n"
@@ -154,8 +155,10 @@ void RegisterCompareCommand(CommandLine *cli) {
   app->add_option("--plane-height", o.geometry.planeHeight);
   parsed->blockOption = app->add_option("--block", parsed->block);
   app->add_flag("--ssim", o.settings.diff.ssim)->disable_flag_override();
+  // One limit per --tolerance, so that the operands after it stay operands.
   app->add_option("--tolerance", parsed->tolerance)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   app->add_flag("--averaged", o.settings.tolerance.averaged)->disable_flag_override();
   parsed->windowOption = app->add_option("--window", parsed->window);
   app->add_option("--bitstream", o.bitstream);

@@ -60,14 +60,24 @@ bool OpenSide(const CompareOptions &options, const std::string &operand, const c
     runs->back()->setName(std::string(side) + " (" + runs->back()->name() + ")");
     return true;
   }
-  const std::vector<suite::DecoderTemplate> decoders = suite::BuiltInDecoders();
+  std::vector<suite::DecoderTemplate> decoders = suite::BuiltInDecoders();
   const suite::DecoderTemplate *decoder = FindDecoder(decoders, operand);
+  // Anything else with a placeholder is a template of its own, as a
+  // manifest's "decoders" holds them.
+  if (decoder == nullptr && operand.find('{') != std::string::npos) {
+    decoders.push_back({side, suite::SplitWords(operand)});
+    if (!suite::CheckPlaceholders(decoders.back().words, error)) {
+      *error = std::string(side) + "'s decoder: " + *error;
+      return false;
+    }
+    decoder = &decoders.back();
+  }
   if (decoder == nullptr) {
     std::string known;
     for (const suite::DecoderTemplate &d : decoders) {
       known += (known.empty() ? "" : ", ") + d.name;
     }
-    *error = "no decoder named '" + operand + "' (known: " + known + ")";
+    *error = "no decoder named '" + operand + "' (known: " + known + "; or a command with {input})";
     return false;
   }
   suite::SuiteStream stream;

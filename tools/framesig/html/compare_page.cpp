@@ -39,8 +39,10 @@ std::string Pictures(const nlohmann::json &pictures) {
   for (const char *role : {"a", "b", "heat"}) {
     const std::string label = std::string(role) == "heat" ? "difference" : role;
     html += "<figure><img src=\"" + Escape(pictures[role].get<std::string>()) + "\" alt=\"" +
-            Escape(label) + "\" data-role=\"" + role + "\"><figcaption>" + Escape(label) +
-            "</figcaption></figure>";
+            Escape(label) + "\" data-role=\"" + role +
+            "\" onload=\"this.dataset.loaded=this.naturalWidth\" "
+            "onerror=\"this.dataset.broken=1\"><figcaption>" +
+            Escape(label) + "</figcaption></figure>";
   }
   return html + "</div>\n";
 }
