@@ -4,10 +4,8 @@ namespace framesig::host {
 
 namespace {
 
-constexpr uint32_t kEightBitPeak = 255;
 constexpr uint32_t kSampleBits = 16;
-constexpr uint32_t kDeepBits = 10;
-// 4:2:0: chroma at half the luma's columns and rows.
+// Two-plane chroma is 4:2:0: half the luma's columns and rows.
 constexpr uint32_t kShift = 1;
 
 // Two-plane formats of two-byte samples keep their value in the high bits.
@@ -18,11 +16,8 @@ bool HighBitAligned(const FrameFormat &format) {
 }  // namespace
 
 uint32_t SamplePeak(const FrameFormat &format) {
-  if (format.sampleBytes == 1) {
-    return kEightBitPeak;
-  }
-  const uint32_t peak = (1u << kDeepBits) - 1;
-  return HighBitAligned(format) ? peak << (kSampleBits - kDeepBits) : peak;
+  const uint32_t peak = (1u << format.bits) - 1;
+  return HighBitAligned(format) ? peak << (kSampleBits - format.bits) : peak;
 }
 
 std::vector<PlaneRegion> FramePlanes(const FrameFormat &format, uint32_t width, uint32_t height,
@@ -40,14 +35,17 @@ std::vector<PlaneRegion> FramePlanes(const FrameFormat &format, uint32_t width, 
                       kShift, true});
     return planes;
   }
-  const uint64_t chromaStride = (stride + 2 * sample - 1) / (2 * sample) * sample;
-  const uint32_t chromaWidth = (width + 1) / 2;
-  const uint64_t secondStart = chromaStart + chromaStride * ChromaRows(planeHeight);
+  const uint64_t chromaStride = ChromaPlaneRowBytes(format, stride);
+  const uint32_t sx = format.chromaShiftX, sy = format.chromaShiftY;
+  const uint32_t chromaWidth =
+      static_cast<uint32_t>(ChromaPlaneRowBytes(format, uint64_t{width} * sample) / sample);
+  const uint32_t planeRows = static_cast<uint32_t>(ChromaRows(format, height));
+  const uint64_t secondStart = chromaStart + chromaStride * ChromaRows(format, planeHeight);
   const bool vFirst = format.format == PixelFormat::kYv12;
-  planes.push_back({vFirst ? "v" : "u", chromaStart, chromaStride, chromaWidth, chromaHeight,
-                    sample, peak, kShift, kShift, false});
-  planes.push_back({vFirst ? "u" : "v", secondStart, chromaStride, chromaWidth, chromaHeight,
-                    sample, peak, kShift, kShift, false});
+  planes.push_back({vFirst ? "v" : "u", chromaStart, chromaStride, chromaWidth, planeRows, sample,
+                    peak, sx, sy, false});
+  planes.push_back({vFirst ? "u" : "v", secondStart, chromaStride, chromaWidth, planeRows, sample,
+                    peak, sx, sy, false});
   return planes;
 }
 

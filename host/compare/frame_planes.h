@@ -34,7 +34,8 @@ std::vector<PlaneRegion> FramePlanes(const FrameFormat &format, uint32_t width, 
                                      uint64_t stride, uint64_t planeHeight);
 
 // The peak sample of the format: 255 for 8-bit; a 10-bit value kept in the
-// high bits of its 16 (p010) peaks at 1023 << 6, one in the low bits at 1023.
+// high bits of its 16 (p010) peaks at 1023 << 6, one in the low bits at 1023
+// (12-bit: 4095).
 uint32_t SamplePeak(const FrameFormat &format);
 
 }  // namespace framesig::host

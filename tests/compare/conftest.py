@@ -9,13 +9,17 @@ import numpy as np
 import pytest
 
 FORMATS = {
-    # name: (numpy dtype, two planes, ffmpeg pix_fmt)
-    "nv12": (np.uint8, True, "nv12"),
-    "i420": (np.uint8, False, "yuv420p"),
-    "p010": (np.uint16, True, "p010le"),
-    "i420p10": (np.uint16, False, "yuv420p10le"),
+    # name: (numpy dtype, two planes, ffmpeg pix_fmt, chroma shift x, y)
+    "nv12": (np.uint8, True, "nv12", 1, 1),
+    "i420": (np.uint8, False, "yuv420p", 1, 1),
+    "p010": (np.uint16, True, "p010le", 1, 1),
+    "i420p10": (np.uint16, False, "yuv420p10le", 1, 1),
+    "i444": (np.uint8, False, "yuv444p", 0, 0),
+    "i422p10": (np.uint16, False, "yuv422p10le", 1, 0),
+    "i420p12": (np.uint16, False, "yuv420p12le", 1, 1),
 }
-PEAKS = {"nv12": 255, "i420": 255, "p010": 1023 * 64, "i420p10": 1023}
+PEAKS = {"nv12": 255, "i420": 255, "p010": 1023 * 64, "i420p10": 1023, "i444": 255,
+         "i422p10": 1023, "i420p12": 4095}
 
 
 @pytest.fixture
@@ -42,10 +46,10 @@ def compare_json(cli, tmp_path, a, b, fmt, size, *extra, status=None):
 
 def planes(frame, fmt, width, height):
     """The planes of one frame, as the command names them."""
-    dtype, two, _ = FORMATS[fmt]
+    dtype, two, _, sx, sy = FORMATS[fmt]
     frame = frame.view(dtype)
     luma = width * height
-    cw, ch = (width + 1) // 2, (height + 1) // 2
+    cw, ch = -(-width // (1 << sx)), -(-height // (1 << sy))
     out = {"y": frame[:luma].reshape(height, width)}
     if two:
         out["uv"] = frame[luma:luma + 2 * cw * ch].reshape(ch, 2 * cw)
@@ -56,7 +60,8 @@ def planes(frame, fmt, width, height):
 
 
 def frame_samples(fmt, width, height):
-    cw, ch = (width + 1) // 2, (height + 1) // 2
+    _, _, _, sx, sy = FORMATS[fmt]
+    cw, ch = -(-width // (1 << sx)), -(-height // (1 << sy))
     return width * height + 2 * cw * ch
 
 

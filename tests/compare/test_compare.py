@@ -58,6 +58,9 @@ def tamper(frame, fmt, plane, rect, delta):
     ("p010", "uv", (1, 2, 3, 4), 64),
     ("i420p10", "u", (80, 60, 8, 12), 200),
     ("i420p10", "y", (0, 143, 176, 1), 1),
+    ("i444", "v", (170, 140, 6, 4), 17),
+    ("i422p10", "u", (87, 0, 1, 144), 2),
+    ("i420p12", "y", (31, 32, 47, 51), 1000),
 ])
 def test_tampered_rectangle_matches_numpy(cli, tmp_path, fmt, plane, rect, delta):
     a_path = decode(CLIP, fmt, tmp_path / "a.yuv", frames=3)

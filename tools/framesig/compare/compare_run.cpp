@@ -260,7 +260,7 @@ std::string FrameList(const std::vector<uint64_t> &frames) {
 int RunCompare(const CompareOptions &options) {
   std::string error;
   host::FrameGeometry geometry;
-  if (!host::BuildGeometry(options.geometry, &geometry, &error)) {
+  if (!host::BuildGeometry(options.geometry, &geometry, &error, false)) {
     PrintError(error);
     return kExitError;
   }
