@@ -16,12 +16,14 @@ bool IsRegularFile(FILE *file) {
 
 }  // namespace
 
-NumberScanner::NumberScanner(FILE *file)
+NumberScanner::NumberScanner(FILE *file, ScanSpan span)
     : file_(file), blocks_(false), blockStart_(-1), held_(kNothingHeld), endSeen_(false) {
   flockfile(file_);
   endSeen_ = feof(file_) != 0;
   // At the end already, every read finds nothing: no block is worth reading.
-  if (!endSeen_ && IsRegularFile(file_)) {
+  // A block read for a value or two costs a seek back and a stat of the
+  // file per scanner, more than the stream's buffer.
+  if (!endSeen_ && span == ScanSpan::kThrough && IsRegularFile(file_)) {
     blockStart_ = ftello(file_);
     blocks_ = blockStart_ >= 0;
   }

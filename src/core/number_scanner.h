@@ -1,11 +1,13 @@
 // Reading numbers from a reference stream exactly as formatted input does
 // ("%llx", "%lld", "%*c"), without its cost per value.
 //
-// A regular file is read ahead in blocks into a buffer on the stack, parsed
-// there, and moved back to the character after the last one formatted input
-// would have taken when the scanner goes. Any other stream (a pipe, a
-// device) cannot take read-ahead back, so it is read one character at a time
-// from its own buffer, with the one character read past a number put back
+// A regular file scanned through (a search, a count) is read ahead in blocks
+// into a buffer on the stack, parsed there, and moved back to the character
+// after the last one formatted input would have taken when the scanner goes.
+// A scanner of a value or two, and any other stream (a pipe, a device),
+// which cannot take read-ahead back, read one character at a time from the
+// stream's own buffer: a sequential check then costs no system call per frame
+// beyond the stream's refills, with the one character read past a number put back
 // as formatted input does. Either way the stream is left exactly where, and
 // with the end-of-file indicator as, formatted input would leave it.
 #ifndef FRAMESIG_CORE_NUMBER_SCANNER_H
@@ -36,11 +38,17 @@ struct ScannedNumber {
   off_t length;
 };
 
+// How much a scanner is going to read.
+enum class ScanSpan {
+  kFew,      // a value or two: through the stream's buffer
+  kThrough,  // on through the file: in blocks of its own, where it can
+};
+
 // Nothing else may read or move the stream while a scanner lives.
 class NumberScanner {
  public:
   // Takes the stream's lock for the scanner's lifetime.
-  explicit NumberScanner(FILE *file);
+  explicit NumberScanner(FILE *file, ScanSpan span = ScanSpan::kThrough);
   ~NumberScanner();
   NumberScanner(const NumberScanner &) = delete;
   NumberScanner &operator=(const NumberScanner &) = delete;

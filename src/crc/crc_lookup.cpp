@@ -25,7 +25,7 @@ bool ReadInto(ReferenceReader &reader, ReferenceEntry *entry) {
 }  // namespace
 
 bool ReadEntry(FILE *file, ReferenceEntry *entry) {
-  ReferenceReader reader(file);
+  ReferenceReader reader(file, ScanSpan::kFew);
   return ReadInto(reader, entry);
 }
 
@@ -41,7 +41,7 @@ bool SearchReference(FILE *file, uint32_t crc, ReferenceEntry *entry) {
 }
 
 void PassRepeatedEntries(FILE *file, uint32_t repeated, ReferenceEntry *entry) {
-  ReferenceReader reader(file);
+  ReferenceReader reader(file, ScanSpan::kFew);
   while (entry->value == repeated && !reader.AtEnd()) {
     if (!ReadInto(reader, entry)) {
       break;

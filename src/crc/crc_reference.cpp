@@ -27,7 +27,7 @@ bool ReferenceReader::Read(uint32_t *value) {
 }
 
 bool ReadReferenceValue(FILE *file, uint32_t *value) {
-  ReferenceReader reader(file);
+  ReferenceReader reader(file, ScanSpan::kFew);
   return reader.Read(value);
 }
 

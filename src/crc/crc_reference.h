@@ -24,7 +24,7 @@ void WriteReferenceValue(FILE *file, uint32_t crc);
 // may read or move the stream meanwhile.
 class ReferenceReader {
  public:
-  explicit ReferenceReader(FILE *file) : scanner_(file) {}
+  explicit ReferenceReader(FILE *file, ScanSpan span = ScanSpan::kThrough) : scanner_(file, span) {}
 
   // Reads the next value into *value; false (and *value untouched) when no
   // value could be converted: the end of the file, a token that is not a
