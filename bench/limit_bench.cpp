@@ -15,7 +15,12 @@
 // just written sits in DRAM). The two are timed in turn, call by call, and
 // the table after the runs gives the median of the pairs' check / floor.
 //
-//   build/default/bench/framesig_limit_bench [--benchmark_repetitions=5 ...]
+//   build/default/bench/framesig_limit_bench [--engine NAME] [--benchmark_repetitions=5 ...]
+//
+// --engine NAME (vpclmul, avx2, pclmul; pmull, crc32 on arm64; generic) times
+// that engine's frame function in place of the check, so that the engines a
+// CPU can run are measured side by side with the floor on it, whichever the
+// dispatch would choose.
 //
 // On a busy machine, pin it to one core and interleave the runs:
 //   taskset -c N ... --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -37,6 +42,7 @@
 #endif
 
 #include "crc/crc_geometry.h"
+#include "crc/engine/crc_dispatch.h"
 #include "crc/engine/crc_region.h"
 #include "frame_cases.h"
 #include "framesig.h"
@@ -69,7 +75,11 @@ struct Case {
   int32_t semiPlanar;
   std::vector<const uint8_t *> frames;
   std::vector<Span> spans;
+  framesig::FramePasses passes;
 };
+
+// The engine --engine names, or null: the check as clients call it.
+const framesig::CrcEngine *g_engine = nullptr;
 
 VideoCRCCheckerHandle g_handle;
 
@@ -147,6 +157,7 @@ Case &CaseFor(const Layout &layout, const Size &size, bool cold) {
     fprintf(stderr, "the check refuses a %ux%u frame\n", size.width, size.height);
   }
   c->spans = SampledSpans(passes);
+  c->passes = passes;
   found = std::move(c);
   return *found;
 }
@@ -290,6 +301,15 @@ void CheckAgainstFloor(benchmark::State &state, Params params, const std::string
   };
   const auto check = [&]() {
     const uint8_t *frame = nextFrame();
+    if (g_engine != nullptr) {
+      framesig::CrcPlaneRegion passes[framesig::kCrcFramePasses];
+      for (uint32_t p = 0; p < framesig::kCrcFramePasses; ++p) {
+        passes[p] = {frame + c.passes.pass[p].planeOffset, c.passes.pass[p].region};
+      }
+      timed(times.check,
+            [&] { benchmark::DoNotOptimize(g_engine->computeFrame(g_handle.crcTable, passes)); });
+      return;
+    }
     timed(times.check, [&] {
       benchmark::DoNotOptimize(
           VideoCRCCheckerCheckCRCofYUVframe(&g_handle, frame, &info, c.semiPlanar, &match));
@@ -351,7 +371,41 @@ void PrintTable(const framesig_bench::RunTimes &) {
 
 }  // namespace
 
+// Takes --engine NAME out of the arguments; false for an engine this CPU
+// cannot run or that the build does not have.
+bool ChooseEngine(int *argc, char **argv) {
+  for (int i = 1; i + 1 < *argc; ++i) {
+    if (strcmp(argv[i], "--engine") != 0) {
+      continue;
+    }
+    const char *name = argv[i + 1];
+    const framesig::CrcEngineList arch = framesig::ArchCrcEngines();
+    for (uint32_t e = 0; e < arch.count; ++e) {
+      if (strcmp(arch.engines[e].name, name) == 0) {
+        g_engine = &arch.engines[e];
+      }
+    }
+    if (strcmp(name, framesig::kGenericCrcEngine.name) == 0) {
+      g_engine = &framesig::kGenericCrcEngine;
+    }
+    if (g_engine == nullptr || !g_engine->available()) {
+      fprintf(stderr, "engine %s is not one this build has and this CPU runs\n", name);
+      return false;
+    }
+    for (int j = i; j + 2 <= *argc; ++j) {
+      argv[j] = argv[j + 2];
+    }
+    *argc -= 2;
+    printf("engine %s\n", name);
+    return true;
+  }
+  return true;
+}
+
 int main(int argc, char **argv) {
+  if (!ChooseEngine(&argc, argv)) {
+    return 2;
+  }
   VideoCRCCheckerSetLogMask(0);
   if (VideoCRCCheckerInit(&g_handle, 0, VIDEO_CRC_MODE_CRC) != VIDEO_CRC_OK) {
     fprintf(stderr, "VideoCRCCheckerInit failed\n");
