@@ -86,34 +86,29 @@ GstStructure *FrameStructure(const HeldFrame &frame) {
 
 bool StreamEnd::Passed() const {
   // A stream that showed no frame proved nothing.
-  return counts.frames > 0 && counts.failures == 0 && (!unreachedKnown || unreached == 0);
+  return counts.frames > 0 && outcome.passed;
 }
 
 std::string StreamEnd::Result() const {
-  if (Passed()) {
-    return "PASS";
-  }
-  if (counts.frames == 0) {
-    return "FAIL (no frame reached the sink)";
-  }
-  std::string result = "FAIL (" + std::to_string(counts.failures) + " of " +
-                       std::to_string(counts.frames) + " frames failed";
-  if (unreachedKnown && unreached != 0) {
-    result += ", " + std::to_string(unreached) + " reference entries not reached";
-  }
-  return result + ")";
+  return counts.frames == 0 ? "FAIL (no frame reached the sink)" : outcome.headline;
 }
 
 GstStructure *SummaryStructure(const StreamEnd &end) {
   const RunCounts &counts = end.counts;
   GstStructure *s = gst_structure_new(
       kSummaryMessage, "frames", G_TYPE_UINT64, static_cast<guint64>(counts.frames), "failures",
-      G_TYPE_UINT64, static_cast<guint64>(counts.failures), "copies", G_TYPE_UINT64,
+      G_TYPE_UINT64, static_cast<guint64>(end.outcome.failed), "copies", G_TYPE_UINT64,
       static_cast<guint64>(counts.copies), "not-reached", G_TYPE_UINT64,
       static_cast<guint64>(end.unreachedKnown ? end.unreached : 0), nullptr);
+  guint64 libraryFailures = 0;
   for (int v = 0; v < host::kVerdictCount; ++v) {
     const host::Verdict verdict = static_cast<host::Verdict>(v);
-    gst_structure_set(s, FieldName(verdict).c_str(), G_TYPE_UINT64,
+    libraryFailures += host::VerdictFails(verdict) ? counts.Count(verdict) : 0;
+  }
+  gst_structure_set(s, "library-failures", G_TYPE_UINT64, libraryFailures, nullptr);
+  for (int v = 0; v < host::kVerdictCount; ++v) {
+    const host::Verdict verdict = static_cast<host::Verdict>(v);
+    gst_structure_set(s, ("library-" + FieldName(verdict)).c_str(), G_TYPE_UINT64,
                       static_cast<guint64>(counts.Count(verdict)), nullptr);
   }
   if (end.misr) {
@@ -122,6 +117,15 @@ GstStructure *SummaryStructure(const StreamEnd &end) {
   }
   gst_structure_set(s, "passed", G_TYPE_BOOLEAN, end.Passed() ? TRUE : FALSE, "result",
                     G_TYPE_STRING, end.Result().c_str(), nullptr);
+  GValue faults = G_VALUE_INIT;
+  gst_value_array_init(&faults, static_cast<guint>(end.outcome.faults.size()));
+  for (const std::string &fault : end.outcome.faults) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    g_value_set_string(&value, fault.c_str());
+    gst_value_array_append_and_take_value(&faults, &value);
+  }
+  gst_structure_take_value(s, "faults", &faults);
   SetDiagnosis(s, end.diagnosis);
   return s;
 }

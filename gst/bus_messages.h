@@ -9,6 +9,7 @@
 
 #include <gst/gst.h>
 
+#include "diagnosis/run_outcome.h"
 #include "frame_diagnosis.h"
 #include "run_counts.h"
 #include "stream_check.h"
@@ -33,17 +34,23 @@ struct StreamEnd {
   uint64_t unreached = 0;
   bool misr = false;
   host::CauseSummary diagnosis;
+  host::Outcome outcome;  // what the stream came to, told by its causes
   // A recording that did not replace its reference: "; REF is unchanged,
   // ..." (RecordingTarget::Outcome).
   std::string recordingOutcome;
   std::string renameError;  // a recording whose rename over the reference failed
   bool Passed() const;
-  std::string Result() const;  // "PASS", or "FAIL (...)"
+  // The headline: "PASS (all 24 frames passed)", "FAIL: reference frame 9
+  // dropped; ... (23 of 24 frames match)".
+  std::string Result() const;
 };
 
-// frames, failures, copies, not-reached (guint64), one guint64 per verdict
-// named as the verdict with '-' for blanks ("reference-ended"), suspicious
-// (MISR), passed (gboolean) and result (string); after a check, the
+// frames, failures (frames with a fault, by their causes), copies,
+// not-reached (guint64); the library's verdicts, apart: library-failures and
+// one guint64 per verdict named library- and the verdict with '-' for blanks
+// ("library-reference-ended"); suspicious (MISR), passed (gboolean), result
+// (string, the headline) and faults (strings, a run of faults each); after
+// a check, the
 // diagnosis: diagnosis (string), dropped (and for a search repeated: arrays
 // of guint64 reference indices) and, for a sequential check, one
 // cause-<name> count per cause.

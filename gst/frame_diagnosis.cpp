@@ -34,6 +34,7 @@ void FrameDiagnosis::OnRelease(const host::FrameCause &cause) {
   HeldFrame frame = held_.front();
   held_.pop_front();
   frame.outcome.cause = cause;
+  outcome_.Frame(frame.outcome.verdict, cause);
   ready_->push_back(frame);
 }
 

@@ -13,6 +13,7 @@
 #include <gst/gst.h>
 
 #include "diagnosis/cause_queue.h"
+#include "diagnosis/run_outcome.h"
 #include "stream_check.h"
 
 namespace framesig::gst {
@@ -42,12 +43,15 @@ class FrameDiagnosis : private host::CauseListener {
   // The counts of the causes, the dropped entries and the diagnosis in
   // plain words, for the summary.
   host::CauseSummary End() const { return queue_.Summary(); }
+  // The frames released so far, by library verdict and cause.
+  const host::RunOutcome &outcome() const { return outcome_; }
 
  private:
   void OnRelease(const host::FrameCause &cause) override;
   void OnDropped(const host::DroppedEntry &entry, uint64_t value) override;
 
   host::CauseQueue queue_{this};
+  host::RunOutcome outcome_;
   std::deque<HeldFrame> held_;               // the frames the queue holds, oldest first
   std::vector<HeldFrame> *ready_ = nullptr;  // where released frames go, during a call
 };

@@ -79,8 +79,10 @@ void PostOpenError(FramesigSink *self, OpenProblem problem, const std::string &e
   }
 }
 
-gboolean framesig_sink_start(GstBaseSink *sink) {
-  FramesigSink *self = FRAMESIG_SINK(sink);
+// The run opens before the base sink starts, so that a bad setting is
+// reported once, by the element, and not again by the base sink for a
+// start that failed.
+bool OpenRun(FramesigSink *self) {
   const CheckSettings settings = TakeSettings(self);
   SinkRun *run = new SinkRun;
   std::string error;
@@ -88,8 +90,9 @@ gboolean framesig_sink_start(GstBaseSink *sink) {
   if (problem != OpenProblem::kNone) {
     delete run;
     PostOpenError(self, problem, error);
-    return FALSE;
+    return false;
   }
+  delete self->run;
   self->run = run;
   self->failed = FALSE;
   GST_OBJECT_LOCK(self);
@@ -98,7 +101,25 @@ gboolean framesig_sink_start(GstBaseSink *sink) {
   self->copies = 0;
   g_clear_pointer(&self->lastSignature, g_free);
   GST_OBJECT_UNLOCK(self);
-  return TRUE;
+  return true;
+}
+
+GstStateChangeReturn framesig_sink_change_state(GstElement *element, GstStateChange transition) {
+  FramesigSink *self = FRAMESIG_SINK(element);
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !OpenRun(self)) {
+    return GST_STATE_CHANGE_FAILURE;
+  }
+  const GstStateChangeReturn result =
+      GST_ELEMENT_CLASS(framesig_sink_parent_class)->change_state(element, transition);
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && result == GST_STATE_CHANGE_FAILURE) {
+    delete self->run;
+    self->run = nullptr;
+  }
+  return result;
+}
+
+gboolean framesig_sink_start(GstBaseSink *sink) {
+  return FRAMESIG_SINK(sink)->run != nullptr ? TRUE : FALSE;
 }
 
 gboolean framesig_sink_stop(GstBaseSink *sink) {
@@ -133,7 +154,7 @@ void PublishFrame(FramesigSink *self, const FrameOutcome &outcome) {
   const framesig::gst::RunCounts &counts = self->run->counts();
   GST_OBJECT_LOCK(self);
   self->frames = counts.frames;
-  self->failures = counts.failures;
+  self->failures = self->run->faulty();
   self->copies = counts.copies;
   g_free(self->lastSignature);
   self->lastSignature = g_strdup(outcome.signature.c_str());
@@ -181,15 +202,20 @@ GstFlowReturn framesig_sink_show_frame(GstVideoSink *sink, GstBuffer *buffer) {
   PublishFrame(self, outcome);
   if (outcome.Failed() && FailOnError(self)) {
     // The frames held for their causes go out before the error stops the
-    // pipeline.
+    // pipeline, and the error tells what their causes say so far.
     self->run->Abandon(&ready);
     PostFrames(self, ready);
+    PublishFrame(self, outcome);
     self->failed = TRUE;
-    GST_ELEMENT_ERROR(self, STREAM, FAILED,
-                      ("frame %" G_GUINT64_FORMAT ": %s%s", static_cast<guint64>(frame),
-                       framesig::host::VerdictName(outcome.verdict),
-                       framesig::host::EscapeControls(self->run->RecordingOutcome()).c_str()),
-                      ("%s", framesig::host::EscapeControls(outcome.reason).c_str()));
+    const std::string headline = self->run->Judge(0).headline;
+    GST_ELEMENT_ERROR(
+        self, STREAM, FAILED,
+        ("stopped at frame %" G_GUINT64_FORMAT ": %s%s", static_cast<guint64>(frame),
+         framesig::host::EscapeControls(headline).c_str(),
+         framesig::host::EscapeControls(self->run->RecordingOutcome()).c_str()),
+        ("library status of frame %" G_GUINT64_FORMAT ": %s%s%s", static_cast<guint64>(frame),
+         framesig::host::VerdictName(outcome.verdict), outcome.reason.empty() ? "" : "; ",
+         framesig::host::EscapeControls(outcome.reason).c_str()));
     return GST_FLOW_ERROR;
   }
   PostFrames(self, ready);
@@ -200,6 +226,9 @@ void PostSummary(FramesigSink *self) {
   std::vector<framesig::gst::HeldFrame> ready;
   const StreamEnd end = self->run->End(&ready);
   PostFrames(self, ready);
+  GST_OBJECT_LOCK(self);
+  self->failures = end.outcome.failed;
+  GST_OBJECT_UNLOCK(self);
   gst_element_post_message(
       GST_ELEMENT(self),
       gst_message_new_element(GST_OBJECT(self), framesig::gst::SummaryStructure(end)));
@@ -212,12 +241,14 @@ void PostSummary(FramesigSink *self) {
   if (end.Passed() || self->failed) {
     return;
   }
-  const std::string result = end.Result() + framesig::host::EscapeControls(end.recordingOutcome);
+  // The headline goes where gst-launch-1.0 shows it: a failed run is never
+  // silent, and with fail-on-error it is the pipeline's error.
+  const std::string result = framesig::host::EscapeControls(end.Result()) +
+                             framesig::host::EscapeControls(end.recordingOutcome);
   if (FailOnError(self)) {
     self->failed = TRUE;
     GST_ELEMENT_ERROR(self, STREAM, FAILED, ("%s", result.c_str()), (nullptr));
-  } else if (!end.recordingOutcome.empty()) {
-    // Without an error the run still must not look like a new reference.
+  } else {
     GST_ELEMENT_WARNING(self, STREAM, FAILED, ("%s", result.c_str()), (nullptr));
   }
 }
@@ -357,6 +388,7 @@ static void framesig_sink_class_init(FramesigSinkClass *klass) {
       element_class, "framesig frame checker", "Sink/Video",
       "Records or checks a signature of every decoded frame with libframesig", "framesig");
 
+  element_class->change_state = framesig_sink_change_state;
   base_sink_class->start = framesig_sink_start;
   base_sink_class->stop = framesig_sink_stop;
   base_sink_class->propose_allocation = framesig_sink_propose_allocation;

@@ -5,9 +5,6 @@ namespace framesig::gst {
 void RunCounts::Add(const FrameOutcome &outcome) {
   ++frames;
   ++verdicts[static_cast<int>(outcome.verdict)];
-  if (outcome.Failed()) {
-    ++failures;
-  }
   if (!outcome.suspicion.empty()) {
     ++suspicious;
   }

@@ -1,4 +1,5 @@
-// What a stream's frames came to so far: frames, failures and each verdict.
+// What a stream's frames came to so far, as they are checked: frames and
+// each library verdict (their faults come with their causes, later).
 #ifndef FRAMESIG_GST_RUN_COUNTS_H
 #define FRAMESIG_GST_RUN_COUNTS_H
 
@@ -11,7 +12,6 @@ namespace framesig::gst {
 
 struct RunCounts {
   uint64_t frames = 0;
-  uint64_t failures = 0;
   uint64_t suspicious = 0;  // MISR frames with a register reading all zeros or all ones
   uint64_t copies = 0;      // frames copied into a tight layout first
   uint64_t verdicts[host::kVerdictCount] = {};

@@ -49,7 +49,8 @@ void InstallSettings(GObjectClass *object_class) {
       object_class, kPropertyFailOnError,
       g_param_spec_boolean("fail-on-error", "Fail on error",
                            "Post an error on the first failed frame (or, at the end of the "
-                           "stream, on a failed run), stopping the pipeline",
+                           "stream, on a failed run), stopping the pipeline; without it a "
+                           "failed run ends in a warning with its headline",
                            FALSE, kSetting));
   g_object_class_install_property(
       object_class, kPropertyLogMask,
@@ -69,8 +70,10 @@ void InstallResults(GObjectClass *object_class) {
                           G_MAXUINT64, 0, kResult));
   g_object_class_install_property(
       object_class, kPropertyFailures,
-      g_param_spec_uint64("failures", "Failures", "Frames that failed since the element started", 0,
-                          G_MAXUINT64, 0, kResult));
+      g_param_spec_uint64("failures", "Failures",
+                          "Frames with a fault since the element started, told by their "
+                          "causes (which come once the stream is back in step)",
+                          0, G_MAXUINT64, 0, kResult));
   g_object_class_install_property(
       object_class, kPropertyCopies,
       g_param_spec_uint64("copies", "Copies",

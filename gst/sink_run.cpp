@@ -127,6 +127,15 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
   return outcome;
 }
 
+host::Outcome SinkRun::Judge(uint64_t notReached) const {
+  host::RunFacts facts;
+  facts.recording = settings_.record;
+  facts.reference = settings_.reference;
+  facts.needsComparison = !settings_.record;
+  facts.notReached = notReached;
+  return diagnosis_.outcome().Judge(facts, diagnosis_.End());
+}
+
 StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
   diagnosis_.Finish(true, ready);
   StreamEnd end;
@@ -134,6 +143,7 @@ StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
   end.unreachedKnown = check_.Unreached(&end.unreached);
   end.counts = counts_;
   end.diagnosis = diagnosis_.End();
+  end.outcome = Judge(end.unreachedKnown ? end.unreached : 0);
   if (end.Passed()) {
     check_.Commit(&end.renameError);
   } else {

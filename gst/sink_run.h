@@ -28,6 +28,11 @@ class SinkRun {
                std::vector<HeldFrame> *ready, std::string *error);
 
   const RunCounts &counts() const { return counts_; }
+  // Frames with a fault among those released so far.
+  uint64_t faulty() const { return diagnosis_.outcome().faulty(); }
+  // What the frames released so far came to, with the reference entries
+  // left after the last frame that fail the run (none before its end).
+  host::Outcome Judge(uint64_t notReached) const;
   // The stream has ended (End): its reference is closed.
   bool ended() const { return ended_; }
 

@@ -40,7 +40,8 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
     *error = "search, skip-duplicates and skip apply to mode=check, not to mode=record";
     return OpenProblem::kSettings;
   }
-  if (!skip_.Parse(settings.skip, error) || !KindFitsExtension(settings, error)) {
+  if (!skip_.Parse(settings.skip, error, "the skip property") ||
+      !KindFitsExtension(settings, error)) {
     return OpenProblem::kSettings;
   }
   if (!settings.record && !host::InspectReference(settings.reference, settings.kind, error)) {

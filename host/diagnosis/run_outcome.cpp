@@ -101,7 +101,7 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
     outcome.faults.insert(outcome.faults.end(), uncaused.begin(), uncaused.end());
     outcome.unlistedFaults = causes.unlistedFaults + unlisted_;
     outcome.matched = causes.causes[static_cast<int>(Cause::kMatch)];
-    outcome.failed = faultFrames_ + uncaused_;
+    outcome.failed = faulty();
     // Where the causes find no fault, the library's verdict still stands.
     if (outcome.faults.empty() && outcome.unlistedFaults == 0 && LibraryFailed() != 0) {
       outcome.faults.push_back(Number(LibraryFailed()) +

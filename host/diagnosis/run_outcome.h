@@ -59,6 +59,9 @@ class RunOutcome {
   uint64_t compared() const { return compared_; }
   // Frames the library's verdicts fail.
   uint64_t LibraryFailed() const;
+  // Frames with a fault so far: a cause other than a match, or no cause and
+  // a failing library verdict.
+  uint64_t faulty() const { return faultFrames_ + uncaused_; }
 
   // causes: what the alignment or the search found (neither: no causes, as
   // when the reference cannot be read again).

@@ -8,7 +8,7 @@ namespace {
 constexpr uint64_t kMaxFrame = 0xFFFFFFFFFFFFull;
 }  // namespace
 
-bool FrameSet::Parse(const std::string &text, std::string *error) {
+bool FrameSet::Parse(const std::string &text, std::string *error, const std::string &setting) {
   ranges_.clear();
   if (text.empty()) {
     return true;
@@ -32,7 +32,7 @@ bool FrameSet::Parse(const std::string &text, std::string *error) {
               range.first <= range.last;
     }
     if (!valid) {
-      *error = "--skip takes 0-based frame numbers and ranges such as 0,5,10-12; '" + item +
+      *error = setting + " takes 0-based frame numbers and ranges such as 0,5,10-12; '" + item +
                "' is not one";
       ranges_.clear();
       return false;

@@ -13,8 +13,9 @@ namespace framesig::host {
 class FrameSet {
  public:
   // Replaces the set with the frames that text names. An empty text names
-  // none. On a syntax error returns false with a one-line *error.
-  bool Parse(const std::string &text, std::string *error);
+  // none. On a syntax error returns false with a one-line *error, which
+  // names the setting as the front end's user knows it ("--skip", "skip").
+  bool Parse(const std::string &text, std::string *error, const std::string &setting = "--skip");
   bool Contains(uint64_t frame) const;
   bool Empty() const { return ranges_.empty(); }
 

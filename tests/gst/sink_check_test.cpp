@@ -136,6 +136,11 @@ TEST_P(SinkCheck, AgreesWithTheCommandFrameByFrame) {
   ASSERT_EQ(check.summaries.size(), 1u);
   const Message &summary = check.summaries[0];
   EXPECT_EQ(results.failures, summary.Uint64("failures"));
+  // The headline and the counts are the command's, told by the same causes.
+  EXPECT_EQ(summary.String("result"), report["result"].get<std::string>());
+  EXPECT_EQ(summary.Uint64("failures"), report["summary"]["failed"].get<uint64_t>());
+  EXPECT_EQ(summary.Uint64("library-failures"),
+            report["summary"]["libraryStatuses"]["failed"].get<uint64_t>());
   EXPECT_EQ(summary.Bool("passed"), c.passes) << summary.Text();
   EXPECT_EQ(summary.Bool("passed"), report["summary"]["passed"].get<bool>()) << summary.Text();
   EXPECT_EQ(summary.Has("diagnosis") ? summary.String("diagnosis") : "",
@@ -165,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // fail-on-error turns the first failure (or a run that fails at its end)
-// into an element error: gst-launch-1.0 exits nonzero.
+// into an element error: gst-launch-1.0 exits nonzero. Without it a failed
+// run ends in a warning with its headline, which gst-launch-1.0 prints.
 struct FailCase {
   const char *name;
   const char *checkedSource;  // checked against 30 frames of pattern=ball
@@ -209,14 +215,66 @@ TEST_P(SinkFailOnError, ExitStatusOfGstLaunch) {
 INSTANTIATE_TEST_SUITE_P(
     , SinkFailOnError,
     ::testing::Values(FailCase{"MismatchStops", "videotestsrc num-buffers=30 pattern=snow",
-                               "fail-on-error=true", true, 1, "frame 0: mismatch"},
+                               "fail-on-error=true", true, 1,
+                               "FramesigSink:sink: stopped at frame 0: FAIL: frame 0 differs from "
+                               "reference frame 0: expected "},
                       FailCase{"MismatchReported", "videotestsrc num-buffers=30 pattern=snow", "",
-                               false, 30, ""},
+                               false, 30,
+                               "WARNING: from element /GstPipeline:pipeline0/FramesigSink:sink: "
+                               "FAIL: frames 0-29 differ from reference frames 0-29, frame 0: "
+                               "expected "},
                       FailCase{"StreamEndsEarly", "videotestsrc num-buffers=20 pattern=ball",
-                               "fail-on-error=true", true, 20, "10 reference entries not reached"},
+                               "fail-on-error=true", true, 20,
+                               "ERROR: from element /GstPipeline:pipeline0/FramesigSink:sink: "
+                               "FAIL: reference frames 20-29 dropped (20 of 20 frames match)"},
                       FailCase{"Passing", "videotestsrc num-buffers=30 pattern=ball",
                                "fail-on-error=true", false, 30, ""}),
     CaseName());
+
+// The variant sample (reference frame 9 dropped, frame 16 shown twice)
+// through gst-launch-1.0: the run is not silent, and its warning, or with
+// fail-on-error its error, is the headline the command gives.
+TEST(SinkHeadline, VariantSampleEndsInItsHeadline) {
+  FRAMESIG_REQUIRE_ELEMENTS("filesrc", "rawvideoparse");
+  TempDir dir;
+  const std::string variant = dir.File("variant.yuv");
+  ASSERT_EQ(RunShell("bash " + ShellQuote(SamplesDir() + "make_variant.sh") + " " +
+                     ShellQuote(SamplesDir() + "clip_nv12.yuv") + " " + ShellQuote(variant))
+                .status,
+            0);
+  const std::string headline =
+      "FAIL: reference frame 9 dropped; frame 16 repeats frame 15 (23 of 24 frames match)";
+  const std::string source = "filesrc location=" + ShellQuote(variant) +
+                             " ! rawvideoparse width=176 height=144 format=nv12 ! ";
+  const std::string sink = Sink("reference=" + ShellQuote(SamplesDir() + "clip_nv12.yuvs"));
+  const struct {
+    const char *properties;
+    int exits;  // gst-launch-1.0's status: 0, or nonzero (1)
+    const char *says;
+  } cases[] = {{"", 0, "WARNING: "}, {" fail-on-error=true", 1, "ERROR: "}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.properties);
+    const PipelineRun run = Launch(source + sink + c.properties);
+    EXPECT_EQ(run.status != 0, c.exits != 0) << run.output;
+    if (c.exits == 0) {
+      ASSERT_EQ(run.summaries.size(), 1u) << run.output;
+      EXPECT_EQ(run.summaries[0].String("result"), headline);
+      EXPECT_EQ(run.summaries[0].Uint64("failures"), 1u);
+      EXPECT_EQ(run.summaries[0].Uint64("library-reference-ended"), 14u);
+    }
+    const std::string said =
+        std::string(c.says) + "from element /GstPipeline:pipeline0/FramesigSink:sink: ";
+    const size_t at = run.output.find(said);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    // With fail-on-error the run stops at the library's first failed
+    // frame (9), when only the drop is known.
+    const std::string told = run.output.substr(at + said.size());
+    EXPECT_EQ(told.substr(0, told.find('\n')),
+              c.exits == 0 ? headline
+                           : "stopped at frame 9: FAIL: reference frame 9 dropped (10 of 10 "
+                             "frames match)");
+  }
+}
 
 // A recording is flushed frame by frame: when a frame reaches the sink, the
 // private file the recording goes into (REF.partial) already holds a line

@@ -69,25 +69,31 @@ TEST_P(SinkErrors, StopTheLaunchWithTheReason) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find(InDirectory(c.message, dir)), std::string::npos) << run.output;
+  // Reported once, by the element: the base sink adds no error of its own.
+  const std::string own = "ERROR: from element /GstPipeline:pipeline0/FramesigSink:sink";
+  EXPECT_EQ(run.output.find(own), run.output.rfind(own)) << run.output;
+  EXPECT_EQ(run.output.find("failed to post a proper error message"), std::string::npos)
+      << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , SinkErrors,
-    ::testing::Values(
-        ErrorCase{"RecordIntoAMissingDirectory", "mode=record reference=@missing/out.yuvs",
-                  "cannot create @missing/out.yuvs: No such file or directory"},
-        ErrorCase{"RecordOntoAFullDisc", "mode=record reference=/dev/full",
-                  "cannot write /dev/full (No space left on device)"},
-        ErrorCase{"CheckAMissingReference", "reference=@absent.yuvs",
-                  "cannot open reference @absent.yuvs: No such file or directory"},
-        ErrorCase{"KindAgainstTheExtension", "kind=misr reference=@ref.yuvs",
-                  "kind misr does not agree with the reference"},
-        ErrorCase{"BadSkipList", "reference=@ref.yuvs skip=3-1",
-                  "--skip takes 0-based frame numbers and ranges such as 0,5,10-12; '3-1' is "
-                  "not one"},
-        ErrorCase{"CheckSettingWhileRecording", "mode=record reference=@new.yuvs skip=1",
-                  "search, skip-duplicates and skip apply to mode=check"},
-        ErrorCase{"NoReference", "", "no reference: set the reference property"}),
+    ::testing::Values(ErrorCase{"RecordIntoAMissingDirectory",
+                                "mode=record reference=@missing/out.yuvs",
+                                "cannot create @missing/out.yuvs: No such file or directory"},
+                      ErrorCase{"RecordOntoAFullDisc", "mode=record reference=/dev/full",
+                                "cannot write /dev/full (No space left on device)"},
+                      ErrorCase{"CheckAMissingReference", "reference=@absent.yuvs",
+                                "cannot open reference @absent.yuvs: No such file or directory"},
+                      ErrorCase{"KindAgainstTheExtension", "kind=misr reference=@ref.yuvs",
+                                "kind misr does not agree with the reference"},
+                      ErrorCase{"BadSkipList", "reference=@ref.yuvs skip=3-1",
+                                "the skip property takes 0-based frame numbers and ranges such as "
+                                "0,5,10-12; '3-1' is not one"},
+                      ErrorCase{"CheckSettingWhileRecording",
+                                "mode=record reference=@new.yuvs skip=1",
+                                "search, skip-duplicates and skip apply to mode=check"},
+                      ErrorCase{"NoReference", "", "no reference: set the reference property"}),
     CaseName());
 
 // Reference paths that a terminal would act on (gst-launch-1.0 takes

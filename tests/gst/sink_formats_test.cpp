@@ -58,7 +58,8 @@ TEST_P(SinkFormats, RecordsWhatTheCommandRecordsAndChecksBack) {
   EXPECT_EQ(Signatures(check), Lines(ref));
   ASSERT_EQ(check.summaries.size(), 1u) << check.output;
   EXPECT_TRUE(check.summaries[0].Bool("passed")) << check.summaries[0].Text();
-  EXPECT_EQ(check.summaries[0].Uint64("match"), static_cast<uint64_t>(kFrames));
+  EXPECT_EQ(check.summaries[0].Uint64("library-match"), static_cast<uint64_t>(kFrames));
+  EXPECT_EQ(check.summaries[0].Uint64("failures"), 0u);
   EXPECT_EQ(check.summaries[0].Uint64("copies"), 0u);
 }
 
