@@ -52,7 +52,7 @@ bool CauseQueue::Add(const FrameIdentity &identity, std::string *error) {
   }
   const bool aligned = identity.aligned && (stream_ || search_);
   if (search_ && aligned) {
-    search_->Add(identity.key);
+    search_->Add(identity.key, frame);
   }
   if (!stream_) {
     // A search keeps the library's verdicts; before a MISR reference is read
@@ -156,6 +156,7 @@ CauseSummary CauseQueue::Summary() const {
     summary.searched = true;
     summary.dropped = search_->Dropped();
     summary.repeated = search_->Repeated();
+    summary.first = search_->FirstDivergence();
     summary.paragraph = SearchParagraph(summary.dropped, summary.repeated);
     summary.compact = SearchCompact(summary.dropped, summary.repeated);
     summary.faults = SearchFaults(summary.dropped, summary.repeated);

@@ -42,7 +42,7 @@ SearchTally::SearchTally(const SignatureTable &reference)
   });
 }
 
-void SearchTally::Add(const FrameKey &key) {
+void SearchTally::Add(const FrameKey &key, uint64_t frame) {
   if (key.kind != FrameKey::Kind::kSignature) {
     return;
   }
@@ -50,6 +50,10 @@ void SearchTally::Add(const FrameKey &key) {
       order_.begin(), order_.end(), key.value,
       [this](uint32_t entry, uint64_t value) { return reference_[entry] < value; });
   if (place == order_.end() || reference_[*place] != key.value) {
+    if (!missed_) {
+      missed_ = true;
+      firstMissed_ = frame;
+    }
     return;
   }
   uint32_t &found = found_[static_cast<size_t>(place - order_.begin())];
@@ -68,6 +72,25 @@ std::vector<uint64_t> SearchTally::Dropped() const {
   }
   std::sort(dropped.begin(), dropped.end());
   return dropped;
+}
+
+Divergence SearchTally::FirstDivergence() const {
+  Divergence first;
+  if (missed_) {
+    first.found = true;
+    first.hasFrame = true;
+    first.frame = firstMissed_;
+    first.cause = Cause::kMismatch;
+    return first;
+  }
+  const std::vector<uint64_t> dropped = Dropped();
+  if (!dropped.empty()) {
+    first.found = true;
+    first.hasRefIndex = true;
+    first.refIndex = dropped.front();
+    first.cause = Cause::kDropped;
+  }
+  return first;
 }
 
 std::vector<uint64_t> SearchTally::Repeated() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnosis/diagnosis_tally.h"
 #include "diagnosis/signature.h"
 
 namespace framesig::host {
@@ -17,7 +18,8 @@ class SearchTally {
   // reference must outlive the tally.
   explicit SearchTally(const SignatureTable &reference);
 
-  void Add(const FrameKey &key);
+  // frame: the frame's number in the input.
+  void Add(const FrameKey &key, uint64_t frame);
 
   // Every entry whose signature no frame found, in reference order. Entries
   // that repeat a signature are found together.
@@ -25,11 +27,16 @@ class SearchTally {
   // The first entry of each signature that more frames found than the
   // reference holds it, in reference order.
   std::vector<uint64_t> Repeated() const;
+  // The first frame whose signature is nowhere in the reference, else the
+  // first entry no frame found; not found when every frame and entry was.
+  Divergence FirstDivergence() const;
 
  private:
   const SignatureTable &reference_;
   std::vector<uint32_t> order_;  // entries sorted by signature, then position
   std::vector<uint32_t> found_;  // per place in order_: frames that found its signature
+  bool missed_ = false;          // a frame found nothing
+  uint64_t firstMissed_ = 0;
 };
 
 // "reference frames 3-4 were never found (dropped); reference frame 7 was

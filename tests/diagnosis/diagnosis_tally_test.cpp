@@ -84,13 +84,50 @@ TEST(SearchTally, ListsEntriesNoFrameFoundAndEntriesFoundTooOften) {
     reference.Add(value);
   }
   SearchTally tally(reference);
+  uint64_t frame = 0;
   for (uint64_t value : {10, 10, 10, 30, 30, 99}) {
-    tally.Add(FrameKey::Of(value));
+    tally.Add(FrameKey::Of(value), frame++);
   }
   // 20 and 40 were never found; 10 stands twice and was found three times,
   // 30 once and was found twice.
   EXPECT_EQ(tally.Dropped(), (std::vector<uint64_t>{1, 4}));
   EXPECT_EQ(tally.Repeated(), (std::vector<uint64_t>{0, 2}));
+}
+
+// A search's first divergence: the first frame found nowhere in the
+// reference; when every frame was found, the first entry no frame found.
+TEST(SearchTally, FirstDivergenceIsTheFirstFrameFoundNowhereElseTheFirstEntryNotFound) {
+  SignatureTable reference;
+  for (uint64_t value : {10, 20, 30, 40}) {
+    reference.Add(value);
+  }
+  struct Case {
+    std::vector<uint64_t> frames;
+    bool hasFrame;
+    uint64_t at;  // the frame, or the entry
+    Cause cause;
+  };
+  const Case cases[] = {
+      {{10, 20, 77, 30, 88, 40}, true, 2, Cause::kMismatch},
+      {{10, 30, 40}, false, 1, Cause::kDropped},
+  };
+  for (const Case &c : cases) {
+    SearchTally tally(reference);
+    uint64_t frame = 0;
+    for (uint64_t value : c.frames) {
+      tally.Add(FrameKey::Of(value), frame++);
+    }
+    const Divergence first = tally.FirstDivergence();
+    ASSERT_TRUE(first.found);
+    EXPECT_EQ(first.hasFrame, c.hasFrame);
+    EXPECT_EQ(c.hasFrame ? first.frame : first.refIndex, c.at);
+    EXPECT_EQ(first.cause, c.cause);
+  }
+  SearchTally clean(reference);
+  for (uint64_t value : {40, 30, 20, 10}) {
+    clean.Add(FrameKey::Of(value), 0);
+  }
+  EXPECT_FALSE(clean.FirstDivergence().found);
 }
 
 }  // namespace
