@@ -8,6 +8,7 @@
 #include "program/command_line.h"
 #include "program/interrupt.h"
 #include "program/program.h"
+#include "program/run_facts.h"
 #include "suite_command.h"
 
 namespace {
@@ -32,6 +33,7 @@ int RunStreamCommand(const std::vector<std::string> &args) {
 int main(int argc, char **argv) {
   using namespace framesig::cli;
   IgnoreBrokenPipes();
+  NoteRun(argc, argv);
   CommandLine cli;
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);

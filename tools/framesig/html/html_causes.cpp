@@ -24,14 +24,20 @@ constexpr int kPatternTile = 6;
 }  // namespace
 
 const CauseStyle kCauseStyles[] = {
-    {"match", "match", "#1a7f37", "\xE2\x9C\x93", 1},        // check mark
-    {"mismatch", "mismatch", "#cf222e", "\xE2\x9C\x97", 5},  // ballot X
-    {"repeat", "repeat", "#9a6700", "=", 3},
-    {"moved", "moved", "#8250df", "\xE2\x86\x94", 4},  // left-right arrow
-    {"extra", "extra", "#57606a", "+", 2},
-    {"dropped", "dropped", "#24292f", "\xE2\x96\xB2", 4},  // triangle under the gap
-    {"skipped", "skipped", "#ffffff", "\xE2\x88\x92", 0},  // minus; drawn as an outline
-    {"other", "other", "#bc4c00", "!", 5},
+    {"match", "match", "#1a7f37", "\xE2\x9C\x93", 1, ""},   // check mark
+    {"mismatch", "mismatch", "#cf222e", "\xE2\x9C\x97", 5,  // ballot X
+     "repeating-linear-gradient(135deg,transparent 0 4px,#fff 4px 5px)"},
+    {"repeat", "repeat", "#9a6700", "=", 3,
+     "radial-gradient(#fff 1px,transparent 1.5px) 0 0/4px 4px"},
+    {"moved", "moved", "#8250df", "\xE2\x86\x94", 4,  // left-right arrow
+     "repeating-linear-gradient(0deg,transparent 0 3px,#fff 3px 4px)"},
+    {"extra", "extra", "#57606a", "+", 2,
+     "repeating-linear-gradient(45deg,transparent 0 4px,#fff 4px 5px),"
+     "repeating-linear-gradient(135deg,transparent 0 4px,#fff 4px 5px)"},
+    {"dropped", "dropped", "#24292f", "\xE2\x96\xB2", 4, ""},  // triangle under the gap
+    {"skipped", "skipped", "#ffffff", "\xE2\x88\x92", 0, ""},  // minus; drawn as an outline
+    {"other", "other", "#bc4c00", "!", 5,
+     "repeating-linear-gradient(90deg,transparent 0 3px,#fff 3px 4px)"},
 };
 const int kCauseStyleCount = sizeof kCauseStyles / sizeof kCauseStyles[0];
 

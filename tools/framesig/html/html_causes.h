@@ -13,6 +13,7 @@ struct CauseStyle {
   const char *colour;  // at least 3:1 against white (WCAG 1.4.11)
   const char *symbol;  // shown beside the colour in the legend and tooltips
   int severity;        // a bin takes the colour of its most severe frame
+  const char *hatch;   // the pattern over the colour as a CSS background image, or ""
 };
 
 // Every cause the page draws, in legend order.

@@ -11,12 +11,20 @@
 
 namespace framesig::html {
 
+// The run that made the page, which every page names.
+struct PageFacts {
+  std::string date;  // UTC, ISO 8601
+  std::string version;
+  std::string host;
+  std::string command;
+};
+
 // The page of one stream, from the model of its check report.
-std::string StreamPage(const StreamModel &model);
+std::string StreamPage(const StreamModel &model, const PageFacts &facts);
 
 // The page of one or more suites (a merge may hold several manifests), from
 // their suite reports: each suite's overview, then a section per stream.
-std::string SuitePage(const std::vector<SuiteSummary> &suites);
+std::string SuitePage(const std::vector<SuiteSummary> &suites, const PageFacts &facts);
 
 }  // namespace framesig::html
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "checker/kind.h"
 
@@ -137,6 +138,51 @@ void PlaceDropped(const CheckReport::End &end, StreamModel *model) {
 
 }  // namespace
 
+bool IsFault(const std::string &cause) {
+  return cause != "match" && cause != "skipped";
+}
+
+std::string FrameAnchor(const std::string &id, uint64_t frame) {
+  return id + "-f-" + std::to_string(frame);
+}
+
+std::string EntryAnchor(const std::string &id, uint64_t ref) {
+  return id + "-r-" + std::to_string(ref);
+}
+
+std::vector<Fault> Faults(const StreamModel &model) {
+  std::vector<Fault> frames;
+  for (const FrameMark &mark : model.frames) {
+    if (!IsFault(mark.cause)) {
+      continue;
+    }
+    Fault *last = frames.empty() ? nullptr : &frames.back();
+    if (last != nullptr && last->cause == mark.cause &&
+        last->position + last->count == mark.position && last->first + last->count == mark.frame) {
+      last->count += mark.count;
+      last->description.clear();
+      continue;
+    }
+    frames.push_back(Fault{mark.cause, mark.position, mark.count, mark.frame, mark.description});
+  }
+  std::vector<Fault> drops;
+  for (const DroppedMark &mark : model.dropped) {
+    Fault *last = drops.empty() ? nullptr : &drops.back();
+    if (last != nullptr && last->position == mark.position &&
+        last->first + last->count == mark.ref) {
+      ++last->count;
+      last->description.clear();
+      continue;
+    }
+    drops.push_back(Fault{"dropped", mark.position, 1, mark.ref, mark.description});
+  }
+  std::vector<Fault> faults;
+  faults.reserve(frames.size() + drops.size());
+  std::merge(drops.begin(), drops.end(), frames.begin(), frames.end(), std::back_inserter(faults),
+             [](const Fault &a, const Fault &b) { return a.position < b.position; });
+  return faults;
+}
+
 size_t StreamModel::MarkAt(uint64_t position) const {
   const auto after =
       std::upper_bound(frames.begin(), frames.end(), position,
@@ -215,6 +261,15 @@ StreamModel StreamModelBuilder::Finish(const CheckReport::Run &run, const CheckR
   PlaceDropped(end, &model);
   model.counts["dropped"] = model.dropped.size();
   model.firstDivergence = FirstDivergenceText(end.firstDivergence);
+  const std::optional<host::ReportedDivergence> &first = end.firstDivergence;
+  if (first && first->frame && *first->frame < model.frameCount) {
+    // Frames are numbered by their input position.
+    model.firstDivergenceCause = model.frames[model.MarkAt(*first->frame)].cause;
+    model.firstDivergenceAnchor = FrameAnchor("", *first->frame);
+  } else if (first && first->refIndex) {
+    model.firstDivergenceCause = "dropped";
+    model.firstDivergenceAnchor = EntryAnchor("", *first->refIndex);
+  }
   return std::move(model_);
 }
 

@@ -40,6 +40,18 @@ struct DroppedMark {
   std::string description;
 };
 
+// A fault as the page lists it: a run of frames of one cause that follow
+// each other, or a run of reference entries dropped at one place.
+struct Fault {
+  std::string cause;  // a frame's cause, or "dropped"
+  uint64_t position =
+      0;               // the input position of its first frame, or where the entries went missing
+  uint64_t count = 1;  // its frames, or its entries
+  uint64_t first = 0;  // the number of its first frame, or its first entry
+  std::string description;  // of a single frame or entry: its mark's; else ""
+  bool dropped() const { return cause == "dropped"; }
+};
+
 struct StreamModel {
   std::string name;
   std::string kind;
@@ -54,6 +66,8 @@ struct StreamModel {
   std::vector<FrameMark> frames;  // in input order, covering positions 0 to frameCount
   std::vector<DroppedMark> dropped;
   std::map<std::string, uint64_t> counts;  // frames per cause, and the dropped entries
+  std::string firstDivergenceCause;        // the first divergence's cause, or ""
+  std::string firstDivergenceAnchor;       // the id of its mark within the section, or ""
 
   // The index in frames of the mark that holds the frame at position
   // (below frameCount).
@@ -61,6 +75,17 @@ struct StreamModel {
   // The number of the frame at position (below frameCount).
   uint64_t FrameAt(uint64_t position) const;
 };
+
+// Whether a frame of this cause is a fault: not a match, not skipped.
+bool IsFault(const std::string &cause);
+
+// The stream's faults in input order, a dropped run before the frame it went
+// missing before.
+std::vector<Fault> Faults(const StreamModel &model);
+
+// The ids of a frame's and of a dropped entry's mark in the section id.
+std::string FrameAnchor(const std::string &id, uint64_t frame);
+std::string EntryAnchor(const std::string &id, uint64_t ref);
 
 // Builds the model of a check report from its frames, one at a time as they
 // come, and then what ran and what it came to.

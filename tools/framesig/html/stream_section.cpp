@@ -1,7 +1,9 @@
 #include "stream_section.h"
 
+#include "fault_list.h"
 #include "html_causes.h"
 #include "html_text.h"
+#include "overview.h"
 #include "timeline.h"
 
 namespace framesig::html {
@@ -56,6 +58,20 @@ std::string Legend(const StreamModel &model) {
 
 }  // namespace
 
+std::string FirstDivergence(const StreamModel &model, const std::string &id) {
+  if (model.firstDivergence.empty()) {
+    return "none";
+  }
+  const std::string text =
+      model.firstDivergence +
+      (model.firstDivergenceCause.empty() ? "" : " (" + model.firstDivergenceCause + ")");
+  if (model.firstDivergenceAnchor.empty()) {
+    return Escape(text);
+  }
+  return "<a class=\"first-divergence\" href=\"#" + Escape(id + model.firstDivergenceAnchor) +
+         "\">" + Escape(text) + "</a>";
+}
+
 std::string ResultBadge(bool passed, const std::string &text) {
   return std::string("<span class=\"result ") +
          (passed ? "pass\">\xE2\x9C\x93 " : "fail\">\xE2\x9C\x97 ") + Escape(text) + "</span>";
@@ -67,16 +83,17 @@ std::string StreamSection(const StreamModel &model, const std::string &id) {
   html += "<dl class=\"facts\">";
   html += "<dt>Result</dt><dd>" + ResultBadge(model.passed, model.result) + "</dd>";
   html += Fact("Kind", model.kind) + Fact("Reference", model.reference) +
-          Fact("Layout", model.layout) + Fact("Mode", model.mode) +
-          Fact("First divergence",
-               model.firstDivergence.empty() ? std::string("none") : model.firstDivergence);
+          Fact("Layout", model.layout) + Fact("Mode", model.mode);
+  html += "<dt>First divergence</dt><dd>" + FirstDivergence(model, id) + "</dd>";
   html += "</dl>";
+  html += Overview(model, id, false);
   html += Timeline(model, id);
   html += "<p class=\"detail\" aria-live=\"polite\">Point at or focus a mark to see its frame.</p>";
   html += Legend(model);
   if (!model.diagnosis.empty()) {
     html += "<p class=\"diagnosis\"><b>Diagnosis:</b> " + Escape(model.diagnosis) + "</p>";
   }
+  html += FaultList(model, id);
   return html + "</section>";
 }
 

@@ -1,5 +1,5 @@
-// One stream's section of a page: its header, timeline, legend and
-// diagnosis.
+// One stream's section of a page: its header, overview, timeline, legend,
+// diagnosis and list of faults.
 #ifndef FRAMESIG_TOOLS_HTML_STREAM_SECTION_H
 #define FRAMESIG_TOOLS_HTML_STREAM_SECTION_H
 
@@ -12,6 +12,10 @@ namespace framesig::html {
 // The section; id is its element id, the target of the suite overview's
 // links.
 std::string StreamSection(const StreamModel &model, const std::string &id);
+
+// The first divergence with its cause, a link to its mark in the section
+// id; "none" when there is none.
+std::string FirstDivergence(const StreamModel &model, const std::string &id);
 
 // "PASS" or "FAIL" with its symbol, in a span of class "result".
 std::string ResultBadge(bool passed, const std::string &text);

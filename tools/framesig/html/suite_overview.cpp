@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "html_text.h"
+#include "overview.h"
 #include "stream_model.h"
 #include "stream_section.h"
-#include "timeline.h"
+#include "suite_causes.h"
 
 namespace framesig::html {
 
@@ -96,8 +97,10 @@ std::string Row(const SuiteStream &stream, const std::string &id) {
          "\"><td><a href=\"#" + id + "\">" + Escape(stream.name) + "</a></td><td>" +
          ResultBadge(passed, resultText) + "</td><td class=\"number\">" +
          std::to_string(stream.frames) + "</td><td>" +
-         Escape(stream.model.firstDivergence.empty() ? "-" : stream.model.firstDivergence) +
-         "</td><td>" + MiniTimeline(stream.model) + "</td></tr>";
+         (stream.model.firstDivergence.empty() ? "-" : FirstDivergence(stream.model, id)) +
+         "</td><td>" + (stream.hasReport ? StreamCausesCell(stream.model, id) : "-") +
+         "</td><td class=\"timeline\">" +
+         (stream.hasReport ? Overview(stream.model, id, true) : "") + "</td></tr>";
 }
 
 std::string Section(const SuiteStream &stream, const std::string &id) {
@@ -118,15 +121,19 @@ std::string SuiteOverview(const SuiteSummary &suite, const std::string &idPrefix
   });
   std::string table =
       "<table class=\"overview\"><thead><tr><th>Stream</th><th>Result</th><th>Frames</th>"
-      "<th>First divergence</th><th>Timeline</th></tr></thead><tbody>";
+      "<th>First divergence</th><th>Causes</th><th>Timeline</th></tr></thead><tbody>";
   std::string sections;
+  std::vector<CausedStream> caused;
   for (const SuiteStream &stream : streams) {
     const std::string id = idPrefix + "-stream-" + std::to_string(stream.order);
     table += Row(stream, id);
     sections += Section(stream, id);
+    if (stream.hasReport) {
+      caused.push_back({stream.name, id, &stream.model});
+    }
   }
-  return "<section class=\"suite\">" + Headline(suite) + table + "</tbody></table>" + sections +
-         "</section>";
+  return "<section class=\"suite\">" + Headline(suite) + table + "</tbody></table>" +
+         SuiteCausesTable(caused) + sections + "</section>";
 }
 
 }  // namespace framesig::html

@@ -25,9 +25,6 @@ constexpr double kStripHeight = kArcSpace + kMarkHeight + kDropSpace;
 constexpr size_t kBinCount = 480;
 constexpr double kBinWidth = kStripWidth / kBinCount;
 constexpr double kDetailMarkWidth = 8;
-constexpr size_t kMiniBinCount = 120;
-constexpr double kMiniWidth = 120;
-constexpr double kMiniHeight = 12;
 
 std::string Number(double value) {
   char text[32];
@@ -41,20 +38,24 @@ std::string SvgOpen(double width, double height, const std::string &label) {
          "\" role=\"group\" aria-label=\"" + Escape(label) + "\">";
 }
 
-std::string FrameRect(const FrameMark &mark, double x, double width) {
-  return "<rect class=\"mark c-" + Slug(mark.cause) + "\" x=\"" + Number(x) + "\" y=\"" +
-         Number(kArcSpace) + "\" width=\"" + Number(width) + "\" height=\"" + Number(kMarkHeight) +
-         "\" data-frame=\"" + std::to_string(mark.frame) + "\" data-cause=\"" + Escape(mark.cause) +
-         "\" tabindex=\"0\" aria-label=\"" + Escape(mark.description) + "\"/>";
+// A fault's mark carries the id the fault list and the overview link to.
+std::string FrameRect(const FrameMark &mark, double x, double width, const std::string &id) {
+  const std::string anchor =
+      IsFault(mark.cause) ? " id=\"" + Escape(FrameAnchor(id, mark.frame)) + "\"" : std::string();
+  return "<rect" + anchor + " class=\"mark c-" + Slug(mark.cause) + "\" x=\"" + Number(x) +
+         "\" y=\"" + Number(kArcSpace) + "\" width=\"" + Number(width) + "\" height=\"" +
+         Number(kMarkHeight) + "\" data-frame=\"" + std::to_string(mark.frame) +
+         "\" data-cause=\"" + Escape(mark.cause) + "\" tabindex=\"0\" aria-label=\"" +
+         Escape(mark.description) + "\"/>";
 }
 
-std::string DropTriangle(const DroppedMark &mark, double x) {
+std::string DropTriangle(const DroppedMark &mark, double x, const std::string &id) {
   const double top = kArcSpace + kMarkHeight + 1;
-  return "<path class=\"mark drop\" d=\"M" + Number(x) + "," + Number(top) + " l" +
-         Number(-kDropHalfWidth) + "," + Number(kDropSpace - 2) + " h" +
-         Number(2 * kDropHalfWidth) + " z\" data-ref=\"" + std::to_string(mark.ref) +
-         "\" data-cause=\"dropped\" tabindex=\"0\" aria-label=\"" + Escape(mark.description) +
-         "\"/>";
+  return "<path id=\"" + Escape(EntryAnchor(id, mark.ref)) + "\" class=\"mark drop\" d=\"M" +
+         Number(x) + "," + Number(top) + " l" + Number(-kDropHalfWidth) + "," +
+         Number(kDropSpace - 2) + " h" + Number(2 * kDropHalfWidth) + " z\" data-ref=\"" +
+         std::to_string(mark.ref) + "\" data-cause=\"dropped\" tabindex=\"0\" aria-label=\"" +
+         Escape(mark.description) + "\"/>";
 }
 
 std::string MovedArc(double from, double to) {
@@ -66,7 +67,7 @@ std::string MovedArc(double from, double to) {
 // The marks of the frames at positions [first, last) and of the entries
 // dropped before them, laid out from x 0 with the given width per frame.
 std::string Marks(const StreamModel &model, uint64_t first, uint64_t last, double width,
-                  bool matchesToo) {
+                  bool matchesToo, const std::string &id) {
   std::string svg;
   const uint64_t base = first < model.frameCount ? model.FrameAt(first) : 0;
   const size_t from = first < model.frameCount ? model.MarkAt(first) : model.frames.size();
@@ -77,7 +78,7 @@ std::string Marks(const StreamModel &model, uint64_t first, uint64_t last, doubl
       continue;
     }
     const double x = static_cast<double>(mark.position - first) * width;
-    svg += FrameRect(mark, x, width);
+    svg += FrameRect(mark, x, width, id);
     if (mark.belongsAt != kNoPosition) {
       const double to = (static_cast<double>(mark.belongsAt) - static_cast<double>(base)) * width;
       svg += MovedArc(x + width / 2, std::max(0.0, to + width / 2));
@@ -87,7 +88,7 @@ std::string Marks(const StreamModel &model, uint64_t first, uint64_t last, doubl
   for (const DroppedMark &drop : model.dropped) {
     const bool atEnd = last == model.frameCount && drop.position >= base;
     if ((drop.position >= base && drop.position < end) || atEnd) {
-      svg += DropTriangle(drop, static_cast<double>(drop.position - base) * width);
+      svg += DropTriangle(drop, static_cast<double>(drop.position - base) * width, id);
     }
   }
   return svg;
@@ -115,13 +116,13 @@ std::string WorstCause(const StreamModel &model, uint64_t first, uint64_t last) 
   return worst->name;
 }
 
-std::string DirectStrip(const StreamModel &model) {
+std::string DirectStrip(const StreamModel &model, const std::string &id) {
   const double count = static_cast<double>(std::max<uint64_t>(1, model.frameCount));
   const double width = std::min(kMaxMarkWidth, std::max(kMinMarkWidth, kStripWidth / count));
   const double total = width * count + kDropHalfWidth;
   return "<div class=\"scroll\">" +
          SvgOpen(total, kStripHeight, "frames 0 to " + std::to_string(model.frameCount)) +
-         Marks(model, 0, model.frameCount, width, true) + "</svg></div>";
+         Marks(model, 0, model.frameCount, width, true, id) + "</svg></div>";
 }
 
 std::string BinnedStrip(const StreamModel &model, const std::string &id) {
@@ -151,7 +152,7 @@ std::string BinnedStrip(const StreamModel &model, const std::string &id) {
         "<div class=\"bin-detail scroll\" id=\"" + detailId + "\" hidden><p>" + Escape(range) +
         (matchesToo ? "" : " (matches not drawn)") + "</p>" +
         SvgOpen(width * static_cast<double>(last - first) + kDropHalfWidth, kStripHeight, range) +
-        Marks(model, first, last, width, matchesToo) + "</svg></div>";
+        Marks(model, first, last, width, matchesToo, id) + "</svg></div>";
   }
   return "<div class=\"scroll\">" + strip + "</svg></div>" + details;
 }
@@ -162,31 +163,12 @@ std::string Timeline(const StreamModel &model, const std::string &id) {
   if (model.frameCount == 0) {
     std::string svg = SvgOpen(kStripWidth, kStripHeight, "no frames");
     for (const DroppedMark &drop : model.dropped) {
-      svg += DropTriangle(drop, kDropHalfWidth + static_cast<double>(drop.ref) * kDetailMarkWidth);
+      svg +=
+          DropTriangle(drop, kDropHalfWidth + static_cast<double>(drop.ref) * kDetailMarkWidth, id);
     }
     return "<div class=\"scroll\">" + svg + "</svg></div>";
   }
-  return model.frameCount <= kDirectLimit ? DirectStrip(model) : BinnedStrip(model, id);
-}
-
-std::string MiniTimeline(const StreamModel &model) {
-  const uint64_t frames = model.frameCount;
-  if (frames == 0) {
-    return "";
-  }
-  const uint64_t binSize = (frames + kMiniBinCount - 1) / kMiniBinCount;
-  const uint64_t bins = (frames + binSize - 1) / binSize;
-  const double binWidth = kMiniWidth / static_cast<double>(bins);
-  std::string svg = "<svg class=\"mini\" width=\"" + Number(kMiniWidth) + "\" height=\"" +
-                    Number(kMiniHeight) + "\" aria-hidden=\"true\" focusable=\"false\">";
-  size_t bin = 0;
-  for (uint64_t first = 0; first < frames; first += binSize, ++bin) {
-    const std::string worst = WorstCause(model, first, std::min(frames, first + binSize));
-    svg += "<rect class=\"c-" + Slug(worst) + "\" x=\"" +
-           Number(static_cast<double>(bin) * binWidth) + "\" width=\"" + Number(binWidth) +
-           "\" height=\"" + Number(kMiniHeight) + "\" data-worst=\"" + worst + "\"/>";
-  }
-  return svg + "</svg>";
+  return model.frameCount <= kDirectLimit ? DirectStrip(model, id) : BinnedStrip(model, id);
 }
 
 }  // namespace framesig::html

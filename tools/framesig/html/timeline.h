@@ -18,9 +18,6 @@ constexpr size_t kDirectLimit = 3000;
 // The interactive strip of a stream section; id prefixes the ids it makes.
 std::string Timeline(const StreamModel &model, const std::string &id);
 
-// The small strip of a suite's overview row: bins only, no frame marks.
-std::string MiniTimeline(const StreamModel &model);
-
 }  // namespace framesig::html
 
 #endif  // FRAMESIG_TOOLS_HTML_TIMELINE_H

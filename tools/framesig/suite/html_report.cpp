@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "html_page.h"
+#include "program/run_facts.h"
 #include "report_formats.h"
 
 namespace framesig::suite {
@@ -44,7 +45,9 @@ class HtmlWriter : public ReportWriter {
     for (const SuiteReport &suite : suites) {
       summaries.push_back(Summary(suite));
     }
-    const std::string page = html::SuitePage(summaries);
+    const cli::RunFacts &facts = cli::ThisRun();
+    const std::string page =
+        html::SuitePage(summaries, {facts.date, facts.version, facts.host, facts.command});
     fwrite(page.data(), 1, page.size(), out);
     return true;
   }

@@ -112,26 +112,6 @@ const Transport *TransportOf(const std::string &target, std::string *host) {
   return nullptr;
 }
 
-std::string ShellQuote(const std::string &word) {
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ShellCommand(const std::vector<std::string> &words) {
-  std::string line;
-  for (const std::string &word : words) {
-    line += (line.empty() ? "" : " ") + ShellQuote(word);
-  }
-  return line;
-}
-
 bool RemoteTarget::Choose(const std::string &target, const std::string &config,
                           std::string *error) {
   transport_ = TransportOf(target, &host_);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "manifest.h"
+#include "program/shell_words.h"
 
 namespace framesig::suite {
 
@@ -31,10 +32,8 @@ struct Transport {
 // ssh) and the target without its prefix; nullptr when the prefix is unknown.
 const Transport *TransportOf(const std::string &target, std::string *host);
 
-// word quoted for a POSIX shell: 'it'\''s'.
-std::string ShellQuote(const std::string &word);
-// The words as one shell command line, each quoted.
-std::string ShellCommand(const std::vector<std::string> &words);
+using cli::ShellCommand;
+using cli::ShellQuote;
 
 class RemoteTarget {
  public:
