@@ -145,8 +145,8 @@ def suite_manifest(folder):
 
 
 def made_pages(folder):
-    """Each kind of page with the command that made it: a check, a suite and
-    a merge of the suite's report."""
+    """Each kind of page with the command that made it: a check, a suite, a
+    merge of the suite's report and a compare."""
     check = folder / "check.html"
     framesig("check", "--ref", SAMPLES / "clip_nv12.yuvs", *CLIP, "--html", check,
              SAMPLES / "clip_nv12.yuv")
@@ -154,8 +154,10 @@ def made_pages(folder):
     framesig("suite", "--quiet", "--json", folder / "suite-report.json", "--html",
              folder / "suite.html", manifest)
     framesig("report", "merge", folder / "suite-report.json", "--html", folder / "merged.html")
+    framesig("compare", *CLIP, "--html", folder / "compare.html", SAMPLES / "clip_nv12.yuv",
+             folder / "corrupt.yuv")
     return [(check, ["check"]), (folder / "suite.html", ["suite"]),
-            (folder / "merged.html", ["report", "merge"])]
+            (folder / "merged.html", ["report", "merge"]), (folder / "compare.html", ["compare"])]
 
 
 def test_every_page_names_the_run_that_made_it(tmp_path):

@@ -331,7 +331,7 @@ int RunCompare(const CompareOptions &options) {
     ok = false;
   }
   if (!options.htmlPath.empty() &&
-      !WriteWhole(options.htmlPath, html::ComparePage(report), &error)) {
+      !WriteWhole(options.htmlPath, html::ComparePage(report, cli::ThisRun()), &error)) {
     PrintError(error);
     ok = false;
   }

@@ -63,7 +63,7 @@ std::string FrameSection(const nlohmann::json &frame) {
 
 }  // namespace
 
-std::string ComparePage(const nlohmann::json &report) {
+std::string ComparePage(const nlohmann::json &report, const PageFacts &facts) {
   const nlohmann::json &summary = report["summary"];
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>framesig "
@@ -71,8 +71,8 @@ std::string ComparePage(const nlohmann::json &report) {
       Text(report["a"]) + " and " + Text(report["b"]) + "</title>" + StyleElement() +
       "<style>.pictures{display:flex;gap:8px;flex-wrap:wrap}.pictures img{width:320px;"
       "image-rendering:pixelated;border:1px solid #888}figure{margin:0}</style></head><body>\n";
-  html += "<h1>framesig compare</h1>\n<p>A: " + Text(report["a"]) + "<br>B: " + Text(report["b"]) +
-          "<br>" + Text(report["layout"]) + "</p>\n";
+  html += "<h1>framesig compare</h1>\n" + RunLine(facts) + "<p>A: " + Text(report["a"]) +
+          "<br>B: " + Text(report["b"]) + "<br>" + Text(report["layout"]) + "</p>\n";
   html += "<p class=\"headline\">" + Text(summary["identical"]) + " identical, " +
           Text(summary["withinTolerance"]) + " within tolerance, " + Text(summary["beyond"]) +
           " beyond; " + Text(summary["result"]) + "</p>\n";

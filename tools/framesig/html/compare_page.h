@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "html_page.h"
+
 namespace framesig::html {
 
-std::string ComparePage(const nlohmann::json &report);
+std::string ComparePage(const nlohmann::json &report, const PageFacts &facts);
 
 }  // namespace framesig::html
 

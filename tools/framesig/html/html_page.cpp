@@ -16,13 +16,16 @@ std::string Fact(const char *name, const char *label, const std::string &value) 
          Escape(host::EscapeControls(value)) + "</span></span>";
 }
 
-// Made by which run: shown under the title and printed with the page.
+}  // namespace
+
 std::string RunLine(const PageFacts &facts) {
   return "<p class=\"run\">" + Fact("date", "made", facts.date) +
          Fact("version", "by framesig", facts.version) + Fact("host", "on", facts.host) +
          "<span class=\"fact\">command <code data-fact=\"command\">" +
          Escape(host::EscapeControls(facts.command)) + "</code></span></p>";
 }
+
+namespace {
 
 std::string Page(const std::string &title, const std::string &body) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"

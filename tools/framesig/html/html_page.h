@@ -6,18 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "program/run_facts.h"
 #include "stream_model.h"
 #include "suite_overview.h"
 
 namespace framesig::html {
 
 // The run that made the page, which every page names.
-struct PageFacts {
-  std::string date;  // UTC, ISO 8601
-  std::string version;
-  std::string host;
-  std::string command;
-};
+using PageFacts = cli::RunFacts;
+
+// The line under a page's title that names the run.
+std::string RunLine(const PageFacts &facts);
 
 // The page of one stream, from the model of its check report.
 std::string StreamPage(const StreamModel &model, const PageFacts &facts);

@@ -8,7 +8,6 @@
 #include "html_page.h"
 #include "output/report.h"
 #include "output/report_json.h"
-#include "program/run_facts.h"
 #include "stream_model.h"
 
 namespace framesig::cli {
@@ -27,10 +26,8 @@ class HtmlReport : public ReportSink {
   void Frame(const FrameResult &result) override { model_.Frame(ReportedFrame(info_, result)); }
 
   void End(const Summary &summary) override {
-    const RunFacts &facts = ThisRun();
-    const std::string page =
-        html::StreamPage(model_.Finish(run_, ReportedEnd(info_, summary), std::string()),
-                         {facts.date, facts.version, facts.host, facts.command});
+    const std::string page = html::StreamPage(
+        model_.Finish(run_, ReportedEnd(info_, summary), std::string()), ThisRun());
     fwrite(page.data(), 1, page.size(), out_);
   }
 

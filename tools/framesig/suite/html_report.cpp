@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "html_page.h"
-#include "program/run_facts.h"
 #include "report_formats.h"
 
 namespace framesig::suite {
@@ -45,9 +44,7 @@ class HtmlWriter : public ReportWriter {
     for (const SuiteReport &suite : suites) {
       summaries.push_back(Summary(suite));
     }
-    const cli::RunFacts &facts = cli::ThisRun();
-    const std::string page =
-        html::SuitePage(summaries, {facts.date, facts.version, facts.host, facts.command});
+    const std::string page = html::SuitePage(summaries, cli::ThisRun());
     fwrite(page.data(), 1, page.size(), out);
     return true;
   }

@@ -49,8 +49,10 @@ bool WriteStreamPages(const std::string &dir, SuiteReport *report, std::string *
     }
     const std::string path = dir + "/" + file + ".html";
     std::string reason;
-    if (WritePage(path, html::StreamPage(html::MakeStreamModel(*stream.report, stream.name)),
-                  &reason)) {
+    if (WritePage(
+            path,
+            html::StreamPage(html::MakeStreamModel(*stream.report, stream.name), cli::ThisRun()),
+            &reason)) {
       stream.page = path;
     } else {
       failures.push_back("cannot write the page of " + stream.name + " to " + path + ": " + reason);
