@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compare/compare_options.h"
+#include "history_command.h"
 #include "options.h"
 #include "program/command_line.h"
 #include "program/interrupt.h"
@@ -41,5 +42,6 @@ int main(int argc, char **argv) {
   RegisterCompareCommand(&cli);
   framesig::suite::RegisterSuiteCommand(&cli, RunStreamCommand);
   framesig::suite::RegisterReportCommand(&cli);
+  framesig::history::RegisterHistoryCommand(&cli);
   return cli.Run(argc, argv);
 }

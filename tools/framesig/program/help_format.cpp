@@ -107,9 +107,15 @@ std::string ExitStatusHelp(HelpUnit unit) {
     case HelpUnit::kReference:
       text += item("0", "the reference was read");
       break;
+    case HelpUnit::kHistory:
+      text += item("0", "the history was read and no stream regressed") +
+              item("1", "some stream regressed: it fails now and passed before");
+      break;
   }
   // A run cut short still writes its reports whole, saying so.
-  const std::string reports = unit == HelpUnit::kReference ? std::string() : "; the reports say so";
+  const std::string reports = unit == HelpUnit::kReference || unit == HelpUnit::kHistory
+                                  ? std::string()
+                                  : "; the reports say so";
   return text + item("2", "a usage error, or an input, output or reference problem") +
          item("130", "interrupted by SIGINT (Ctrl-C)" + reports) +
          item("143", "stopped by SIGTERM" + reports);

@@ -20,7 +20,7 @@ constexpr size_t kExitStatusColumn = 8;
 
 // What a command's exit statuses tell of: the frames of check and record,
 // the streams of a suite, a reference shown by info.
-enum class HelpUnit { kFrame, kStream, kReference };
+enum class HelpUnit { kFrame, kStream, kReference, kHistory };
 
 // The exit statuses, every one the program can end with, as the last
 // paragraph of a help.

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "history_command.h"
+#include "history_entry.h"
 #include "manifest.h"
 #include "merge.h"
 #include "program/command_line.h"
@@ -39,6 +41,7 @@ struct SuiteArgs {
   int64_t retries = 0;
   bool lava = false;
   std::string pages;
+  std::string history;
   ReportOptions reports;
 };
 
@@ -145,8 +148,19 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   if (!args.pages.empty() && !WriteStreamPages(args.pages, &report, &pagesError)) {
     cli::PrintError(pagesError);
   }
-  if (!WriteReports({report}, requests, &error) || !pagesError.empty()) {
-    return Complain(error.empty() ? pagesError : error);
+  const bool reportsWritten = WriteReports({report}, requests, &error) && pagesError.empty();
+  if (!reportsWritten) {
+    error = error.empty() ? pagesError : error;
+  }
+  // After the reports, which the run's results reach whatever the history
+  // does.
+  std::string historyError;
+  if (!args.history.empty() &&
+      !history::RecordSuiteRun(args.history, HistoryEntry(report, manifest), &historyError)) {
+    error += (error.empty() ? "" : "; ") + ("the run is not in the history: " + historyError);
+  }
+  if (!error.empty()) {
+    return Complain(error);
   }
   const Totals totals = report.Count();
   if (report.interrupted) {
@@ -289,6 +303,11 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
                    "write each stream's HTML page to DIR/NAME.html; the JUnit report attaches "
                    "it to the stream's test case ([[ATTACHMENT|path]])")
       ->type_name("DIR");
+  suite
+      ->add_option("--history", args->history,
+                   "record the run in the results history DB: a SQLite file (made when missing) "
+                   "or a postgresql:// URL; framesig history DB reads it")
+      ->type_name("DB");
   AddReportOptions(suite, &args->reports);
 }
 
