@@ -1,6 +1,7 @@
 """Shared by the suite's pytest files: the framesig command, and real servers
 the tests start themselves on 127.0.0.1 in a temporary folder and stop by
-their process id: an OpenSSH server standing in for nothing but a board."""
+their process id: an OpenSSH server as the board, a PostgreSQL cluster as a
+lab's history database."""
 
 from __future__ import annotations
 
@@ -9,6 +10,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 from typing import List
@@ -172,3 +174,66 @@ def board(tmp_path: Path):
     server = Board(tmp_path / "board")
     yield server
     server.stop()
+
+
+PG_BIN = Path("/usr/lib/postgresql/15/bin")
+
+
+class Cluster:
+    """A throwaway PostgreSQL cluster on 127.0.0.1 and a port of its own,
+    its socket and data in a temporary folder. initdb refuses root, so as
+    root the cluster is made and run by nobody."""
+
+    def __init__(self) -> None:
+        # Not under pytest's folder, which only its owner may enter.
+        self.root = Path(tempfile.mkdtemp(prefix="framesig-pg-"))
+        self.root.chmod(0o777)
+        self.data = self.root / "data"
+        self.port = free_port()
+        self.as_user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+        done = subprocess.run([*self.as_user, str(PG_BIN / "initdb"), "-D", str(self.data),
+                               "-U", "postgres", "--auth=trust", "-E", "UTF8"],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise AssertionError("initdb failed: " + done.stderr)
+        log = self.root / "postgres.log"
+        self.server = subprocess.Popen(
+            [*self.as_user, str(PG_BIN / "postgres"), "-D", str(self.data), "-p", str(self.port),
+             "-c", "listen_addresses=127.0.0.1", "-k", str(self.root)],
+            stdout=subprocess.DEVNULL, stderr=open(log, "w"))
+        wait_for(lambda: self.ready() or self.server.poll() is not None, "PostgreSQL")
+        if self.server.poll() is not None:
+            raise AssertionError("PostgreSQL did not start: " + log.read_text())
+
+    def url(self, database: str = "postgres") -> str:
+        return f"postgresql://postgres@127.0.0.1:{self.port}/{database}"
+
+    def ready(self) -> bool:
+        return subprocess.run([str(PG_BIN / "pg_isready"), "-q", "-h", "127.0.0.1", "-p",
+                               str(self.port)]).returncode == 0
+
+    def psql(self, sql: str, database: str = "postgres") -> List[List[str]]:
+        """Rows of the query, by PostgreSQL's own client."""
+        done = subprocess.run(["psql", "-X", "-At", "-F", "\t", "-v", "ON_ERROR_STOP=1",
+                               self.url(database), "-c", sql],
+                              capture_output=True, text=True)
+        assert done.returncode == 0, done.stderr
+        return [line.split("\t") for line in done.stdout.splitlines()]
+
+    def stop(self) -> None:
+        # runuser's child is the postmaster; a fast shutdown by its pid.
+        pid = int((self.data / "postmaster.pid").read_text().split()[0])
+        os.kill(pid, signal.SIGINT)
+        self.server.wait(timeout=WAIT_SECONDS)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def postgres():
+    if not (PG_BIN / "initdb").exists() or shutil.which("psql") is None:
+        pytest.skip("PostgreSQL 15 (the postgresql package) is not installed")
+    if os.geteuid() == 0 and shutil.which("runuser") is None:
+        pytest.skip("running as root without runuser: initdb refuses root")
+    cluster = Cluster()
+    yield cluster
+    cluster.stop()
