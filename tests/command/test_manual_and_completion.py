@@ -78,7 +78,7 @@ def complete(line: str, cwd: Path) -> List[str]:
 
 
 @pytest.mark.parametrize("line, offered", [
-    ("framesig ", ["check", "compare", "help", "info", "record", "report", "suite"]),
+    ("framesig ", ["check", "compare", "help", "history", "info", "record", "report", "suite"]),
     ("framesig ch", ["check"]),
     ("framesig help su", ["suite"]),
     ("framesig check --re", ["--ref"]),
