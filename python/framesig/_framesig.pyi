@@ -65,4 +65,5 @@ class Checker:
 
 # Only where the extension is built with the frame alignment.
 def diagnose(reference: str, kinds: List[int], crcs: List[int], search: bool,
-             skip_duplicates: bool, whole_reference: bool) -> Dict[str, Any]: ...
+             skip_duplicates: bool, whole_reference: bool, verdicts: List[Verdict],
+             not_reached: int) -> Dict[str, Any]: ...

@@ -6,7 +6,7 @@ framesig`` works without it.
 
 from __future__ import annotations
 
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from typing import Any, Collection, Dict, Iterator, List, Optional, Tuple
 
 try:
@@ -48,7 +48,14 @@ class Diagnosis:
     (``text``, "" when nothing is wrong), the count per cause (None in
     search mode) and where the stream first diverged: ``first_divergence``
     is (frame, reference entry), either None where it does not apply, both
-    None when everything matched."""
+    None when everything matched.
+
+    ``headline`` is what the check came to, as the framesig command, its
+    reports and the GStreamer element say it ("FAIL: reference frame 9
+    dropped; frame 16 repeats frame 15 (23 of 24 frames match)"); ``faults``
+    its faults, a run of them to a line, and ``more_faults`` how many came
+    after those; ``matched`` and ``failed`` count the frames that match and
+    that have a fault, by their causes."""
 
     causes: List[FrameCause]
     dropped: List[int]
@@ -56,6 +63,12 @@ class Diagnosis:
     text: str
     counts: Optional[Dict[str, int]]
     first_divergence: Tuple[Optional[int], Optional[int]]
+    headline: str = ""
+    faults: List[str] = field(default_factory=list)
+    more_faults: int = 0
+    passed: bool = False
+    matched: int = 0
+    failed: int = 0
 
 
 @dataclass(frozen=True)
@@ -77,9 +90,18 @@ class FileResult:
 
     @property
     def passed(self) -> bool:
-        """No frame failed and, when known, no reference entry was left over."""
+        """No frame failed by its library status and, when known, no
+        reference entry was left over (a check also compared some frame)."""
+        if self.diagnosis is not None:
+            return bool(self.frames) and self.diagnosis.passed
         return bool(self.frames) and not any(f.failed for f in self.frames) and \
             not self.not_reached
+
+    @property
+    def headline(self) -> Optional[str]:
+        """What a check came to, told by the causes of its frames (None when
+        recording, or without the frame alignment)."""
+        return self.diagnosis.headline if self.diagnosis is not None else None
 
 
 def _decode_format(format: str) -> Tuple[str, Tuple[int, ...]]:
@@ -154,7 +176,8 @@ def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12
         layout, results = _run(checker, media, format, crop, frames, skip)
         sequential = not search and frames is None
         not_reached = checker.pending if sequential else None
-    diagnosis = _diagnose(checker.path, results, search, skip_duplicates, frames is None)
+    diagnosis = _diagnose(checker.path, results, search, skip_duplicates, frames is None,
+                          not_reached or 0)
     return FileResult(media, checker.path, layout, results, not_reached, diagnosis)
 
 
@@ -169,17 +192,20 @@ def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv1
 
 
 def _diagnose(reference: str, results: List[FrameResult], search: bool, skip_duplicates: bool,
-              whole: bool) -> Optional[Diagnosis]:
+              whole: bool, not_reached: int) -> Optional[Diagnosis]:
     """The frame alignment's causes, where the extension is built with it,
     from the alignment keys the host's frame check gave the frames."""
     diagnose = getattr(_framesig, "diagnose", None)
     if diagnose is None:
         return None
     keys = [result._key for result in results]
+    verdicts = [getattr(_framesig.Verdict, result.verdict.name) for result in results]
     found = diagnose(reference, [kind for kind, _ in keys], [value for _, value in keys],
-                     search, skip_duplicates, whole)
+                     search, skip_duplicates, whole, verdicts, not_reached)
     causes = [FrameCause(index, f["cause"], f["refIndex"], f["displacement"], f["repeatOf"])
               for index, f in enumerate(found["frames"])]
     return Diagnosis(causes, list(found["dropped"]), list(found["repeated"]),
                      str(found["diagnosis"]), found["causes"],
-                     (found["firstFrame"], found["firstRefIndex"]))
+                     (found["firstFrame"], found["firstRefIndex"]), str(found["headline"]),
+                     list(found["faults"]), int(found["moreFaults"]), bool(found["passed"]),
+                     int(found["matched"]), int(found["failed"]))

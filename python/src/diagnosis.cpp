@@ -1,8 +1,10 @@
 #include "diagnosis.h"
 
 #include <errno.h>
+#include <pybind11/stl.h>
 
 #include "diagnosis/cause_queue.h"
+#include "diagnosis/run_outcome.h"
 #include "os_error.h"
 
 namespace py = pybind11;
@@ -101,8 +103,9 @@ py::tuple KeyTuple(const host::FrameKey &key) {
 }
 
 py::dict Diagnose(const DiagnosisRequest &request) {
-  if (request.kinds.size() != request.crcs.size()) {
-    throw py::value_error("one kind and one CRC per frame");
+  if (request.kinds.size() != request.crcs.size() ||
+      request.verdicts.size() != request.kinds.size()) {
+    throw py::value_error("one kind, one CRC and one verdict per frame");
   }
   Collector collector;
   host::CauseQueue queue(&collector);
@@ -120,7 +123,23 @@ py::dict Diagnose(const DiagnosisRequest &request) {
     queue.Add(identity, &error);
   }
   queue.Finish(request.wholeReference);
-  return Result(collector.frames, queue.Summary());
+  const host::CauseSummary summary = queue.Summary();
+  py::dict result = Result(collector.frames, summary);
+  host::RunOutcome outcome;
+  for (size_t i = 0; i < collector.frames.size(); ++i) {
+    outcome.Frame(request.verdicts[i], collector.frames[i]);
+  }
+  host::RunFacts facts;
+  facts.needsComparison = true;
+  facts.notReached = request.notReached;
+  const host::Outcome judged = outcome.Judge(facts, summary);
+  result["headline"] = judged.headline;
+  result["faults"] = judged.faults;
+  result["moreFaults"] = judged.unlistedFaults;
+  result["passed"] = judged.passed;
+  result["matched"] = judged.matched;
+  result["failed"] = judged.failed;
+  return result;
 }
 
 }  // namespace framesig::python

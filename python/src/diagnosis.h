@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/verdict.h"
 #include "diagnosis/signature.h"
 
 namespace framesig::python {
@@ -31,13 +32,17 @@ struct DiagnosisRequest {
   bool search = false;
   bool skipDuplicates = false;
   bool wholeReference = true;  // every frame of the stream was checked
+  std::vector<host::Verdict> verdicts;  // the library's, per frame
+  uint64_t notReached = 0;              // entries left after the last frame that fail the run
 };
 
 // A dict: "frames" (per frame: cause, refIndex, displacement, repeatOf; each
 // None where it does not apply), "dropped", "repeated", "diagnosis" (the
 // paragraph), "causes" (counts), "firstFrame" and "firstRefIndex" (where the
-// stream first diverged). Raises OSError when the reference cannot be
-// read.
+// stream first diverged), and what the check came to as every front end
+// tells it: "headline", "faults" (a line per run of faults), "moreFaults",
+// "passed", "matched" and "failed". Raises OSError when the reference
+// cannot be read.
 pybind11::dict Diagnose(const DiagnosisRequest &request);
 
 }  // namespace framesig::python

@@ -181,8 +181,11 @@ PYBIND11_MODULE(_framesig, m) {
   m.def(
       "diagnose",
       [](const std::string &reference, std::vector<int> kinds, std::vector<uint64_t> crcs,
-         bool search, bool skipDuplicates, bool wholeReference) {
+         bool search, bool skipDuplicates, bool wholeReference, std::vector<Verdict> verdicts,
+         uint64_t notReached) {
         framesig::python::DiagnosisRequest request;
+        request.verdicts = std::move(verdicts);
+        request.notReached = notReached;
         request.reference = reference;
         request.kinds = std::move(kinds);
         request.crcs = std::move(crcs);
@@ -192,7 +195,8 @@ PYBIND11_MODULE(_framesig, m) {
         return framesig::python::Diagnose(request);
       },
       py::arg("reference"), py::arg("kinds"), py::arg("crcs"), py::arg("search"),
-      py::arg("skip_duplicates"), py::arg("whole_reference"));
+      py::arg("skip_duplicates"), py::arg("whole_reference"), py::arg("verdicts"),
+      py::arg("not_reached"));
 
   py::class_<Checker>(m, "Checker")
       .def(py::init([](const std::string &path, uint32_t kind, bool generate, bool search,

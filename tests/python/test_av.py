@@ -130,6 +130,15 @@ def test_check_file_causes_equal_the_command(command, tmp_path, options, command
     assert result.diagnosis.counts == report["summary"]["causes"]
     first = report["firstDivergence"]
     assert result.diagnosis.first_divergence == (first["frame"], first["refIndex"])
+    # What the check came to is the command's, word for word and count for count.
+    assert result.headline == report["result"]
+    assert result.diagnosis.faults == report["faults"]
+    assert result.diagnosis.matched == report["summary"]["matched"]
+    assert result.diagnosis.failed == report["summary"]["failed"]
+    assert result.passed == report["summary"]["passed"]
+    if not options:
+        assert result.headline == ("FAIL: reference frame 9 dropped; frame 16 repeats frame 15 "
+                                   "(23 of 24 frames match)")
 
 
 def test_a_duplicate_is_placed_as_the_command_places_it(command, tmp_path):
