@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli_fixtures.h"
+#include "cli_process.h"
 #include "cli_run.h"
 #include "temp_dir.h"
 
@@ -319,6 +320,74 @@ TEST_F(CliDiagnosisDecodeTest, FiltersFaultsAreFound) {
       ExpectCauses(check, FromComposition(composition, kEncodedClipFrames));
     }
   }
+}
+
+// The frame lines' part of the text report: the lines under the header,
+// up to the summary, without a terminal's carriage returns.
+std::vector<std::string> FrameLines(const std::string &out) {
+  std::string text;
+  for (char c : out) {
+    if (c != '\r') {
+      text += c;
+    }
+  }
+  std::vector<std::string> lines = LinesStartingWith(text, " ");
+  std::vector<std::string> frames;
+  for (const std::string &line : lines) {
+    if (line.rfind("   frame  ", 0) != 0 && line.rfind("  ", 0) == 0 && line.size() > 10 &&
+        line[2] == ' ') {
+      frames.push_back(line);
+    }
+  }
+  return frames;
+}
+
+// A run of faults is one line: three dropped entries, and on a terminal
+// three extra frames. A terminal shows only the faults unless --all-frames
+// asks for every frame; a pipe always gets every frame, for scripts.
+TEST(CliDiagnosisTest, RunsOfFaultsAreOneLineAndATerminalShowsTheFaults) {
+  TempDir dir;
+  Layout layout;
+  const std::string clean = RandomFrames(layout, 10, 7);
+  const std::string ref = dir.File("ref.yuvs");
+  WriteFile(dir.File("clean.yuv"), clean);
+  ASSERT_EQ(
+      RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {dir.File("clean.yuv")})).status,
+      kExitPassed);
+  std::string shown;
+  for (int i : {0, 1, 2, 6, 7, 8, 9}) {
+    shown += FrameAt(clean, layout, i);
+  }
+  shown += RandomFrames(layout, 3, 99);
+  const std::string input = dir.File("in.yuv");
+  WriteFile(input, shown);
+  std::string command = Framesig() + " check --ref " + ShellQuote(ref);
+  for (const std::string &arg : layout.Args()) {
+    command += " " + ShellQuote(arg);
+  }
+  command += " " + ShellQuote(input) + " 2>/dev/null";
+  const std::string headline =
+      "result: FAIL: reference frames 3-5 dropped; frames 7-9 have no reference frame (7 of 10 "
+      "frames match)";
+
+  const RunResult piped = RunShell(command);
+  EXPECT_EQ(piped.status, kExitFailed);
+  const std::vector<std::string> every = FrameLines(piped.out);
+  ASSERT_EQ(every.size(), 11u) << piped.out;  // ten frames and one line of drops
+  EXPECT_NE(every[3].find("dropped refs 3-5"), std::string::npos) << every[3];
+  EXPECT_NE(piped.out.find(headline + "\n"), std::string::npos) << piped.out;
+
+  const RunResult terminal = RunOnTerminal(command);
+  EXPECT_EQ(terminal.status, kExitFailed);
+  const std::vector<std::string> faults = FrameLines(terminal.out);
+  ASSERT_EQ(faults.size(), 2u) << terminal.out;
+  EXPECT_NE(faults[0].find("dropped refs 3-5"), std::string::npos) << faults[0];
+  EXPECT_EQ(faults[1].substr(0, 10), "     7-9  ") << faults[1];
+  EXPECT_NE(faults[1].find("extra"), std::string::npos) << faults[1];
+  EXPECT_NE(terminal.out.find(headline + "\r\n"), std::string::npos) << terminal.out;
+
+  const RunResult all = RunOnTerminal(command + " --all-frames");
+  EXPECT_EQ(FrameLines(all.out), every) << all.out;
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST_F(HtmlReportTest, FailingStreamShowsEveryCause) {
   for (const char *cause : {"match", "mismatch", "repeat", "moved", "dropped"}) {
     EXPECT_GT(marks[cause], 0) << "no " << cause << " mark on the failing stream's page";
   }
+  // The page shows the headline the JSON report gives, and the corrupted
+  // frame's mark the CRC it has and the one its reference frame holds.
+  const std::string dom = ReadFile(dir_.File("failing.dom.html"));
+  JsonValue report;
+  std::string error;
+  ASSERT_TRUE(ParseJson(ReadFile(dir_.File("failing.json")), &report, &error)) << error;
+  EXPECT_EQ(report["result"].string.rfind("FAIL: ", 0), 0u) << report["result"].string;
+  EXPECT_NE(dom.find(report["result"].string), std::string::npos) << report["result"].string;
+  const std::vector<uint32_t> clean =
+      OracleCrcs(ReadFile(SamplesDir() + "clip_nv12.yuv"), layout);
+  const std::vector<uint32_t> shown = OracleCrcs(ReadFile(input), layout);
+  EXPECT_NE(dom.find("frame 20: mismatch, signature " + Hex8(shown[20]) + ", expected " +
+                     Hex8(clean[20])),
+            std::string::npos);
 }
 
 // Frames of 8x8 whose sampled luma bytes (rows and columns 0 and 7) spell
