@@ -1,16 +1,19 @@
 #include "compare/frame_difference.h"
 
-#include <string.h>
-
-#include <libyuv/compare.h>
+// The state on the stack, not from the heap.
+#define XXH_STATIC_LINKING_ONLY
+#include <xxhash.h>
+#if defined(__x86_64__)
+// libxxhash's own choice of SSE2, AVX2 or AVX-512 for this CPU.
+#include <xxh_x86dispatch.h>
+#define FRAMESIG_XXH3_UPDATE XXH3_64bits_update_dispatch
+#else
+#define FRAMESIG_XXH3_UPDATE XXH3_64bits_update
+#endif
 
 namespace framesig::host {
 
 namespace {
-
-constexpr uint32_t kLumaSeed = 5381;
-constexpr uint32_t kChromaSeed = 33;
-constexpr int kHalfBits = 32;
 
 uint64_t RowBytesOf(const PlaneRegion &plane) {
   return uint64_t{plane.width} * plane.sampleBytes;
@@ -29,29 +32,19 @@ std::vector<PlaneDifference> DiffFrame(const std::vector<PlaneRegion> &planes, c
 }
 
 uint64_t FrameHash(const std::vector<PlaneRegion> &planes, const uint8_t *frame) {
-  uint32_t luma = kLumaSeed;
-  uint32_t chroma = kChromaSeed;
-  for (size_t i = 0; i < planes.size(); ++i) {
-    const PlaneRegion &plane = planes[i];
-    uint32_t &hash = i == 0 ? luma : chroma;
-    const uint8_t *row = frame + plane.offset;
-    for (uint32_t y = 0; y < plane.height; ++y, row += plane.stride) {
-      hash = libyuv::HashDjb2(row, RowBytesOf(plane), hash);
-    }
-  }
-  return (uint64_t{chroma} << kHalfBits) | luma;
-}
-
-bool SameSamples(const std::vector<PlaneRegion> &planes, const uint8_t *a, const uint8_t *b) {
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
   for (const PlaneRegion &plane : planes) {
-    for (uint32_t y = 0; y < plane.height; ++y) {
-      const uint64_t at = plane.offset + plane.stride * y;
-      if (memcmp(a + at, b + at, RowBytesOf(plane)) != 0) {
-        return false;
-      }
+    const uint8_t *row = frame + plane.offset;
+    if (plane.stride == RowBytesOf(plane)) {
+      FRAMESIG_XXH3_UPDATE(&state, row, RowBytesOf(plane) * plane.height);
+      continue;
+    }
+    for (uint32_t y = 0; y < plane.height; ++y, row += plane.stride) {
+      FRAMESIG_XXH3_UPDATE(&state, row, RowBytesOf(plane));
     }
   }
-  return true;
+  return XXH3_64bits_digest(&state);
 }
 
 }  // namespace framesig::host

@@ -16,13 +16,8 @@ namespace framesig::host {
 std::vector<PlaneDifference> DiffFrame(const std::vector<PlaneRegion> &planes, const uint8_t *a,
                                        const uint8_t *b, const DiffSettings &settings);
 
-// A 64-bit hash of every sample of the planes (padding left out): libyuv's
-// 32-bit hash of the luma rows in the low half, of the chroma rows in the
-// high half. Equal frames hash equal; SameSamples tells a rare collision.
+// The 64-bit XXH3 hash of every sample of the planes, padding left out.
 uint64_t FrameHash(const std::vector<PlaneRegion> &planes, const uint8_t *frame);
-
-// Whether every sample of the planes is equal.
-bool SameSamples(const std::vector<PlaneRegion> &planes, const uint8_t *a, const uint8_t *b);
 
 }  // namespace framesig::host
 

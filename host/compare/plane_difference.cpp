@@ -41,25 +41,23 @@ const Sample *RowOf(const uint8_t *plane, uint64_t stride, uint32_t y) {
   return reinterpret_cast<const Sample *>(plane + stride * y);
 }
 
-inline uint32_t AbsDiff(uint32_t a, uint32_t b) {
-  return a > b ? a - b : b - a;
-}
-
-// One block's span of one row: the largest difference, the differing
-// samples and, for two-byte samples, the squares (8-bit squares come from
-// libyuv). Kept to one loop so that the compiler vectorises it.
+// One row: the largest difference, the differing samples, for two-byte
+// samples the squares (8-bit squares come from libyuv), and each difference
+// ORed into seen, the strip's record of the columns that differ. One loop
+// without branches, so that the compiler vectorises it.
 template <typename Sample, bool kSquares>
-void SpanTally(const Sample *a, const Sample *b, uint32_t count, uint32_t *max, uint32_t *differ,
-               uint64_t *squares) {
-  uint32_t m = 0;
+void RowTally(const Sample *a, const Sample *b, uint32_t width, Sample *seen, uint32_t *max,
+              uint32_t *differ, uint64_t *squares) {
+  Sample m = 0;
   uint32_t c = 0;
   uint64_t s = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t d = AbsDiff(a[i], b[i]);
+  for (uint32_t i = 0; i < width; ++i) {
+    const Sample d = static_cast<Sample>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
     m = std::max(m, d);
     c += d != 0;
+    seen[i] |= d;
     if (kSquares) {
-      s += uint64_t{d} * d;
+      s += uint32_t{d} * d;
     }
   }
   *max = m;
@@ -67,62 +65,73 @@ void SpanTally(const Sample *a, const Sample *b, uint32_t count, uint32_t *max, 
   *squares = s;
 }
 
-template <typename Sample>
-uint32_t FirstDiffering(const Sample *a, const Sample *b, uint32_t from, uint32_t to) {
-  for (uint32_t x = from; x < to; ++x) {
-    if (a[x] != b[x]) {
-      return x;
-    }
-  }
-  return to;
-}
-
-template <typename Sample>
-uint32_t LastDiffering(const Sample *a, const Sample *b, uint32_t from, uint32_t to) {
-  for (uint32_t x = to; x > from; --x) {
-    if (a[x - 1] != b[x - 1]) {
-      return x - 1;
-    }
-  }
-  return from;
-}
-
-// Rows [y0, y1) of one row of blocks, marking the differing blocks in marks.
+// Rows [y0, y1) of one row of blocks, marking the differing blocks in marks;
+// seenBytes is room for one row.
 template <typename Sample, bool kSquares>
 void TallyStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
-                uint32_t y1, uint32_t block, uint8_t *marks, StripTally *tally) {
+                uint32_t y1, uint32_t block, std::vector<uint8_t> *seenBytes, uint8_t *marks,
+                StripTally *tally) {
   const uint32_t width = region.width;
+  seenBytes->assign(uint64_t{width} * sizeof(Sample), 0);
+  Sample *seen = reinterpret_cast<Sample *>(seenBytes->data());
+  bool any = false;
   for (uint32_t y = y0; y < y1; ++y) {
-    const Sample *rowA = RowOf<Sample>(a, region.stride, y);
-    const Sample *rowB = RowOf<Sample>(b, region.stride, y);
-    uint32_t firstBlock = UINT32_MAX;
-    uint32_t lastBlock = 0;
-    for (uint32_t x0 = 0, column = 0; x0 < width; x0 += block, ++column) {
-      const uint32_t count = std::min(block, width - x0);
-      uint32_t max = 0;
-      uint32_t differ = 0;
-      uint64_t squares = 0;
-      SpanTally<Sample, kSquares>(rowA + x0, rowB + x0, count, &max, &differ, &squares);
-      if (differ == 0) {
-        continue;
-      }
-      marks[column] = 1;
-      tally->maxDiff = std::max(tally->maxDiff, max);
-      tally->differing += differ;
-      tally->sumSquares += squares;
-      firstBlock = std::min(firstBlock, column);
-      lastBlock = column;
-    }
-    if (firstBlock == UINT32_MAX) {
+    uint32_t max = 0;
+    uint32_t differ = 0;
+    uint64_t squares = 0;
+    RowTally<Sample, kSquares>(RowOf<Sample>(a, region.stride, y),
+                               RowOf<Sample>(b, region.stride, y), width, seen, &max, &differ,
+                               &squares);
+    if (differ == 0) {
       continue;
     }
-    const uint32_t from = firstBlock * block;
-    const uint32_t to = std::min(width, (lastBlock + 1) * block);
-    tally->firstX = std::min(tally->firstX, FirstDiffering(rowA, rowB, from, to));
-    tally->lastX = std::max(tally->lastX, LastDiffering(rowA, rowB, from, to));
+    any = true;
+    tally->maxDiff = std::max(tally->maxDiff, max);
+    tally->differing += differ;
+    tally->sumSquares += squares;
     tally->firstY = std::min(tally->firstY, y);
     tally->lastY = y;
   }
+  if (!any) {
+    return;
+  }
+  uint32_t first = UINT32_MAX;
+  uint32_t last = 0;
+  for (uint32_t x0 = 0, column = 0; x0 < width; x0 += block, ++column) {
+    const uint32_t end = std::min(width, x0 + block);
+    uint32_t spanSeen = 0;
+    for (uint32_t x = x0; x < end; ++x) {
+      spanSeen |= seen[x];
+    }
+    if (spanSeen == 0) {
+      continue;
+    }
+    marks[column] = 1;
+    if (first == UINT32_MAX) {
+      for (first = x0; seen[first] == 0; ++first) {
+      }
+    }
+    for (last = end - 1; seen[last] == 0; --last) {
+    }
+  }
+  tally->firstX = std::min(tally->firstX, first);
+  tally->lastX = std::max(tally->lastX, last);
+}
+
+// Whether rows [y0, y1) are equal: libyuv has no 16-bit sums, and memcmp
+// passes over an identical strip at memory speed.
+bool SameStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
+               uint32_t y1) {
+  const uint64_t rowBytes = uint64_t{region.width} * region.sampleBytes;
+  if (region.stride == rowBytes) {
+    return memcmp(a + region.stride * y0, b + region.stride * y0, rowBytes * (y1 - y0)) == 0;
+  }
+  for (uint32_t y = y0; y < y1; ++y) {
+    if (memcmp(a + region.stride * y, b + region.stride * y, rowBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool FitsLibyuv(const PlaneRegion &region) {
@@ -173,7 +182,7 @@ double DeepSsim(const PlaneRegion &region, const uint8_t *a, const uint8_t *b) {
   uint64_t windows = 0;
   for (uint32_t y = 0; y + kSsimWindow < region.height; y += kSsimStep) {
     for (uint32_t x = 0; x + kSsimWindow < region.width; x += kSsimStep) {
-      total += WindowSsim<uint16_t>(region, a, b, x, y, c1, c2);
+      total += WindowSsim<Word>(region, a, b, x, y, c1, c2);
       ++windows;
     }
   }
@@ -224,6 +233,7 @@ PlaneDifference DiffPlane(const PlaneRegion &region, const uint8_t *a, const uin
   const bool libyuvSquares = bytes && FitsLibyuv(region);
   StripTally tally;
   std::vector<uint8_t> marks(result.blockColumns);
+  std::vector<uint8_t> seen;
   for (uint32_t row = 0; row < result.blockRows; ++row) {
     const uint32_t y0 = row * settings.block;
     const uint32_t y1 = std::min(region.height, y0 + settings.block);
@@ -236,15 +246,18 @@ PlaneDifference DiffPlane(const PlaneRegion &region, const uint8_t *a, const uin
       }
       tally.sumSquares += squares;
     }
+    if (!bytes && SameStrip(region, planeA, planeB, y0, y1)) {
+      continue;
+    }
     std::fill(marks.begin(), marks.end(), 0);
     if (!bytes) {
-      TallyStrip<uint16_t, true>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
-                                 &tally);
+      TallyStrip<Word, true>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(),
+                             &tally);
     } else if (libyuvSquares) {
-      TallyStrip<uint8_t, false>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
-                                 &tally);
+      TallyStrip<uint8_t, false>(region, planeA, planeB, y0, y1, settings.block, &seen,
+                                 marks.data(), &tally);
     } else {
-      TallyStrip<uint8_t, true>(region, planeA, planeB, y0, y1, settings.block, marks.data(),
+      TallyStrip<uint8_t, true>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(),
                                 &tally);
     }
     for (uint32_t column = 0; column < result.blockColumns; ++column) {

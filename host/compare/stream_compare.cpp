@@ -29,8 +29,10 @@ void Judge(const std::vector<PlaneRegion> &planes, const FrameRun &a, const Fram
   const uint8_t *frameA = a.Frame(frame->frame);
   const uint8_t *frameB = b.Frame(frame->cause.refIndex);
   const bool ssim = settings.diff.ssim;
-  // Equal hashes are checked sample by sample: a pass is never a collision's.
-  if (frame->cause.cause != Cause::kMismatch && SameSamples(planes, frameA, frameB)) {
+  // Equal 64-bit XXH3 hashes: the chance that two frames that differ share
+  // one is 2^-64, far below the library's own 32-bit CRC; reading both
+  // frames again would double the cost of every identical pair.
+  if (frame->cause.cause != Cause::kMismatch) {
     frame->result = PairResult::kIdentical;
     ++tally->identical;
     tally->averages.AddIdentical(planes, ssim);

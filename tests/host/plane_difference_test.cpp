@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "compare/frame_difference.h"
 #include "compare/plane_difference.h"
 
 namespace {
@@ -102,8 +101,6 @@ TEST_P(PlaneDifferenceTest, NumbersFollowTheTamperedRectangle) {
   EXPECT_TRUE(std::isinf(same.Psnr()));
   EXPECT_EQ(same.box.width, 0u);
   EXPECT_TRUE(same.blocks.empty());
-  EXPECT_TRUE(framesig::host::SameSamples({region}, a.data(), a.data()));
-  EXPECT_FALSE(framesig::host::SameSamples({region}, a.data(), b.data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rectangles, PlaneDifferenceTest, ::testing::ValuesIn(kCases),
