@@ -17,10 +17,7 @@ bool Md5Check::Start(const Md5CheckSettings &settings, std::string *error) {
     *error = "libcrypto cannot make an MD5 here (is MD5 disabled in OpenSSL's configuration?)";
     return false;
   }
-  if (settings.streamMd5) {
-    expectedStream_ = settings.streamMd5;
-    return true;
-  }
+  expectedStream_ = settings.streamMd5;
   if (settings.generate) {
     Md5FileFormat format = Md5FileFormat::kFrameMd5;
     if (!Md5FileFormatOf(settings.name, &format)) {
@@ -29,11 +26,20 @@ bool Md5Check::Start(const Md5CheckSettings &settings, std::string *error) {
     return writer_.Open(settings.path, format, settings.layout.cropWidth,
                         settings.layout.cropHeight, error);
   }
+  if (settings.path.empty()) {
+    return true;  // the stream's MD5 alone
+  }
   if (!ReadMd5Reference(settings.path, settings.name, &reference_, error) ||
       !CheckMd5Sizes(reference_, settings.name, planes_.packedBytes, settings.layoutText, error)) {
     return false;
   }
-  expectedStream_ = reference_.stream;
+  if (reference_.stream && expectedStream_) {
+    *error = settings.name + " holds the stream's MD5, and --stream-md5 gives one too: give one";
+    return false;
+  }
+  if (reference_.stream) {
+    expectedStream_ = reference_.stream;
+  }
   return true;
 }
 
@@ -44,7 +50,7 @@ FrameCheckResult Md5Check::Frame(const uint8_t *frame) {
   AddFrame(frame, planes_, &streamHasher_);
   result.hasSignature = true;
   result.identity.key = FrameKey::Of(Md5Key(result.md5));
-  if (settings_.generate && !expectedStream_) {
+  if (settings_.generate) {
     errno = 0;
     if (!writer_.Add(result.md5, planes_.packedBytes)) {
       result.writeFailed = true;
@@ -54,7 +60,7 @@ FrameCheckResult Md5Check::Frame(const uint8_t *frame) {
     result.verdict = Verdict::kRecorded;
     return result;
   }
-  if (expectedStream_) {
+  if (streamLevel()) {
     // Compared once, at the end of the stream.
     result.verdict = Verdict::kSkipped;
     result.identity.aligned = false;

@@ -27,8 +27,8 @@ struct Md5CheckSettings {
   // words for messages ("nv12 176x144").
   LayoutRequest layout;
   std::string layoutText;
-  // A stream check: no reference file, the whole stream's MD5 compared with
-  // this at the end.
+  // The whole stream's MD5, compared at the end; with a per-frame reference
+  // as well as without one (path empty).
   std::optional<Md5Digest> streamMd5;
 };
 
@@ -42,8 +42,8 @@ class Md5Check {
   // A frame not compared: it takes its reference entry, whatever it holds.
   FrameCheckResult Skip();
 
-  // Whether the reference holds the whole stream's MD5, not one per frame.
-  bool streamLevel() const { return expectedStream_.has_value(); }
+  // Whether the stream's MD5 is all there is to compare: no MD5 per frame.
+  bool streamLevel() const { return expectedStream_.has_value() && reference_.frames.empty(); }
   const std::optional<Md5Digest> &expectedStream() const { return expectedStream_; }
   // The MD5 of every frame's bytes as one stream; once, after the last
   // frame.

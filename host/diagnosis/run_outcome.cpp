@@ -77,6 +77,22 @@ std::vector<std::string> RunOutcome::UncausedLines(const char *(*name)(Verdict))
 Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) const {
   Outcome outcome;
   const std::string frames = Number(frames_);
+  if (facts.streamChecked && facts.error.empty() && compared_ != 0) {
+    // A per-frame reference beside the stream's MD5: the frames are judged
+    // as any check's, and the stream's MD5 must match as well.
+    RunFacts frameFacts = facts;
+    frameFacts.streamChecked = false;
+    frameFacts.needsComparison = true;
+    outcome = Judge(frameFacts, causes);
+    if (facts.streamMd5 != facts.expectedStreamMd5) {
+      outcome.faults.insert(outcome.faults.begin(), "the stream's MD5 differs from the reference's");
+      outcome.headline = (outcome.passed ? "FAIL (" : outcome.headline + " (") +
+                         "the MD5 of the stream is " + facts.streamMd5 + "; the reference's is " +
+                         facts.expectedStreamMd5 + ")";
+      outcome.passed = false;
+    }
+    return outcome;
+  }
   if (facts.streamChecked && facts.error.empty()) {
     outcome.passed = facts.streamMd5 == facts.expectedStreamMd5;
     outcome.failed = outcome.passed ? 0 : frames_;

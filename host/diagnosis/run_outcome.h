@@ -31,7 +31,8 @@ struct RunFacts {
   uint64_t notReached = 0;
   std::string error;  // the problem that stopped the run
   // A whole-stream MD5 check: the stream's MD5 and the reference's, in
-  // hexadecimal; they alone decide it.
+  // hexadecimal; they alone decide it, unless frames were compared with a
+  // per-frame reference too, which must pass as well.
   bool streamChecked = false;
   std::string streamMd5;
   std::string expectedStreamMd5;

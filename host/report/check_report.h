@@ -87,6 +87,9 @@ struct CheckReport {
     std::vector<std::string> faults;  // a line per run of faults: "reference frame 9 dropped"
     uint64_t moreFaults = 0;          // faults after those lines
     Summary summary;
+    // An MD5 check of the whole stream: its MD5 and the reference's.
+    std::optional<std::string> streamMd5;
+    std::optional<std::string> expectedStreamMd5;
     std::string result;                // the headline: "PASS (...)", "FAIL: ...", "ERROR (...)"
     std::optional<std::string> error;  // the problem that stopped the run
   };

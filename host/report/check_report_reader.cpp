@@ -341,7 +341,8 @@ void ReadTexts(Reader &r, const OrderedJson &object, const std::string &where, c
   }
 }
 
-void ReadEnd(Reader &r, const OrderedJson &json, const std::string &where, CheckReport::End *end) {
+void ReadEnd(Reader &r, const OrderedJson &json, const std::string &where, uint32_t kind,
+             CheckReport::End *end) {
   ReadFlag(r, json, where, "interrupted", &end->interrupted);
   ReadCounts(r, json, where, "dropped", &end->dropped);
   ReadCounts(r, json, where, "repeated", &end->repeated);
@@ -351,6 +352,10 @@ void ReadEnd(Reader &r, const OrderedJson &json, const std::string &where, Check
   ReadTexts(r, json, where, "faults", &end->faults);
   ReadCount(r, json, where, "moreFaults", &end->moreFaults);
   ReadSummary(r, json, where, &end->summary);
+  if (kind == kMd5Kind) {
+    ReadText(r, json, where, "streamMd5", &end->streamMd5);
+    ReadText(r, json, where, "expectedStreamMd5", &end->expectedStreamMd5);
+  }
   ReadText(r, json, where, "result", &end->result);
   ReadText(r, json, where, "error", &end->error);
 }
@@ -364,7 +369,7 @@ bool ReadCheckReport(const OrderedJson &json, const std::string &where, CheckRep
   if (r.Expect(json, where, kJsonObject)) {
     ReadRun(r, json, where, &read.run);
     ReadFrames(r, json, where, read.run.kind, &read.frames);
-    ReadEnd(r, json, where, &read.end);
+    ReadEnd(r, json, where, read.run.kind, &read.end);
   }
   if (!r.Done(error)) {
     return false;

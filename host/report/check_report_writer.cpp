@@ -89,7 +89,7 @@ OrderedJson SummaryJson(const CheckReport::Summary &summary) {
   return object;
 }
 
-OrderedJson EndJson(const CheckReport::End &end) {
+OrderedJson EndJson(uint32_t kind, const CheckReport::End &end) {
   OrderedJson object;
   object["interrupted"] = end.interrupted;
   object["dropped"] = end.dropped;
@@ -98,6 +98,10 @@ OrderedJson EndJson(const CheckReport::End &end) {
   object["faults"] = end.faults;
   object["moreFaults"] = end.moreFaults;
   object["summary"] = SummaryJson(end.summary);
+  if (kind == kMd5Kind) {
+    object["streamMd5"] = OrNull(end.streamMd5);
+    object["expectedStreamMd5"] = OrNull(end.expectedStreamMd5);
+  }
   object["result"] = end.result;
   object["error"] = OrNull(end.error);
   return object;
@@ -124,7 +128,7 @@ void CheckReportWriter::Frame(const CheckReport::Frame &frame) {
 
 void CheckReportWriter::End(const CheckReport::End &end) {
   fputs(firstFrame_ ? "]" : "\n  ]", out_);
-  const OrderedJson members = EndJson(end);
+  const OrderedJson members = EndJson(kind_, end);
   for (const auto &member : members.items()) {
     Member(member.key(), member.value());
   }
@@ -143,7 +147,7 @@ OrderedJson CheckReportJson(const CheckReport &report) {
   for (const CheckReport::Frame &frame : report.frames) {
     frames.push_back(FrameJson(report.run.kind, frame));
   }
-  const OrderedJson end = EndJson(report.end);
+  const OrderedJson end = EndJson(report.run.kind, report.end);
   for (const auto &member : end.items()) {
     object[member.key()] = member.value();
   }

@@ -28,8 +28,13 @@ constexpr uint32_t kVerboseLogMask = 1;
 constexpr uint32_t kDebugLogMask = 15;
 
 constexpr const char kInputHelp[] =
-    "\nKind (from REF's extension, .yuvs: CRC, .misr: MISR, unless given):\n"
+    "\nKind (from REF's extension, .yuvs: CRC, .misr: MISR, .framemd5, .md5 or\n"
+    ".json: MD5, unless given):\n"
     "  --kind crc|misr|md5   the reference's kind; must agree with a known extension\n"
+    "  MD5 references hold the MD5 of each frame's bytes as ffmpeg's rawvideo holds\n"
+    "  them (planes packed, the crop applied): .framemd5 is ffmpeg -f framemd5,\n"
+    "  .md5 one MD5 per line (a name may follow) or ffmpeg -f md5's one MD5=HASH\n"
+    "  line for the whole stream, .json an object with an md5_checksums array.\n"
     "\nCRC input, raw frames one after another:\n"
     "  --size WxH            picture size in pixels (required)\n"
     "  --format FMT          nv12 (default) or nv21: two planes, interleaved chroma;\n"
@@ -37,6 +42,9 @@ constexpr const char kInputHelp[] =
     "                        10-bit, 16-bit little-endian samples: p010 (two planes,\n"
     "                        value in the high 10 bits) or i420p10 (three planes,\n"
     "                        value in the low 10 bits, ffmpeg's yuv420p10le)\n"
+    "                        MD5 references only, three planes: i422, i444 (8-bit),\n"
+    "                        i422p10, i444p10, i420p12 (16-bit samples);\n"
+    "                        ffmpeg's -pix_fmt names are taken too (yuv422p10le)\n"
     "  --stride BYTES        bytes per luma row in the buffer (default: the width;\n"
     "                        10-bit: 2 x the width)\n"
     "  --plane-height ROWS   rows of the luma plane in the buffer, e.g. 1088 for a\n"
@@ -86,6 +94,7 @@ constexpr const char kRecordHelp[] =
 
 constexpr const char kCheckHelp[] =
     "Usage: framesig check --ref REF [OPTIONS] INPUT\n"
+    "       framesig check --stream-md5 HASH [OPTIONS] INPUT\n"
     "Checks the signature of every frame of INPUT ('-': standard input) against the\n"
     "reference REF. Verdicts: match, mismatch, reorder (found further on in REF),\n"
     "duplicate (REF repeats a signature), reference ended, skipped, unsupported.\n"
@@ -94,6 +103,9 @@ constexpr const char kCheckHelp[] =
     "ones (a block powered down or not clocked) are flagged as suspicious.\n"
     "\n"
     "  --ref REF             the reference to check against\n"
+    "  --stream-md5 HASH     check the MD5 of the whole stream (ffmpeg -f md5's\n"
+    "                        MD5=HASH, or the bare hash): with --ref, as well as\n"
+    "                        each frame, without it in place of a reference\n"
     "  --search              look every frame up anywhere in REF instead of taking\n"
     "                        REF's entries in order\n"
     "  --skip-duplicates     pass over REF entries repeating the previous signature\n"
@@ -287,9 +299,9 @@ bool CheckOperands(Parsed *parsed, std::string *error) {
     o.reference = parsed->operands[0];
     return true;
   }
-  if (o.reference.empty()) {
+  if (o.reference.empty() && o.streamMd5.empty()) {
     *error = std::string(CommandName(o.command)) + " needs " +
-             (o.command == Command::kRecord ? "-o REF" : "--ref REF");
+             (o.command == Command::kRecord ? "-o REF" : "--ref REF or --stream-md5 HASH");
     return false;
   }
   o.input = parsed->operands[0];
@@ -350,6 +362,7 @@ void RegisterCheckCommand(CommandLine *cli) {
       std::string(kCheckHelp) + kInputHelp + ExitStatusHelp(HelpUnit::kFrame)));
   Options &o = parsed->options;
   app->add_option("--ref", o.reference);
+  app->add_option("--stream-md5", o.streamMd5);
   app->add_flag("--search", o.search)->disable_flag_override();
   app->add_flag("--skip-duplicates", o.skipDuplicates)->disable_flag_override();
   app->add_option("--skip", o.skip);

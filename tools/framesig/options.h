@@ -25,6 +25,7 @@ struct Options {
   bool decode = false;    // input is a bitstream (--decode), decoded in-process
   std::string hwaccel;    // --hwaccel: the decoder's hardware; empty: software
   std::string reference;  // -o of record, --ref of check, the operand of info
+  std::string streamMd5;  // --stream-md5 of check: the whole stream's MD5, as given
   host::KindChoice kind = host::KindChoice::kFromExtension;
   host::GeometryArgs geometry;
   bool payloadSizeGiven = false;

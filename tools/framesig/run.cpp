@@ -65,7 +65,9 @@ class StreamRun {
     info.command = options_.command;
     info.kind = host::DescribeKind(setup_.kind);
     info.input = options_.input == "-" ? "standard input" : options_.input;
-    info.reference = options_.reference;
+    info.reference = !options_.reference.empty() ? options_.reference
+                     : setup_.streamMd5          ? "stream MD5 " + host::Md5Hex(*setup_.streamMd5)
+                                                 : std::string();
     info.search = options_.search;
     if (setup_.decode) {
       info.input = options_.input;
@@ -156,12 +158,13 @@ class StreamRun {
     settings.name = options_.reference;
     settings.layout = setup_.geometry.request;
     settings.layoutText = host::DescribeGeometry(setup_.geometry);
+    settings.streamMd5 = setup_.streamMd5;
     if (record_) {
       if (!target_.Lock(error)) {
         return false;
       }
       settings.path = target_.path();
-    } else {
+    } else if (!options_.reference.empty()) {
       if (!reference_.Open(options_.reference, error)) {
         return false;
       }
@@ -171,7 +174,7 @@ class StreamRun {
       return false;
     }
     recording_ = record_;
-    return md5Check_.streamLevel() || diagnosis_.Open(error);
+    return options_.reference.empty() || md5Check_.streamLevel() || diagnosis_.Open(error);
   }
 
   void StartFrameCheck() {
@@ -252,11 +255,15 @@ class StreamRun {
       return;
     }
     NoteDecodeErrors();
-    if (md5_ && md5Check_.streamLevel()) {
+    if (md5_ && md5Check_.expectedStream()) {
       summary_.streamChecked = true;
       summary_.streamMd5 = host::Md5Hex(md5Check_.StreamDigest());
       summary_.expectedStreamMd5 = host::Md5Hex(*md5Check_.expectedStream());
-    } else if (!record_ && !options_.search) {
+    }
+    if (md5_ && md5Check_.streamLevel()) {
+      return;
+    }
+    if (!record_ && !options_.search) {
       // Entries the input never reached: a stream that stopped early.
       BeforeLibraryCall();
       summary_.uncheckedKnown = true;

@@ -2,6 +2,7 @@
 
 #include "checker/kind.h"
 #include "checker/md5_digest.h"
+#include "checker/md5_reference.h"
 
 namespace framesig::cli {
 
@@ -29,9 +30,39 @@ bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error)
 
 }  // namespace
 
+// --stream-md5 HASH: the stream's MD5 kind, with or without a per-frame
+// reference.
+bool PrepareStreamMd5(const Options &options, StreamSetup *setup, std::string *error) {
+  host::Md5Digest digest = {};
+  if (!host::ParseStreamMd5(options.streamMd5, &digest)) {
+    *error = "--stream-md5 must be 32 hexadecimal digits (or ffmpeg -f md5's MD5=HASH), not '" +
+             options.streamMd5 + "'";
+    return false;
+  }
+  setup->streamMd5 = digest;
+  if (!options.reference.empty()) {
+    return true;
+  }
+  if (options.kind != host::KindChoice::kFromExtension && options.kind != host::KindChoice::kMd5) {
+    *error = "--stream-md5 checks an MD5, so --kind must be md5 if given";
+    return false;
+  }
+  setup->kind = host::kMd5Kind;
+  return true;
+}
+
 bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!host::ResolveKind(options.reference, options.kind, &setup->kind, error) ||
+  if (!options.streamMd5.empty() && !PrepareStreamMd5(options, setup, error)) {
+    return false;
+  }
+  if ((!options.reference.empty() &&
+       !host::ResolveKind(options.reference, options.kind, &setup->kind, error)) ||
       !setup->skip.Parse(options.skip, error)) {
+    return false;
+  }
+  if (setup->streamMd5 && setup->kind != host::kMd5Kind) {
+    *error = "--stream-md5 goes with an MD5 reference, and " + options.reference + " is a " +
+             host::DescribeKind(setup->kind).label + " reference";
     return false;
   }
   if (setup->kind == VIDEO_CRC_MODE_MISR) {

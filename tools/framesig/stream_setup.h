@@ -7,7 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <optional>
 #include <string>
+
+#include "checker/md5_digest.h"
 
 #include "frame/frame_set.h"
 #include "frame/geometry.h"
@@ -24,6 +27,7 @@ struct StreamSetup {
   // --decode: the decoder gives every picture's layout, held to decoded.
   bool decode = false;
   host::DecodedGeometry decoded;
+  std::optional<host::Md5Digest> streamMd5;  // --stream-md5
 };
 
 // Checks the options against each other and fills *setup. On a problem

@@ -78,8 +78,10 @@ def test_ffmpegs_references_pass_and_a_changed_one_fails(framesig, decoded, tmp_
     size, pix_fmt, raw = decoded["size"], decoded["pix_fmt"], decoded["raw"]
     stream = tmp_path / "stream.md5"
     stream.write_text(decoded["stream"] + "\n")
-    for reference in (decoded["framemd5"], stream):
-        run(framesig, "check", raw, "--ref", reference, "--size", size, "--format", pix_fmt, "-q")
+    for reference in (["--ref", decoded["framemd5"]], ["--ref", stream],
+                      ["--stream-md5", decoded["stream"]],
+                      ["--ref", decoded["framemd5"], "--stream-md5", decoded["stream"]]):
+        run(framesig, "check", raw, *reference, "--size", size, "--format", pix_fmt, "-q")
     # One digit of the stream's MD5 changed.
     digest = decoded["stream"]
     stream.write_text(digest[:-1] + ("0" if digest[-1] != "0" else "1") + "\n")
@@ -87,3 +89,6 @@ def test_ffmpegs_references_pass_and_a_changed_one_fails(framesig, decoded, tmp_
                "-q", check=False)
     assert done.returncode == 1, done.stdout + done.stderr
     assert "FAIL" in done.stdout
+    done = run(framesig, "check", raw, "--ref", decoded["framemd5"], "--stream-md5",
+               stream.read_text(), "--size", size, "--format", pix_fmt, "-q", check=False)
+    assert done.returncode == 1, done.stdout + done.stderr

@@ -122,6 +122,10 @@ CheckReport::End ReportedEnd(const RunInfo &info, const Summary &summary) {
   end.faults = outcome.faults;
   end.moreFaults = outcome.unlistedFaults;
   end.summary = ReportedSummary(summary, outcome);
+  if (summary.streamChecked) {
+    end.streamMd5 = summary.streamMd5;
+    end.expectedStreamMd5 = summary.expectedStreamMd5;
+  }
   end.result = host::ValidUtf8(outcome.headline);
   if (!summary.error.empty()) {
     end.error = host::ValidUtf8(summary.error);
