@@ -114,8 +114,9 @@ TEST_F(SuiteMergeTest, StreamsThatNeverRanAreRefusedOrMergedAsNotRunAndNeverPass
                                   ShellQuote(out + ".json"));
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
-            "['good_*'] False [('errors', 0), ('failed', 0), ('notRun', 1), ('passed', 3), "
-            "('streams', 4), ('timeouts', 0)]\n"
+            "['good_*'] False [('errors', 0), ('expectedFails', 0), ('failed', 0), ('flaky', 0), "
+            "('notRun', 1), ('passed', 3), ('streams', 4), ('timeouts', 0), "
+            "('unexpectedPasses', 0)]\n"
             "good_a pass None False\n"
             "bad not run in none of the merged reports True\n"
             "good_b pass None False\n"

@@ -122,11 +122,12 @@ TEST_F(SuiteRunTest, JsonReportHoldsTheTotalsAndEveryCheckReport) {
   for (const ExpectedStream &stream : files_->expected()) {
     ++totals[stream.result];
   }
-  EXPECT_EQ(lines[2], "[('errors', " + std::to_string(totals["error"]) + "), ('failed', " +
-                          std::to_string(totals["fail"]) + "), ('notRun', 0), ('passed', " +
+  EXPECT_EQ(lines[2], "[('errors', " + std::to_string(totals["error"]) +
+                          "), ('expectedFails', 0), ('failed', " + std::to_string(totals["fail"]) +
+                          "), ('flaky', 0), ('notRun', 0), ('passed', " +
                           std::to_string(totals["pass"]) + "), ('streams', " +
                           std::to_string(files_->expected().size()) + "), ('timeouts', " +
-                          std::to_string(totals["timeout"]) + ")]");
+                          std::to_string(totals["timeout"]) + "), ('unexpectedPasses', 0)]");
   const std::string keys =
       "['name', 'result', 'reason', 'frames', 'firstDivergence', 'causes', 'seconds', 'report']";
   std::map<std::string, std::string> byName;

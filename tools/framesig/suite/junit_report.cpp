@@ -1,7 +1,8 @@
 // JUnit XML for CI dashboards: a testsuite per manifest, a testcase per
 // stream; a failing check is a <failure> with its headline and its faults, a
 // decoder, input or reference problem and a timeout are an <error>, a
-// stream that did not run is <skipped> with the reason.
+// stream that did not run is <skipped> with the reason, and so are an
+// expected failure and a flaky stream; an unexpected pass is a <failure>.
 #include <pugixml.hpp>
 
 #include "report/control_characters.h"
@@ -28,12 +29,16 @@ void AddProblem(pugi::xml_node testcase, const StreamOutcome &stream) {
   if (stream.result == Result::kPass) {
     return;
   }
-  if (stream.result == Result::kNotRun) {
+  if (stream.result == Result::kNotRun || stream.result == Result::kExpectedFail ||
+      stream.result == Result::kFlaky) {
+    const std::string prefix = stream.result == Result::kNotRun
+                                   ? kNotRunPrefix
+                                   : std::string(ResultName(stream.result)) + ": ";
     testcase.append_child("skipped").append_attribute("message") =
-        host::ReplaceControls(std::string(kNotRunPrefix) + stream.reason).c_str();
+        host::ReplaceControls(prefix + stream.reason).c_str();
     return;
   }
-  const bool failure = stream.result == Result::kFail;
+  const bool failure = stream.result == Result::kFail || stream.result == Result::kUnexpectedPass;
   pugi::xml_node problem = testcase.append_child(failure ? "failure" : "error");
   const std::string reason = host::ReplaceControls(stream.reason);
   const size_t lineEnd = reason.find('\n');
@@ -113,10 +118,12 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
   pugi::xml_node node = root.append_child("testsuite");
   node.append_attribute("name") = host::ReplaceControls(suite.suite).c_str();
   node.append_attribute("tests") = static_cast<unsigned long long>(totals.streams);
-  node.append_attribute("failures") = static_cast<unsigned long long>(totals.failed);
+  node.append_attribute("failures") =
+      static_cast<unsigned long long>(totals.failed + totals.unexpectedPasses);
   node.append_attribute("errors") =
       static_cast<unsigned long long>(totals.errors + totals.timeouts);
-  node.append_attribute("skipped") = static_cast<unsigned long long>(totals.notRun);
+  node.append_attribute("skipped") =
+      static_cast<unsigned long long>(totals.notRun + totals.expectedFails + totals.flaky);
   node.append_attribute("time") = Seconds(seconds).c_str();
   node.append_attribute("file") = host::ReplaceControls(suite.manifest).c_str();
   AddProperties(node, suite);
@@ -139,9 +146,11 @@ class JunitWriter : public ReportWriter {
       all.Add(suite.Count());
     }
     root.append_attribute("tests") = static_cast<unsigned long long>(all.streams);
-    root.append_attribute("failures") = static_cast<unsigned long long>(all.failed);
+    root.append_attribute("failures") =
+        static_cast<unsigned long long>(all.failed + all.unexpectedPasses);
     root.append_attribute("errors") = static_cast<unsigned long long>(all.errors + all.timeouts);
-    root.append_attribute("skipped") = static_cast<unsigned long long>(all.notRun);
+    root.append_attribute("skipped") =
+        static_cast<unsigned long long>(all.notRun + all.expectedFails + all.flaky);
     for (const SuiteReport &suite : suites) {
       AddSuite(root, suite);
     }

@@ -5,6 +5,7 @@
 #include <ctype.h>
 #include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,10 +13,13 @@
 #include <sstream>
 
 #include "checker/kind.h"
+#include "checker/md5_digest.h"
+#include "checker/md5_reference.h"
 #include "decoders.h"
 #include "frame/frame_format.h"
 #include "framesig.h"
 #include "report/json_reading.h"
+#include "vector_probe.h"
 
 namespace framesig::suite {
 
@@ -31,8 +35,12 @@ struct Settings {
   std::optional<double> timeout;
 };
 
-// The suite runs the 8-bit formats.
-constexpr uint32_t kSuiteSampleBytes = 1;
+constexpr char kMd5Kind[] = "md5";
+
+// Every format framesig reads, by framesig's names.
+std::string FormatList() {
+  return host::JoinFormatNames(1, ", ", ", ") + ", " + host::JoinFormatNames(2, ", ", ", ");
+}
 
 // "WxH" with both numbers positive.
 bool ParseSize(const std::string &text, uint32_t *width, uint32_t *height) {
@@ -90,8 +98,9 @@ std::string Directory(const std::string &path) {
 
 class ManifestReader {
  public:
-  ManifestReader(const std::string &path, Manifest *manifest, std::string *error)
-      : path_(path), dir_(Directory(path)), manifest_(manifest), error_(error) {}
+  ManifestReader(const std::string &path, const ManifestOptions &options, Manifest *manifest,
+                 std::string *error)
+      : path_(path), dir_(Directory(path)), options_(options), manifest_(manifest), error_(error) {}
 
   bool Read() {
     Json root;
@@ -100,6 +109,15 @@ class ManifestReader {
     }
     if (!root.is_object()) {
       return Fail("$", "expected an object holding \"suite\" and \"streams\"");
+    }
+    for (DecoderTemplate &decoder : BuiltInDecoders()) {
+      manifest_->decoders[decoder.name] = decoder;
+    }
+    if (root.contains("test_vectors")) {
+      return ReadFluster(root);
+    }
+    if (!options_.vectorsDir.empty()) {
+      return Fail("$", "--vectors-dir is for fluster test-suite files (with \"test_vectors\")");
     }
     if (!Keys(root, "$", {"$schema", "suite", "remote", "defaults", "decoders", "streams"})) {
       return false;
@@ -116,9 +134,6 @@ class ManifestReader {
     }
     if (root.contains("$schema") && !root["$schema"].is_string()) {
       return Fail("$.$schema", "expected a string");
-    }
-    for (DecoderTemplate &decoder : BuiltInDecoders()) {
-      manifest_->decoders[decoder.name] = decoder;
     }
     if (root.contains("decoders") && !ReadDecoders(root["decoders"])) {
       return false;
@@ -333,7 +348,7 @@ class ManifestReader {
     } else if (key == "kind") {
       uint32_t kind = 0;
       if (!host::KindOfOption(text, &kind)) {
-        return Fail(where, "expected \"crc\" or \"misr\"");
+        return Fail(where, "expected \"crc\", \"misr\" or \"md5\"");
       }
       s->kind = text;
     } else if (key == "size") {
@@ -343,11 +358,13 @@ class ManifestReader {
       s->size = text;
     } else if (key == "format") {
       const host::FrameFormat *format = host::FindFrameFormat(text);
-      if (format == nullptr || format->sampleBytes != kSuiteSampleBytes) {
-        return Fail(where,
-                    "expected one of " + host::JoinFormatNames(kSuiteSampleBytes, ", ", ", "));
+      if (format == nullptr) {
+        format = host::FindFrameFormat(text, host::FormatNaming::kFfmpeg);
       }
-      s->format = text;
+      if (format == nullptr) {
+        return Fail(where, "expected one of " + FormatList() + " (or FFmpeg's name of one)");
+      }
+      s->format = format->name;
     } else {
       if (!IsCrop(text)) {
         return Fail(where, "expected the crop as \"X,Y,WIDTH,HEIGHT\"");
@@ -390,6 +407,12 @@ class ManifestReader {
     return resolved[0] == '/' || resolved[0] == '.' ? resolved : "./" + resolved;
   }
 
+  // A path as it is given, relative to the current folder, made to start
+  // with '/' or '.' as Resolve's are.
+  static std::string Dashless(const std::string &path) {
+    return path.empty() || path[0] == '/' || path[0] == '.' ? path : "./" + path;
+  }
+
   bool ReadStream(const Json &entry, const std::string &where, SuiteStream *stream) {
     Settings own;
     if (!ReadSettings(entry, where, kStreamKeys, &own)) {
@@ -415,23 +438,212 @@ class ManifestReader {
                              ? "needs \"input\" (a raw file) or \"bitstream\" (with a decoder)"
                              : "has both \"input\" and \"bitstream\"; give one");
     }
-    if (!entry.contains("reference")) {
-      return Fail(where, "\"reference\" is missing");
+    if (!ReadExpectations(entry, where, stream)) {
+      return false;
     }
-    stream->reference = Resolve(entry["reference"].get<std::string>());
+    if (!entry.contains("reference") && stream->streamMd5.empty()) {
+      return Fail(where, "\"reference\" is missing (or \"streamMd5\", the whole stream's MD5)");
+    }
+    stream->reference =
+        entry.contains("reference") ? Resolve(entry["reference"].get<std::string>()) : "";
     return ResolveKind(entry, where, own, stream) && ApplyLayout(where, own, stream) &&
-           ApplyDecoder(where, own, stream) && ApplyChecks(own, stream);
+           ApplyDecoder(where, own, stream) && ApplyChecks(own, stream) &&
+           CheckMd5Stream(where, *stream);
+  }
+
+  // "streamMd5", "expected" with its "reason" and "bug", and "flaky".
+  bool ReadExpectations(const Json &entry, const std::string &where, SuiteStream *stream) {
+    if (entry.contains("streamMd5")) {
+      host::Md5Digest digest = {};
+      if (!entry["streamMd5"].is_string() ||
+          !host::ParseStreamMd5(entry["streamMd5"].get<std::string>(), &digest)) {
+        return Fail(where + ".streamMd5", "expected 32 hexadecimal digits (or \"MD5=HASH\")");
+      }
+      stream->streamMd5 = host::Md5Hex(digest);
+    }
+    if (entry.contains("expected")) {
+      if (entry["expected"] != "fail") {
+        return Fail(where + ".expected",
+                    "expected \"fail\" (a stream the decoder is known to fail)");
+      }
+      stream->expectFail = true;
+    }
+    for (const auto &[key, out] :
+         {std::pair<const char *, std::string *>{"reason", &stream->expectReason},
+          {"bug", &stream->bug}}) {
+      if (!entry.contains(key)) {
+        continue;
+      }
+      if (!stream->expectFail) {
+        return Fail(host::Member(where, key), "goes with \"expected\": \"fail\"");
+      }
+      if (!NonEmptyString(entry[key], host::Member(where, key), out)) {
+        return false;
+      }
+    }
+    if (entry.contains("flaky")) {
+      if (!entry["flaky"].is_boolean()) {
+        return Fail(where + ".flaky", "expected true or false");
+      }
+      stream->flaky = entry["flaky"].get<bool>();
+    }
+    return true;
+  }
+
+  // An MD5 stream is compared in order, frame by frame or as one stream.
+  bool CheckMd5Stream(const std::string &where, const SuiteStream &stream) {
+    if (!stream.streamMd5.empty() && stream.kind != kMd5Kind) {
+      return Fail(where + ".streamMd5", "goes with an MD5 reference (\"kind\": \"md5\")");
+    }
+    if (stream.kind == kMd5Kind && (stream.search || stream.skipDuplicates)) {
+      return Fail(where, std::string(stream.search ? "\"search\"" : "\"skipDuplicates\"") +
+                             " is for CRC and MISR streams; an MD5 stream is checked in order");
+    }
+    return true;
+  }
+
+  // A fluster test-suite file, as fluster keeps it: its vectors are looked
+  // up under --vectors-dir (fluster's resources/SUITE folder or any folder
+  // holding them), decoded by --decoder and checked by their whole MD5;
+  // those of "failing_test_vectors" are expected to fail.
+  bool ReadFluster(const Json &root) {
+    manifest_->fluster = true;
+    if (!root.contains("name") || !NonEmptyString(root["name"], "$.name", &manifest_->suite)) {
+      return Fail("$", "a fluster test suite needs \"name\"");
+    }
+    if (root.contains("codec") && root["codec"].is_string()) {
+      manifest_->codec = root["codec"].get<std::string>();
+    }
+    const std::string method = root.contains("test_method") && root["test_method"].is_string()
+                                   ? root["test_method"].get<std::string>()
+                                   : "md5";
+    std::string decoder = options_.decoder.empty() ? "ffmpeg" : options_.decoder;
+    std::string reason;
+    if (!AddCommandDecoder(manifest_, "--decoder", &decoder, &reason)) {
+      return Fail("$", reason);
+    }
+    std::map<std::string, size_t> names;
+    for (const char *list : {"test_vectors", "failing_test_vectors"}) {
+      if (!root.contains(list)) {
+        continue;
+      }
+      const std::string where = host::Member("$", list);
+      if (!root[list].is_array()) {
+        return Fail(where, "expected an array of test vectors");
+      }
+      for (size_t i = 0; i < root[list].size(); ++i) {
+        SuiteStream stream;
+        stream.index = manifest_->streams.size();
+        stream.decoder = decoder;
+        stream.expectFail = std::string(list) == "failing_test_vectors";
+        if (stream.expectFail) {
+          stream.expectReason = "listed in the suite's failing_test_vectors";
+        }
+        const std::string at = host::Element(where, i);
+        if (!ReadVector(root[list][i], at, method, &stream)) {
+          return false;
+        }
+        const auto seen = names.emplace(stream.name, stream.index);
+        if (!seen.second) {
+          return Fail(at + ".name", Json(stream.name).dump() + " names two vectors");
+        }
+        manifest_->streams.push_back(stream);
+      }
+    }
+    if (manifest_->streams.empty()) {
+      return Fail("$.test_vectors", "expected a non-empty array of test vectors");
+    }
+    return true;
+  }
+
+  bool ReadVector(const Json &vector, const std::string &where, const std::string &method,
+                  SuiteStream *stream) {
+    if (!vector.is_object()) {
+      return Fail(where, "expected a test vector object");
+    }
+    std::string input, outputFormat, result;
+    for (const auto &[key, out] : {std::pair<const char *, std::string *>{"name", &stream->name},
+                                   {"input_file", &input},
+                                   {"output_format", &outputFormat},
+                                   {"result", &result}}) {
+      if (!vector.contains(key)) {
+        return Fail(where, Json(key).dump() + " is missing");
+      }
+      if (!NonEmptyString(vector[key], host::Member(where, key), out)) {
+        return false;
+      }
+    }
+    host::Md5Digest digest = {};
+    if (!host::ParseStreamMd5(result, &digest)) {
+      return Fail(where + ".result",
+                  "expected the MD5 of the decoded output, 32 hexadecimal digits");
+    }
+    stream->streamMd5 = host::Md5Hex(digest);
+    stream->kind = kMd5Kind;
+    stream->bitstream = FindVector(stream->name, input);
+    stream->reference = FramesReference(stream->name);
+    stream->referenceOptional = true;
+    const host::FrameFormat *format =
+        host::FindFrameFormat(outputFormat, host::FormatNaming::kFfmpeg);
+    if (method != "md5") {
+      stream->notRun = "test_method " + method + ": framesig checks MD5s";
+      stream->unsupported = true;
+    } else if (format == nullptr) {
+      stream->notRun = "output_format " + outputFormat + " is not a format framesig reads (" +
+                       FormatList() + ")";
+      stream->unsupported = true;
+    } else if (access(stream->bitstream.c_str(), R_OK) != 0) {
+      stream->notRun = "vector missing: " + stream->bitstream +
+                       " (framesig downloads nothing: give --vectors-dir)";
+    } else {
+      stream->format = format->name;
+      std::string reason;
+      if (!ProbeSize(stream->bitstream, &stream->width, &stream->height, &reason)) {
+        stream->notRun = reason;
+      }
+      stream->size = std::to_string(stream->width) + "x" + std::to_string(stream->height);
+    }
+    return true;
+  }
+
+  // Where fluster keeps a vector (resources/SUITE/NAME/INPUT), or beside it:
+  // the first that exists, else fluster's place.
+  std::string FindVector(const std::string &name, const std::string &input) const {
+    const std::string dir =
+        options_.vectorsDir.empty() ? (dir_.empty() ? "./" : dir_) : options_.vectorsDir + "/";
+    const std::string places[] = {dir + manifest_->suite + "/" + name + "/" + input,
+                                  dir + name + "/" + input, dir + input};
+    for (const std::string &place : places) {
+      if (access(place.c_str(), F_OK) == 0) {
+        return Dashless(place);
+      }
+    }
+    return Dashless(places[1]);
+  }
+
+  // The vector's per-frame references, recorded once with suite --record:
+  // SUITE.refs/NAME.framemd5 beside the suite file.
+  std::string FramesReference(const std::string &name) const {
+    std::string base = path_;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > base.rfind('/') + 1) {
+      base.erase(dot);
+    }
+    return Dashless(base + ".refs/" + name + host::DescribeKind(host::kMd5Kind).extension);
   }
 
   bool ResolveKind(const Json &entry, const std::string &where, const Settings &own,
                    SuiteStream *stream) {
     uint32_t kind = VIDEO_CRC_MODE_CRC;
     const std::string byExtension =
-        host::KindOfExtension(entry["reference"].get<std::string>(), &kind)
+        !entry.contains("reference") ? std::string(kMd5Kind)
+        : host::KindOfExtension(entry["reference"].get<std::string>(), &kind)
             ? host::DescribeKind(kind).option
             : "";
     if (own.kind && !byExtension.empty() && *own.kind != byExtension) {
-      return Fail(where + ".kind", "\"" + *own.kind + "\" contradicts the reference's extension");
+      return Fail(where + ".kind", "\"" + *own.kind + "\" contradicts " +
+                                       (entry.contains("reference") ? "the reference's extension"
+                                                                    : "\"streamMd5\""));
     }
     stream->kind = !byExtension.empty() ? byExtension
                    : own.kind           ? *own.kind
@@ -478,7 +690,8 @@ class ManifestReader {
     // given, they must agree with it.
     const bool decodedHere = DecodedInProcess(own, *stream);
     if (!size && !decodedHere) {
-      return Fail(where, "a CRC stream needs \"size\" (here or in \"defaults\")");
+      return Fail(where, "a " + std::string(stream->kind == kMd5Kind ? "MD5" : "CRC") +
+                             " stream needs \"size\" (here or in \"defaults\")");
     }
     if (size) {
       stream->size = *size;
@@ -488,6 +701,11 @@ class ManifestReader {
                      : defaults_.format ? *defaults_.format
                      : decodedHere      ? ""
                                         : "nv12";
+    const host::FrameFormat *format = host::FindFrameFormat(stream->format);
+    if (stream->kind != kMd5Kind && format != nullptr && !format->librarySigns) {
+      return Fail(own.format ? where + ".format" : "$.defaults.format",
+                  host::LibraryFormatRefusal(*format, "CRC"));
+    }
     const auto stride = own.stride ? own.stride : defaults_.stride;
     const auto planeHeight = own.planeHeight ? own.planeHeight : defaults_.planeHeight;
     stream->stride = stride ? std::to_string(*stride) : "";
@@ -544,6 +762,7 @@ class ManifestReader {
 
   const std::string path_;
   const std::string dir_;
+  const ManifestOptions &options_;
   Manifest *manifest_;
   std::string *error_;
   Settings defaults_;
@@ -553,16 +772,40 @@ const std::vector<std::string> ManifestReader::kDefaultKeys = {
     "decoder",     "kind",   "size",           "format", "stride", "planeHeight", "crop",
     "payloadSize", "search", "skipDuplicates", "skip",   "frames", "timeout"};
 const std::vector<std::string> ManifestReader::kStreamKeys = {
-    "name",   "input",          "bitstream", "decoder",     "reference", "kind",
-    "size",   "format",         "stride",    "planeHeight", "crop",      "payloadSize",
-    "search", "skipDuplicates", "skip",      "frames",      "timeout"};
+    "name",           "input",  "bitstream", "decoder",     "reference", "streamMd5",   "kind",
+    "size",           "format", "stride",    "planeHeight", "crop",      "payloadSize", "search",
+    "skipDuplicates", "skip",   "frames",    "timeout",     "expected",  "reason",      "bug",
+    "flaky"};
 
 }  // namespace
 
-bool LoadManifest(const std::string &path, Manifest *manifest, std::string *error) {
+bool AddCommandDecoder(Manifest *manifest, const std::string &option, std::string *decoder,
+                       std::string *error) {
+  if (decoder->find_first_of(" \t") == std::string::npos) {
+    if (manifest->decoders.count(*decoder) == 0) {
+      *error = option + ": no decoder named " + Json(*decoder).dump() +
+               " (built in: ffmpeg, gstreamer; or give a command template)";
+      return false;
+    }
+    return true;
+  }
+  DecoderTemplate command;
+  command.name = option;
+  command.words = SplitWords(*decoder);
+  if (!CheckPlaceholders(command.words, error)) {
+    *error = option + ": " + *error;
+    return false;
+  }
+  manifest->decoders[option] = command;
+  *decoder = option;
+  return true;
+}
+
+bool LoadManifest(const std::string &path, Manifest *manifest, std::string *error,
+                  const ManifestOptions &options) {
   *manifest = Manifest();
   manifest->path = path;
-  ManifestReader reader(path, manifest, error);
+  ManifestReader reader(path, options, manifest, error);
   return reader.Read();
 }
 

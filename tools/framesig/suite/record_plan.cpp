@@ -65,7 +65,7 @@ bool CheckRecordings(const Manifest &manifest, const std::vector<const SuiteStre
                      bool force, std::string *error) {
   std::map<std::string, const SuiteStream *> recorders;
   for (const SuiteStream *stream : streams) {
-    if (!Records(stream->reference, true, force)) {
+    if (stream->reference.empty() || !Records(stream->reference, true, force)) {
       continue;
     }
     const std::string problem = FolderProblem(Folder(stream->reference));

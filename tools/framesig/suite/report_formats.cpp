@@ -96,6 +96,7 @@ const std::vector<ReportFormat> &ReportFormats() {
       {"junit", "JUnit XML (a testsuite per manifest, a testcase per stream)", MakeJunitWriter},
       {"markdown", "the summary in Markdown", MakeMarkdownWriter},
       {"html", "a self-contained HTML page: overview, timelines, every stream", MakeHtmlWriter},
+      {"fluster", "fluster's summary JSON: each vector with its fluster status", MakeFlusterWriter},
   };
   return formats;
 }
@@ -139,6 +140,15 @@ std::string TotalsLine(const Totals &totals) {
                      Plural(totals.timeouts, "timeout", "timeouts");
   if (totals.notRun != 0) {
     line += ", " + std::to_string(totals.notRun) + " not run";
+  }
+  const std::pair<uint64_t, const char *> expectations[] = {
+      {totals.expectedFails, " expected to fail"},
+      {totals.unexpectedPasses, " passed against their expectation"},
+      {totals.flaky, " flaky"}};
+  for (const auto &[count, words] : expectations) {
+    if (count != 0) {
+      line += ", " + std::to_string(count) + words;
+    }
   }
   return line;
 }

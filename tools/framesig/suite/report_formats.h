@@ -30,7 +30,7 @@ struct ReportFormat {
   std::unique_ptr<ReportWriter> (*make)();
 };
 
-// json, junit, markdown, html.
+// json, junit, markdown, html, fluster.
 const std::vector<ReportFormat> &ReportFormats();
 // The suite's --lava: a LAVA test case line per stream, on standard output.
 const ReportFormat &LavaFormat();
@@ -40,6 +40,8 @@ std::unique_ptr<ReportWriter> MakeJunitWriter();
 std::unique_ptr<ReportWriter> MakeMarkdownWriter();
 // A self-contained page: overview, timelines, every stream's frames.
 std::unique_ptr<ReportWriter> MakeHtmlWriter();
+// fluster's statuses, one per vector, and their counts.
+std::unique_ptr<ReportWriter> MakeFlusterWriter();
 // The text summary: totals, the table and the reasons of the streams that
 // did not pass.
 std::unique_ptr<ReportWriter> MakeTextWriter();

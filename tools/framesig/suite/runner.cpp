@@ -322,6 +322,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.force = settings.force;
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
+  jobSettings.framesFrom = settings.framesFrom;
   std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
   report->run = CollectRunFacts(streams, settings.remote);
   const double started = cli::MonotonicSeconds();

@@ -112,6 +112,30 @@ StreamJob::~StreamJob() {
   }
 }
 
+// What the manifest expects of the stream turns its result: a work not done
+// (not run) stays what it is.
+void ApplyExpectation(const SuiteStream &stream, StreamOutcome *outcome) {
+  const bool failed = outcome->result == Result::kFail || outcome->result == Result::kError ||
+                      outcome->result == Result::kTimeout;
+  if (stream.expectFail) {
+    std::string why = stream.expectReason.empty() ? "expected to fail" : stream.expectReason;
+    if (!stream.bug.empty()) {
+      why += " (" + stream.bug + ")";
+    }
+    if (failed) {
+      outcome->result = Result::kExpectedFail;
+      outcome->reason = why + ": " + outcome->reason;
+    } else if (outcome->result == Result::kPass) {
+      outcome->result = Result::kUnexpectedPass;
+      outcome->reason =
+          "passed, but " + why + (outcome->reason.empty() ? "" : ": " + outcome->reason);
+    }
+  } else if (stream.flaky && failed) {
+    outcome->result = Result::kFlaky;
+    outcome->reason = "a known flaky stream: " + outcome->reason;
+  }
+}
+
 bool StreamJob::Fail(const std::string &reason) {
   failure_ = reason;
   return false;
@@ -122,9 +146,20 @@ bool StreamJob::Start(double now) {
   timeout_ = stream_.timeout > 0 ? stream_.timeout : settings_.defaultTimeout;
   deadline_ = now + timeout_;
   reportPath_ = settings_.tempDir + "/" + std::to_string(stream_.index) + ".json";
-  recording_ = Records(stream_.reference, settings_.record, settings_.force);
-  if (!recording_ && !Exists(stream_.reference)) {
-    return Fail("reference missing: " + stream_.reference + " (--record makes it)");
+  if (!stream_.notRun.empty()) {
+    notRun_ = true;
+    return Fail(stream_.notRun);
+  }
+  recording_ =
+      !stream_.reference.empty() && Records(stream_.reference, settings_.record, settings_.force);
+  // A fluster vector's per-frame reference is there once recorded; until
+  // then its whole MD5 is checked alone.
+  reference_ = stream_.reference;
+  if (!recording_ && stream_.referenceOptional && !Exists(reference_)) {
+    reference_.clear();
+  }
+  if (!recording_ && !reference_.empty() && !Exists(reference_)) {
+    return Fail("reference missing: " + reference_ + " (--record makes it)");
   }
   if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
     return Fail("bitstream missing: " + stream_.bitstream);
@@ -162,7 +197,13 @@ std::vector<std::string> StreamJob::CommandArgs() const {
   if (recording_) {
     args = {"record", "--output=" + partialPath_};
   } else {
-    args = {"check", "--ref=" + stream_.reference};
+    args = {"check"};
+    if (!reference_.empty()) {
+      args.push_back("--ref=" + reference_);
+    }
+    if (!stream_.streamMd5.empty()) {
+      args.insert(args.end(), {"--stream-md5", stream_.streamMd5});
+    }
   }
   args.insert(args.end(), {"--kind", stream_.kind, "--quiet", "--json=" + reportPath_});
   const std::pair<const char *, const std::string *> options[] = {
@@ -204,7 +245,10 @@ bool StreamJob::StartProcesses(std::string *error) {
   if (!stream_.bitstream.empty() && !InProcess()) {
     std::vector<std::string> argv;
     int decoderErr[2];
-    const DecoderTemplate &decoder = settings_.manifest->decoders.at(stream_.decoder);
+    // A recording of per-frame references takes the trusted decoder's frames.
+    const std::string &name =
+        recording_ && !settings_.framesFrom.empty() ? settings_.framesFrom : stream_.decoder;
+    const DecoderTemplate &decoder = settings_.manifest->decoders.at(name);
     if (!DecoderArgv(decoder, remote_ ? settings_.remote->OnBoard(stream_) : stream_, &argv,
                      error) ||
         !MakeWatchedPipe(decoderErr, error)) {
@@ -397,8 +441,10 @@ std::string StreamJob::NothingDone(const std::optional<host::CheckReport> &repor
     return std::string("the ") + command + " ended without its report";
   }
   const host::CheckReport::Summary &summary = report->end.summary;
-  const uint64_t done =
-      recording_ ? summary.counts[static_cast<int>(host::Verdict::kRecorded)] : summary.compared;
+  // A stream checked by its whole MD5 compared every frame at once.
+  const uint64_t done = recording_ ? summary.counts[static_cast<int>(host::Verdict::kRecorded)]
+                        : report->end.streamMd5 ? summary.frames
+                                                : summary.compared;
   if (done == 0) {
     return recording_ ? "no frame was recorded" : "no frame was compared";
   }
@@ -482,7 +528,10 @@ StreamOutcome StreamJob::Finish(double now) {
   ClosePipe(&decoder_);
   ClosePipe(&check_);
   StreamOutcome outcome;
-  if (!failure_.empty()) {
+  if (notRun_) {
+    outcome = NotRun(stream_.name, failure_);
+    outcome.unsupported = stream_.unsupported;
+  } else if (!failure_.empty()) {
     outcome.reason = failure_;
   } else {
     std::optional<host::CheckReport> report = ReadReport(reportPath_);
@@ -509,6 +558,9 @@ StreamOutcome StreamJob::Finish(double now) {
       outcome.causes = report->end.summary.causes;
     }
     outcome.report = std::move(report);
+  }
+  if (!recording_) {
+    ApplyExpectation(stream_, &outcome);
   }
   outcome.name = stream_.name;
   // Milliseconds are what a report can tell apart.

@@ -25,12 +25,18 @@ struct JobSettings {
   double defaultTimeout = 0;
   CommandEntry entry;
   const RemoteTarget *remote = nullptr;  // where decoders run; nullptr: here
-  std::string remoteFailure;             // why the board cannot be used; empty when it can
+  // The trusted decoder that records per-frame references (--frames-from);
+  // empty: each stream's own.
+  std::string framesFrom;
+  std::string remoteFailure;  // why the board cannot be used; empty when it can
 };
 
 // Descriptors a running stream keeps open in this process: the read ends of
 // its decoder's and its check's standard error.
 constexpr size_t kDescriptorsPerStream = 2;
+
+// A result as the stream's expectations in the manifest turn it.
+void ApplyExpectation(const SuiteStream &stream, StreamOutcome *outcome);
 
 class StreamJob {
  public:
@@ -112,8 +118,10 @@ class StreamJob {
   // A recording stream's hold on its reference: the record it forks writes
   // a file of the suite's own, so the suite takes the lock itself.
   host::ReferenceLock lock_;
-  std::string failure_;  // set when the stream ended before it ran
-  bool remote_ = false;  // the decoder runs on settings_.remote
+  std::string failure_;    // set when the stream ended before it ran
+  bool notRun_ = false;    // ... because it cannot run at all
+  std::string reference_;  // what the check reads; empty: the stream's MD5 alone
+  bool remote_ = false;    // the decoder runs on settings_.remote
   // The write end of the transport's standard input: the board's wrapper
   // takes its end as the end of the connection.
   int keepAlive_ = -1;

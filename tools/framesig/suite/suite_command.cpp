@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "frames_from.h"
 #include "history_command.h"
 #include "history_entry.h"
 #include "manifest.h"
@@ -42,6 +43,9 @@ struct SuiteArgs {
   bool lava = false;
   std::string pages;
   std::string history;
+  std::string vectorsDir;
+  std::string decoder;
+  std::string framesFrom;
   ReportOptions reports;
 };
 
@@ -106,7 +110,18 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   }
   Manifest manifest;
   if (!CheckReportPaths({args.manifest}, requests, &error) ||
-      !LoadManifest(args.manifest, &manifest, &error)) {
+      !LoadManifest(args.manifest, &manifest, &error,
+                    ManifestOptions{args.vectorsDir, args.decoder})) {
+    return Complain(error);
+  }
+  if (!args.decoder.empty() && !manifest.fluster) {
+    return Complain("--decoder is for fluster test-suite files; a manifest names its decoders");
+  }
+  std::string framesFrom = args.framesFrom;
+  if (!framesFrom.empty() && !AddCommandDecoder(&manifest, "--frames-from", &framesFrom, &error)) {
+    return Complain(error);
+  }
+  if (args.record && manifest.fluster && !MakeReferenceFolders(manifest, &error)) {
     return Complain(error);
   }
   settings.jobs = args.jobs != 0 ? static_cast<size_t>(args.jobs) : Cores();
@@ -123,6 +138,7 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   settings.remote = args.remote.empty() ? manifest.remote : args.remote;
   settings.sshConfig = args.sshConfig;
   settings.retries = static_cast<size_t>(args.retries);
+  settings.framesFrom = framesFrom;
   if (!args.sshConfig.empty() && settings.remote.empty()) {
     return Complain(
         "--ssh-config goes with a remote target (--remote or the manifest's \"remote\")");
@@ -140,6 +156,13 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
     return Complain(error);
   }
   SuiteReport report;
+  // --frames-from alone: each stream checked by its whole MD5 is first
+  // decoded by the trusted decoder into per-frame references of this run,
+  // so that a stream that fails says which frames and why.
+  FramesFromRun trusted;
+  if (!args.framesFrom.empty() && !args.record && !trusted.Record(&manifest, settings, &error)) {
+    return Complain(error);
+  }
   if (!RunSuite(manifest, settings, &report, &error)) {
     return Complain(error);
   }
@@ -288,6 +311,22 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
       ->type_name("TARGET");
   suite->add_option("--ssh-config", args->sshConfig, "with an ssh target: ssh -F FILE")
       ->type_name("FILE");
+  suite
+      ->add_option("--vectors-dir", args->vectorsDir,
+                   "a fluster suite's vectors are in DIR (fluster's resources folder, or a "
+                   "folder of the vectors); framesig downloads nothing")
+      ->type_name("DIR");
+  suite
+      ->add_option("--decoder", args->decoder,
+                   "the decoder of a fluster suite's vectors: a built-in (ffmpeg, gstreamer; "
+                   "default ffmpeg) or a command template, as a manifest's")
+      ->type_name("NAME");
+  suite
+      ->add_option("--frames-from", args->framesFrom,
+                   "streams checked by their whole MD5 are decoded by the trusted decoder NAME "
+                   "(or command template) too, and each frame is checked against its frames, "
+                   "for the causes; with --record, it records the per-frame references once")
+      ->type_name("NAME");
   suite
       ->add_option("--retries", args->retries,
                    "run a stream up to N more times when its connection to the board is lost "

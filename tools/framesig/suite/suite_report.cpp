@@ -8,8 +8,9 @@ namespace framesig::suite {
 
 namespace {
 
-constexpr Result kResults[] = {Result::kPass, Result::kFail, Result::kError, Result::kTimeout,
-                               Result::kNotRun};
+constexpr Result kResults[] = {Result::kPass,           Result::kFail,   Result::kError,
+                               Result::kTimeout,        Result::kNotRun, Result::kExpectedFail,
+                               Result::kUnexpectedPass, Result::kFlaky};
 
 const std::vector<host::JsonMember> kSuiteMembers = {
     {"suite", host::kJsonString, true},
@@ -162,6 +163,12 @@ const char *ResultName(Result result) {
       return "timeout";
     case Result::kNotRun:
       return "not run";
+    case Result::kExpectedFail:
+      return "expected fail";
+    case Result::kUnexpectedPass:
+      return "unexpected pass";
+    case Result::kFlaky:
+      return "flaky";
   }
   return "error";
 }
@@ -194,6 +201,15 @@ Totals SuiteReport::Count() const {
       case Result::kNotRun:
         ++totals.notRun;
         break;
+      case Result::kExpectedFail:
+        ++totals.expectedFails;
+        break;
+      case Result::kUnexpectedPass:
+        ++totals.unexpectedPasses;
+        break;
+      case Result::kFlaky:
+        ++totals.flaky;
+        break;
     }
   }
   return totals;
@@ -206,6 +222,9 @@ void Totals::Add(const Totals &other) {
   errors += other.errors;
   timeouts += other.timeouts;
   notRun += other.notRun;
+  expectedFails += other.expectedFails;
+  unexpectedPasses += other.unexpectedPasses;
+  flaky += other.flaky;
 }
 
 host::OrderedJson ToJson(const SuiteReport &report) {
@@ -221,9 +240,15 @@ host::OrderedJson ToJson(const SuiteReport &report) {
   json["interrupted"] = report.interrupted;
   json["run"] = RunJson(report.run);
   const Totals totals = report.Count();
-  json["totals"] = {{"streams", totals.streams},   {"passed", totals.passed},
-                    {"failed", totals.failed},     {"errors", totals.errors},
-                    {"timeouts", totals.timeouts}, {"notRun", totals.notRun}};
+  json["totals"] = {{"streams", totals.streams},
+                    {"passed", totals.passed},
+                    {"failed", totals.failed},
+                    {"errors", totals.errors},
+                    {"timeouts", totals.timeouts},
+                    {"notRun", totals.notRun},
+                    {"expectedFails", totals.expectedFails},
+                    {"unexpectedPasses", totals.unexpectedPasses},
+                    {"flaky", totals.flaky}};
   json["streams"] = host::OrderedJson::array();
   for (const StreamOutcome &stream : report.streams) {
     host::OrderedJson entry;

@@ -17,11 +17,27 @@
 namespace framesig::suite {
 
 // kNotRun: the stream was selected but never finished (the run was
-// interrupted), or a merge lists it from the manifest and no report holds
-// it. It is never a pass.
-enum class Result { kPass, kFail, kError, kTimeout, kNotRun };
+// interrupted), its input is missing, or a merge lists it from the manifest
+// and no report holds it. It is never a pass.
+// The manifest's expectations turn a result into another: a stream
+// expected to fail that fails, errs or times out is kExpectedFail, one
+// that passes kUnexpectedPass (which fails the run, since the manifest no
+// longer says what the decoder does); a flaky stream that does not pass is
+// kFlaky.
+enum class Result {
+  kPass,
+  kFail,
+  kError,
+  kTimeout,
+  kNotRun,
+  kExpectedFail,
+  kUnexpectedPass,
+  kFlaky
+};
 
-const char *ResultName(Result result);  // "pass", "fail", "error", "timeout", "not run"
+// "pass", "fail", "error", "timeout", "not run", "expected fail",
+// "unexpected pass", "flaky".
+const char *ResultName(Result result);
 
 struct StreamOutcome {
   std::string name;
@@ -33,6 +49,9 @@ struct StreamOutcome {
   double seconds = 0;
   std::optional<host::CheckReport> report;  // the stream's whole check report, if the check ran
   std::string page;                         // its HTML page (suite --pages); empty when none
+  // Not run because framesig cannot read it (fluster's "Not Supported");
+  // known to the run, not kept in its JSON.
+  bool unsupported = false;
 };
 
 // A stream that did not run, and why.
@@ -40,10 +59,12 @@ StreamOutcome NotRun(const std::string &name, const std::string &reason);
 
 struct Totals {
   uint64_t streams = 0, passed = 0, failed = 0, errors = 0, timeouts = 0, notRun = 0;
-  // Whether the run passes when up to threshold streams may fail, time out
-  // or fail to decode: work not done is never let through.
+  uint64_t expectedFails = 0, unexpectedPasses = 0, flaky = 0;
+  // Whether the run passes when up to threshold streams may fail, time out,
+  // fail to decode or pass against their expectation: work not done is never
+  // let through. Expected failures and flaky streams are reported only.
   bool Passes(uint64_t threshold) const {
-    return notRun == 0 && failed + errors + timeouts <= threshold;
+    return notRun == 0 && failed + errors + timeouts + unexpectedPasses <= threshold;
   }
   void Add(const Totals &other);
 };
