@@ -85,7 +85,8 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
     frameFacts.needsComparison = true;
     outcome = Judge(frameFacts, causes);
     if (facts.streamMd5 != facts.expectedStreamMd5) {
-      outcome.faults.insert(outcome.faults.begin(), "the stream's MD5 differs from the reference's");
+      outcome.faults.insert(outcome.faults.begin(),
+                            "the stream's MD5 differs from the reference's");
       outcome.headline = (outcome.passed ? "FAIL (" : outcome.headline + " (") +
                          "the MD5 of the stream is " + facts.streamMd5 + "; the reference's is " +
                          facts.expectedStreamMd5 + ")";

@@ -1,7 +1,8 @@
 // One LAVA test case per stream, as lines a LAVA test shell runs:
 //   lava-test-case NAME --result pass --measurement 24 --units frames
 // LAVA has no result for "could not tell": an error or a timeout is
-// "unknown", a stream that did not run "skip". Names are cut down to the
+// "unknown", a stream that did not run "skip", as are an expected failure
+// and a flaky stream; an unexpected pass fails. Names are cut down to the
 // characters a test case id may hold, so that a line is safe to run as it
 // is (framesig suite ... --lava | sh).
 #include <set>
@@ -17,8 +18,11 @@ const char *LavaResult(Result result) {
     case Result::kPass:
       return "pass";
     case Result::kFail:
+    case Result::kUnexpectedPass:
       return "fail";
     case Result::kNotRun:
+    case Result::kExpectedFail:
+    case Result::kFlaky:
       return "skip";
     case Result::kError:
     case Result::kTimeout:
