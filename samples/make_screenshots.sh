@@ -13,12 +13,14 @@ samples=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Relative paths, as a user in the repository would type them.
+# Relative paths and the command by its name, as a user in the repository
+# would type them (the pages show their command line).
 cd "$samples/.."
+PATH="$(dirname "$framesig"):$PATH"
 "$samples/make_variant.sh" samples/clip_nv12.yuv "$work/clip_nv12_variant.yuv"
 ln -s "$work/clip_nv12_variant.yuv" clip_nv12_variant.yuv
 trap 'rm -rf "$work" clip_nv12_variant.yuv' EXIT
-"$framesig" check --ref samples/clip_nv12.yuvs --size 176x144 --quiet \
+framesig check --ref samples/clip_nv12.yuvs --size 176x144 --quiet \
   --html "$work/check.html" clip_nv12_variant.yuv >/dev/null || true
 
 cat >"$work/suite.json" <<JSON
@@ -31,7 +33,7 @@ cat >"$work/suite.json" <<JSON
   {"name": "clip, first 12 frames", "input": "$samples/clip_nv12.yuv", "frames": 12,
    "reference": "$samples/clip_nv12.yuvs"}]}
 JSON
-"$framesig" suite --quiet --html "$work/suite.html" "$work/suite.json" >/dev/null || true
+framesig suite --quiet --html "$work/suite.html" "$work/suite.json" >/dev/null || true
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars)
@@ -43,6 +45,6 @@ shoot() {
     --screenshot="$out/$1.png" "file://$work/$1.html" >/dev/null 2>&1
 }
 mkdir -p "$out"
-shoot check 1000,520
-shoot suite 1000,760
+shoot check 1200,760
+shoot suite 1200,900
 echo "wrote $out/check.png and $out/suite.png"
