@@ -34,8 +34,7 @@ TOOLS = {"ffmpeg": "ffmpeg", "ffprobe": "ffprobe", "gst-launch-1.0": "gst-launch
          "gst-inspect-1.0": "gst-inspect-1.0", '"decoder": "gstreamer"': "gst-launch-1.0",
          "chromium": "chromium"}
 PYTHON_MODULES = {"from gi.repository": "gi"}
-BUILT = {"framesigsink": (BUILD_DIR / "gst" / "plugins", "the GStreamer element"),
-         "build/default/python": (BUILD_DIR / "python" / "framesig", "the Python package")}
+BUILT = {"build/default/python": (BUILD_DIR / "python" / "framesig", "the Python package")}
 GST_ELEMENTS = ("avdec_h264", "h264parse", "qtdemux", "videoconvert")
 
 
@@ -56,6 +55,8 @@ def missing_requirement(text):
     for mention, tool in TOOLS.items():
         if mention in text and shutil.which(tool) is None:
             return f"{tool} is not installed"
+    if "framesigsink" in text and os.environ.get("FRAMESIG_ELEMENT", "1") != "1":
+        return "this build has no element gst-launch-1.0 can load (none, or a sanitizer build)"
     for mention, (path, what) in BUILT.items():
         if mention in text and not path.exists():
             return f"this build has no {what} ({path})"
