@@ -50,7 +50,10 @@ TEST(CliSyscallsTest, CleanCheckOfAFileMakesNoCallPerFrame) {
   WriteFile(dir.File("tiny.yuvs"), CrcLines(OracleCrcs(frames, layout)));
   const std::string counts = dir.File("strace.txt");
   const RunResult run =
-      RunShell("strace -f -c -o " + ShellQuote(counts) + " " +
+      // LeakSanitizer cannot run under ptrace: a sanitizer build checks for
+      // leaks in every other test.
+      RunShell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -c -o " +
+               ShellQuote(counts) + " " +
                FramesigCommand(Join({"check", "-q", "--ref", dir.File("tiny.yuvs")},
                                     Join(layout.Args(), {dir.File("tiny.yuv")}))));
   ASSERT_EQ(run.status, kExitPassed) << run.out << run.err;
