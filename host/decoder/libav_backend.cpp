@@ -19,8 +19,21 @@ namespace framesig::host {
 namespace {
 
 // Let libavcodec choose as many decoding threads as the machine has, as
-// ffmpeg does.
-constexpr int kAutomaticThreads = 0;
+// ffmpeg does. ThreadSanitizer cannot see the hand-over of pictures between
+// FFmpeg's threads (its libraries are not instrumented), so a build under it
+// decodes on one thread.
+#if defined(__SANITIZE_THREAD__)
+#define FRAMESIG_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FRAMESIG_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef FRAMESIG_THREAD_SANITIZER
+constexpr int kDecodingThreads = 1;
+#else
+constexpr int kDecodingThreads = 0;
+#endif
 
 std::string ErrorText(int status) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -151,7 +164,7 @@ bool LibavBackend::Open(const std::string &name, const DecoderOptions &options,
     return false;
   }
   codec->pkt_timebase = demuxer->streams[stream]->time_base;
-  codec->thread_count = kAutomaticThreads;
+  codec->thread_count = kDecodingThreads;
   // The check takes the decoder's crop itself, so that the planes stay
   // where the pool put them.
   codec->apply_cropping = 0;

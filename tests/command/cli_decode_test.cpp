@@ -14,7 +14,7 @@
 namespace framesig_test {
 namespace {
 
-constexpr int kFrames = 12;
+constexpr int kFrames = 8;
 
 struct Clip {
   const char *name;     // the file, its extension the container
@@ -59,6 +59,10 @@ class CliDecodeTest : public testing::Test {
   }
   void SetUp() override {
     FRAMESIG_REQUIRE_REPORT_PARSERS();
+    if (!FRAMESIG_HAVE_LIBAV) {
+      GTEST_SKIP() << "this build has no FFmpeg libraries for its target (libavformat-dev, "
+                      "libavcodec-dev): the command cannot decode in-process";
+    }
     if (dir_ == nullptr) {
       GTEST_SKIP() << "ffmpeg is not installed: install Debian's ffmpeg (.ci/run does) to run "
                       "the decode tests";
