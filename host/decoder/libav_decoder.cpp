@@ -13,6 +13,7 @@ namespace framesig::host {
 
 namespace {
 
+#ifdef FRAMESIG_LIBAV_INSTALL_DIR
 std::string ProgramFolder() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -22,6 +23,8 @@ std::string ProgramFolder() {
   const std::string program(path, static_cast<size_t>(length));
   return program.substr(0, program.rfind('/') + 1);
 }
+
+#endif
 
 // The factory, or null with the loader's reason.
 BackendFactory LoadFactory(std::string *reason) {
