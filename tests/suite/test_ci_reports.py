@@ -164,6 +164,8 @@ def test_junit_properties_times_and_stream_pages(framesig, suite, tmp_path):
     assert properties["cpu"][0].startswith(platform.machine())
     assert properties["framesig_version"] == [version.split()[-1]]
     assert "remote" not in properties
+    assert testsuite.get("hostname") == socket.gethostname()
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", testsuite.get("timestamp"))
     cases = testsuite.findall("testcase")
     assert [c.get("name") for c in cases] == [s[0] for s in STREAMS]
     for case, (name, _, result, _) in zip(cases, STREAMS):

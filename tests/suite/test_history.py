@@ -44,6 +44,14 @@ class Backend:
         return self.cluster.psql(sql, self.name)
 
 
+@pytest.fixture(autouse=True)
+def history_built(framesig):
+    done = subprocess.run([framesig, "history", "/nonexistent.db"], capture_output=True,
+                          text=True)
+    if "built without the results history" in done.stderr:
+        pytest.skip(done.stderr.strip())
+
+
 @pytest.fixture(params=["sqlite", "postgres"])
 def backend(request, tmp_path):
     cluster = request.getfixturevalue("postgres") if request.param == "postgres" else None

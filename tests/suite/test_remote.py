@@ -139,6 +139,16 @@ def test_a_decoder_missing_on_the_board_is_an_error_naming_it(framesig, board, t
     assert_board_clean(board)
 
 
+def test_a_decoder_exit_255_is_the_decoders_not_a_lost_connection(framesig, board, tmp_path):
+    suite = manifest(tmp_path, ["sh", "-c", "exit 255", "sh", "{input}"])
+    done = run_suite(framesig, board, suite, "--retries", "1")
+    assert done.returncode == 1
+    clip = streams(suite)["clip"]
+    assert clip["reason"].startswith("decoder failed on board (exit 254)"), clip["reason"]
+    assert "the decoder exited 255, given as 254" in clip["reason"]
+    assert "running it again" not in done.stderr
+
+
 def test_an_unreachable_host_fails_every_stream_and_still_writes_reports(framesig, board,
                                                                        tmp_path):
     nobody = board.write_config(free_port(), tmp_path / "nobody_config")

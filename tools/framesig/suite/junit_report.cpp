@@ -126,6 +126,12 @@ void AddSuite(pugi::xml_node root, const SuiteReport &suite) {
       static_cast<unsigned long long>(totals.notRun + totals.expectedFails + totals.flaky);
   node.append_attribute("time") = Seconds(seconds).c_str();
   node.append_attribute("file") = host::ReplaceControls(suite.manifest).c_str();
+  if (!suite.run.started.empty()) {
+    // The JUnit schema's timestamp has no zone; it is UTC.
+    node.append_attribute("timestamp") =
+        suite.run.started.substr(0, suite.run.started.find('Z')).c_str();
+    node.append_attribute("hostname") = host::ReplaceControls(suite.run.host).c_str();
+  }
   AddProperties(node, suite);
   for (const StreamOutcome &stream : suite.streams) {
     AddCase(node, suite, stream);

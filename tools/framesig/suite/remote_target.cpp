@@ -33,14 +33,17 @@ const Transport kTransports[] = {
 // that group so that the end of the run can kill what a cut connection left,
 // and watches its standard input, which is the connection: when that ends,
 // the whole group goes. A decoder that ends by itself takes the watcher
-// with it and leaves no note.
+// with it and leaves no note. Exit status 255 is ssh's own (the connection
+// failed), so a decoder's 255 comes back as 254.
 constexpr const char kWrapper[] =
     "d=$1 n=$2; shift 2; "
     "read -r _ _ _ _ g _ </proc/$$/stat; echo \"$g\" >\"$d/$n.group\"; "
     "exec 3<&0 </dev/null; "
     "{ while read -r _ <&3; do :; done; kill -9 0; } >/dev/null 2>&1 & w=$!; "
     "exec 3<&-; "
-    "\"$@\"; s=$?; kill -9 $w 2>/dev/null; rm -f \"$d/$n.group\"; exit $s";
+    "\"$@\"; s=$?; kill -9 $w 2>/dev/null; rm -f \"$d/$n.group\"; "
+    "if [ $s -eq 255 ]; then echo \"the decoder exited 255, given as 254\" >&2; s=254; fi; "
+    "exit $s";
 
 // Kills the groups of the wrappers that left a note, then removes the folder.
 constexpr const char kSweep[] =
