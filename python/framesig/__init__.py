@@ -15,12 +15,14 @@ from typing import Union
 
 from . import _framesig
 from .checker import Checker, Kind
+from .compare import Comparison, compare
 from .layout import FORMATS, Crop, Format, Layout
 from .verdict import FrameResult, LogMask, MisrSignature, Signature, Status, Verdict
 
 __all__ = [
     "__version__",
     "Checker",
+    "Comparison",
     "Crop",
     "FORMATS",
     "Format",
@@ -33,6 +35,7 @@ __all__ = [
     "Signature",
     "Status",
     "Verdict",
+    "compare",
     "crc",
     "set_log_mask",
 ]

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "checker.h"
+#if defined(FRAMESIG_WITH_COMPARE)
+#include "compare.h"
+#endif
 #include "checker/kind.h"
 #include "checker/misr_signature.h"
 #include "checker/verdict.h"
@@ -177,6 +180,24 @@ PYBIND11_MODULE(_framesig, m) {
       py::arg("frame"), py::arg("layout"));
   m.def("frame_bytes", &FrameBytes, py::arg("layout"));
   m.def("check_layout", &CheckLayout, py::arg("layout"));
+
+#if defined(FRAMESIG_WITH_COMPARE)
+  m.def(
+      "compare",
+      [](py::handle a, py::handle b, py::handle layout, uint32_t block, bool ssim,
+         std::vector<std::string> tolerance, bool averaged, size_t window) {
+        framesig::python::CompareRequest request;
+        request.layout = RequestFrom(layout);
+        request.block = block;
+        request.ssim = ssim;
+        request.tolerance = std::move(tolerance);
+        request.averaged = averaged;
+        request.window = window;
+        return framesig::python::CompareBuffers(a, b, request);
+      },
+      py::arg("a"), py::arg("b"), py::arg("layout"), py::arg("block"), py::arg("ssim"),
+      py::arg("tolerance"), py::arg("averaged"), py::arg("window"));
+#endif
 
   m.def(
       "diagnose",
