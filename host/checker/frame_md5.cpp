@@ -4,7 +4,7 @@
 
 namespace framesig::host {
 
-void AddFrame(const uint8_t *frame, const FramePlanes &planes, Md5Hasher *hasher) {
+void AddFrame(const uint8_t *frame, const SignedPlanes &planes, Md5Hasher *hasher) {
   for (int i = 0; i < planes.count; ++i) {
     const PlaneRows &plane = planes.planes[i];
     const uint8_t *row = frame + plane.first;
@@ -19,7 +19,7 @@ void AddFrame(const uint8_t *frame, const FramePlanes &planes, Md5Hasher *hasher
   }
 }
 
-bool FrameMd5(const uint8_t *frame, const FramePlanes &planes, Md5Hasher *hasher,
+bool FrameMd5(const uint8_t *frame, const SignedPlanes &planes, Md5Hasher *hasher,
               Md5Digest *digest) {
   if (!hasher->Begin()) {
     return false;

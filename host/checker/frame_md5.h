@@ -6,16 +6,16 @@
 #include <stdint.h>
 
 #include "checker/md5_digest.h"
-#include "frame/frame_planes.h"
+#include "frame/signed_planes.h"
 
 namespace framesig::host {
 
 // Adds the frame's cropped rows, plane after plane, to a hasher that has
 // begun. frame spans the layout's frame bytes.
-void AddFrame(const uint8_t *frame, const FramePlanes &planes, Md5Hasher *hasher);
+void AddFrame(const uint8_t *frame, const SignedPlanes &planes, Md5Hasher *hasher);
 
 // The frame's digest; false when the hasher cannot hash.
-bool FrameMd5(const uint8_t *frame, const FramePlanes &planes, Md5Hasher *hasher,
+bool FrameMd5(const uint8_t *frame, const SignedPlanes &planes, Md5Hasher *hasher,
               Md5Digest *digest);
 
 }  // namespace framesig::host

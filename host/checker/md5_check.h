@@ -14,7 +14,7 @@
 #include "checker/frame_check.h"
 #include "checker/md5_digest.h"
 #include "checker/md5_reference.h"
-#include "frame/frame_planes.h"
+#include "frame/signed_planes.h"
 
 namespace framesig::host {
 
@@ -56,7 +56,7 @@ class Md5Check {
 
  private:
   Md5CheckSettings settings_;
-  FramePlanes planes_;
+  SignedPlanes planes_;
   Md5Reference reference_;
   std::optional<Md5Digest> expectedStream_;
   Md5Writer writer_;

@@ -1,4 +1,4 @@
-#include "frame/frame_planes.h"
+#include "frame/signed_planes.h"
 
 namespace framesig::host {
 
@@ -12,10 +12,10 @@ uint64_t SubsampledCount(uint64_t start, uint64_t count, uint32_t shift) {
 
 }  // namespace
 
-FramePlanes CroppedPlanes(const LayoutRequest &request) {
+SignedPlanes CroppedPlanes(const LayoutRequest &request) {
   const FrameFormat &format = FrameFormatOf(request.format);
   const uint64_t sample = format.sampleBytes;
-  FramePlanes planes;
+  SignedPlanes planes;
   PlaneRows &luma = planes.planes[0];
   luma.stride = request.stride;
   luma.first = request.cropY * request.stride + request.cropX * sample;

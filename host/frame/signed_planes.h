@@ -1,8 +1,8 @@
 // Where a frame's signed bytes lie plane by plane: the rows of the crop in
 // each plane of a layout, as FFmpeg's rawvideo output holds them one after
 // another (planes packed, no padding).
-#ifndef FRAMESIG_HOST_FRAME_PLANES_H
-#define FRAMESIG_HOST_FRAME_PLANES_H
+#ifndef FRAMESIG_HOST_SIGNED_PLANES_H
+#define FRAMESIG_HOST_SIGNED_PLANES_H
 
 #include <stdint.h>
 
@@ -20,7 +20,7 @@ struct PlaneRows {
 
 constexpr int kMaxPlanes = 3;
 
-struct FramePlanes {
+struct SignedPlanes {
   int count = 0;  // 2 for the two-plane formats, 3 for the others
   PlaneRows planes[kMaxPlanes];
   uint64_t packedBytes = 0;  // the sum of every plane's rowBytes x rows
@@ -30,8 +30,8 @@ struct FramePlanes {
 // at the format's subsampling: its first sample is the one under the crop's
 // first luma sample, and it holds every chroma sample under the crop's
 // luma, so that a crop of a whole picture gives the whole picture.
-FramePlanes CroppedPlanes(const LayoutRequest &request);
+SignedPlanes CroppedPlanes(const LayoutRequest &request);
 
 }  // namespace framesig::host
 
-#endif  // FRAMESIG_HOST_FRAME_PLANES_H
+#endif  // FRAMESIG_HOST_SIGNED_PLANES_H
