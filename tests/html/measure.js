@@ -47,6 +47,24 @@
                       suiteCause: a.closest('tr') ? a.closest('tr').getAttribute('data-suite-cause')
                                                   : null});
   });
+  // Zoomed in three steps: the strip widens, its marks keep their width and
+  // their frames' places.
+  var plus = document.querySelector('.zoom button[data-zoom-by="2"]');
+  if (plus) {
+    var zoom = plus.closest('.zoom');
+    for (var i = 0; i < 3; ++i) {
+      plus.click();
+    }
+    var body = zoom.querySelector('.zoom-body');
+    var marks = [];
+    zoom.querySelectorAll('.fault').forEach(function (m) {
+      marks.push({fault: m.getAttribute('data-fault'), first: Number(m.getAttribute('data-first')),
+                  box: box(m)});
+    });
+    found.zoom = {level: Number(zoom.getAttribute('data-zoom')),
+                  view: box(zoom.querySelector('.zoom-view')), body: box(body), marks: marks,
+                  shownLevel: zoom.querySelector('.zoom-level').textContent};
+  }
   var pre = document.createElement('pre');
   pre.id = 'measured';
   pre.textContent = JSON.stringify(found);

@@ -88,6 +88,18 @@ def test_every_fault_of_a_long_stream_is_a_visible_mark_where_its_frame_is(long_
     assert found["ticks"][0]["frame"] == 0 and found["ticks"][-1]["frame"] >= 90000
 
 
+def test_the_overview_zooms_in_with_every_mark_still_where_its_frame_is(long_page):
+    zoom = measure(long_page)["zoom"]
+    assert (zoom["level"], zoom["shownLevel"]) == (8, "8\u00d7")
+    body = zoom["body"]
+    assert body["width"] == pytest.approx(8 * zoom["view"]["width"], rel=0.01)
+    for mark in zoom["marks"]:
+        least = MIN_DROP_WIDTH if mark["fault"] == "dropped" else MIN_FAULT_WIDTH
+        assert least <= mark["box"]["width"] <= 2 * least, mark
+        centre = mark["box"]["left"] + mark["box"]["width"] / 2 - body["left"]
+        assert abs(centre - mark["first"] / LONG_FRAMES * body["width"]) <= least, mark
+
+
 def test_the_fault_list_and_the_marks_lead_to_their_frames(long_page):
     found = measure(long_page)
     for where in ("faults", "overview"):

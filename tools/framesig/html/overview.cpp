@@ -16,6 +16,9 @@ namespace {
 // page stays small whatever a night-long stream holds.
 constexpr uint64_t kMarkSlots = 1000;
 constexpr int kMostTicks = 10;
+constexpr uint64_t kFramesAtMostZoom = 200;
+// A browser lays out a few million pixels at most.
+constexpr uint64_t kZoomLimit = 4096;
 
 // Faults of one row (frames, or dropped entries) drawn as one mark.
 struct Cluster {
@@ -114,6 +117,16 @@ std::string Axis(uint64_t frames) {
   return axis + "</div><div class=\"axis-label\">frame</div>";
 }
 
+// The most the overview zooms in: until about kFramesAtMostZoom frames fill
+// the view, in powers of two.
+uint64_t MostZoom(uint64_t frames) {
+  uint64_t zoom = 1;
+  while (zoom < kZoomLimit && frames / zoom > kFramesAtMostZoom) {
+    zoom *= 2;
+  }
+  return zoom;
+}
+
 }  // namespace
 
 std::string Overview(const StreamModel &model, const std::string &id, bool compact) {
@@ -130,7 +143,22 @@ std::string Overview(const StreamModel &model, const std::string &id, bool compa
     }
   }
   html += "</div>";
-  return compact ? html : html + Axis(model.frameCount);
+  if (compact) {
+    return html;
+  }
+  const uint64_t most = MostZoom(model.frameCount);
+  // A short stream fills the view at once: nothing to zoom.
+  const std::string controls =
+      most == 1 ? std::string()
+                : "<div class=\"zoom-controls\">"
+                  "<button type=\"button\" data-zoom-by=\"2\" aria-label=\"zoom in\">+</button>"
+                  "<button type=\"button\" data-zoom-by=\"0.5\" aria-label=\"zoom out\">"
+                  "\xE2\x88\x92</button>"
+                  "<button type=\"button\" data-zoom-by=\"0\" aria-label=\"the whole stream\">"
+                  "whole stream</button> <span class=\"zoom-level\">1\xC3\x97</span></div>";
+  return "<div class=\"zoom\" data-zoom=\"1\" data-zoom-most=\"" + std::to_string(most) + "\">" +
+         controls + "<div class=\"zoom-view\"><div class=\"zoom-body\">" + html +
+         Axis(model.frameCount) + "</div></div></div>";
 }
 
 }  // namespace framesig::html

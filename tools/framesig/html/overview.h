@@ -1,6 +1,7 @@
 // A stream at a glance: the whole stream across the page's width on a frame
 // axis, every fault a mark of at least a few pixels however long the stream,
-// each mark a link to its frame.
+// each mark a link to its frame; zoomed in, the strip and its axis widen in
+// a view that scrolls, the marks keeping their least width.
 #ifndef FRAMESIG_TOOLS_HTML_OVERVIEW_H
 #define FRAMESIG_TOOLS_HTML_OVERVIEW_H
 
