@@ -17,12 +17,6 @@ std::string Frames(uint64_t first, uint64_t last) {
   return first == last ? "frame " + Number(first) : "frames " + Number(first) + "-" + Number(last);
 }
 
-// Without causes the library's verdict is all there is to say.
-const char *LibraryWords(Verdict verdict) {
-  return verdict == Verdict::kReferenceEnded ? "reference ended (library status)"
-                                             : VerdictName(verdict);
-}
-
 // In a search each frame is looked up on its own: its verdict is its cause.
 const char *SearchWords(Verdict verdict) {
   return verdict == Verdict::kMismatch ? "not found in the reference" : VerdictName(verdict);
@@ -128,7 +122,8 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
     count = Number(outcome.matched) + " of " + frames + " frames match";
   } else {
     const bool searched = causes.searched;
-    outcome.faults = UncausedLines(searched ? &SearchWords : &LibraryWords);
+    // Without causes the library's verdicts are all there is to say.
+    outcome.faults = UncausedLines(searched ? &SearchWords : &VerdictName);
     outcome.unlistedFaults = unlisted_;
     if (searched) {
       outcome.faults.insert(outcome.faults.end(), causes.faults.begin(), causes.faults.end());
@@ -138,7 +133,8 @@ Outcome RunOutcome::Judge(const RunFacts &facts, const CauseSummary &causes) con
     outcome.matched = Count(Verdict::kMatch);
     outcome.failed = LibraryFailed();
     count = searched ? Number(outcome.matched) + " of " + frames + " frames found"
-                     : Number(outcome.failed) + " of " + frames + " frames failed";
+                     : "no causes: " + Number(outcome.failed) + " of " + frames +
+                           " frames failed by their library status";
   }
   if (skipped != 0 && !facts.recording) {
     count += ", " + Number(skipped) + " skipped";

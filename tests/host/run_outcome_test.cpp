@@ -110,8 +110,8 @@ TEST(RunOutcomeTest, TellsTheRunByItsCauses) {
        "found)"},
       {"no causes (a reference read through a pipe): the library's verdicts",
        Frames({{kMatch, 2}, {kEnded, 3}}), CauseSummary(), Check(4), false, 2, 3,
-       "FAIL: frames 2-4 reference ended (library status); 4 reference entries were not reached "
-       "(3 of 5 frames failed)"},
+       "FAIL: frames 2-4 reference ended; 4 reference entries were not reached (no causes: 3 of 5 "
+       "frames failed by their library status)"},
       {"a recording", Frames({{kRecorded, 4}}), CauseSummary(), Record(), true, 0, 0,
        "PASS (4 frames recorded into ref.yuvs)"},
       {"a recording with a frame the library does not take",
