@@ -308,9 +308,17 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
       ->add_option("--remote", args->remote,
                    "run the decoders on a board: HOST or ssh:HOST (OpenSSH, batch mode, your own "
                    "keys), adb:SERIAL (Android); overrides the manifest's \"remote\"")
-      ->type_name("TARGET");
+      ->type_name("TARGET")
+      ->group("Remote boards");
   suite->add_option("--ssh-config", args->sshConfig, "with an ssh target: ssh -F FILE")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->group("Remote boards");
+  suite
+      ->add_option("--retries", args->retries,
+                   "run a stream up to N more times when its connection to the board is lost "
+                   "(not when its check fails)")
+      ->type_name("N")
+      ->group("Remote boards");
   suite
       ->add_option("--vectors-dir", args->vectorsDir,
                    "a fluster suite's vectors are in DIR (fluster's resources folder, or a "
@@ -328,25 +336,23 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
                    "for the causes; with --record, it records the per-frame references once")
       ->type_name("NAME");
   suite
-      ->add_option("--retries", args->retries,
-                   "run a stream up to N more times when its connection to the board is lost "
-                   "(not when its check fails)")
-      ->type_name("N");
-  suite
       ->add_flag("--lava", args->lava,
                  "a LAVA test case line per stream on standard output (lava-test-case NAME "
                  "--result pass|fail|skip|unknown --measurement FRAMES --units frames)")
-      ->disable_flag_override();
+      ->disable_flag_override()
+      ->group("Labs, CI and the results history");
   suite
       ->add_option("--pages", args->pages,
                    "write each stream's HTML page to DIR/NAME.html; the JUnit report attaches "
                    "it to the stream's test case ([[ATTACHMENT|path]])")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->group("Labs, CI and the results history");
   suite
       ->add_option("--history", args->history,
                    "record the run in the results history DB: a SQLite file (made when missing) "
                    "or a postgresql:// URL; framesig history DB reads it")
-      ->type_name("DB");
+      ->type_name("DB")
+      ->group("Labs, CI and the results history");
   AddReportOptions(suite, &args->reports);
 }
 
