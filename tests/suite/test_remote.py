@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import json
 import shutil
+import signal
 import subprocess
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
@@ -184,6 +185,24 @@ def test_hostile_names_reach_the_decoder_as_plain_words(framesig, board, tmp_pat
     assert done.returncode == 0, done.stdout + done.stderr
     words = json.loads(words_file.read_text())
     assert words[0] == "argv" and words[3:] == hostile
-    assert Path(words[2]).name == "0.yuv"  # the copy on the board has a name of the suite's
+    # The copy on the board has a name of the suite's, in a private folder
+    # of the board's folder for temporary files.
+    copy = Path(words[2])
+    assert copy.name == "0.yuv" and copy.parent.parent == board.tmp
+    assert copy.parent.name.startswith("framesig-")
     assert not pwned.exists() and not (Path.home() / pwned.name).exists()
+    assert_board_clean(board)
+
+
+def test_ctrl_c_stops_the_board_too(framesig, board, tmp_path):
+    pid_file = tmp_path / "hang.pid"
+    suite = manifest(tmp_path, [PYTHON, str(FAKE_DECODER), "hang", "{input}",
+                                str(FRAME_BYTES), str(pid_file)])
+    running = run_suite(framesig, board, suite, "--timeout", "60", background=True)
+    wait_for(lambda: pid_file.exists() or running.poll() is not None,
+             "the decoder to start on the board")
+    running.send_signal(signal.SIGINT)
+    out, err = running.communicate(timeout=120)
+    assert running.returncode == 130, out + err
+    assert streams(suite)["clip"]["result"] == "not run"
     assert_board_clean(board)
