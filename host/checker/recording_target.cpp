@@ -70,13 +70,26 @@ bool RecordingTarget::Grew() {
   return grew;
 }
 
-bool RecordingTarget::Commit(std::string *error) const {
-  if (!partial_ || rename(path_.c_str(), destination_.c_str()) == 0) {
+bool RecordingTarget::Commit(std::string *error, const ReferenceSidecar *sidecar) const {
+  if (!partial_) {
     return true;
   }
-  *error = "cannot rename " + path_ + " to " + reference_ + ": " + strerror(errno) +
-           "; the recording is in " + path_;
-  return false;
+  if (rename(path_.c_str(), destination_.c_str()) != 0) {
+    *error = "cannot rename " + path_ + " to " + reference_ + ": " + strerror(errno) +
+             "; the recording is in " + path_;
+    return false;
+  }
+  if (sidecar == nullptr) {
+    RemoveSidecar(reference_);
+    return true;
+  }
+  if (!WriteSidecar(reference_, *sidecar, error)) {
+    // No sidecar is better than one of the reference that was replaced.
+    RemoveSidecar(reference_);
+    *error += "; " + reference_ + " is recorded, without its sidecar";
+    return false;
+  }
+  return true;
 }
 
 void RecordingTarget::Discard() const {

@@ -14,6 +14,7 @@
 
 #include "checker/file_target.h"
 #include "checker/reference_lock.h"
+#include "checker/reference_sidecar.h"
 
 namespace framesig::host {
 
@@ -41,8 +42,11 @@ class RecordingTarget {
   // cannot tell (not a regular file).
   bool Grew();
 
-  // Renames REF.partial over REF. On failure returns false with *error.
-  bool Commit(std::string *error) const;
+  // Renames REF.partial over REF, then writes REF's sidecar (REF.json) when
+  // given one, or removes the sidecar of the reference it replaced, which
+  // would tell a check of the new one the old one's layout. On failure
+  // returns false with *error. A reference written in place gets no sidecar.
+  bool Commit(std::string *error, const ReferenceSidecar *sidecar = nullptr) const;
   // Removes a REF.partial that holds nothing.
   void Discard() const;
   // What became of REF, for a message about a recording that did not

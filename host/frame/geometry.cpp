@@ -42,17 +42,10 @@ bool ParseNumbers(const std::string &text, char separator, size_t count, uint64_
 
 // "WIDTHxHEIGHT" (or "WIDTHXHEIGHT"); ResolveLayout refuses a size of 0.
 bool ParseSize(const std::string &text, LayoutRequest *request, std::string *error) {
-  uint64_t values[2] = {};
-  std::string normal = text;
-  for (char &c : normal) {
-    c = c == 'X' ? 'x' : c;
-  }
-  if (!ParseNumbers(normal, 'x', 2, values)) {
+  if (!ReadSizeOption(text, &request->width, &request->height)) {
     *error = SizeError(text);
     return false;
   }
-  request->width = values[0];
-  request->height = values[1];
   return true;
 }
 
@@ -93,7 +86,7 @@ bool ParseCrop(const std::string &text, LayoutRequest *request, std::string *err
     return true;
   }
   uint64_t crop[4] = {};
-  if (!ParseNumbers(text, ',', 4, crop)) {
+  if (!ReadCropOption(text, crop)) {
     *error = CropError(text);
     return false;
   }
@@ -141,6 +134,24 @@ std::string FaultInOptions(LayoutFault fault, const GeometryArgs &args,
 }
 
 }  // namespace
+
+bool ReadSizeOption(const std::string &text, uint64_t *width, uint64_t *height) {
+  uint64_t values[2] = {};
+  std::string normal = text;
+  for (char &c : normal) {
+    c = c == 'X' ? 'x' : c;
+  }
+  if (!ParseNumbers(normal, 'x', 2, values)) {
+    return false;
+  }
+  *width = values[0];
+  *height = values[1];
+  return true;
+}
+
+bool ReadCropOption(const std::string &text, uint64_t crop[4]) {
+  return ParseNumbers(text, ',', 4, crop);
+}
 
 bool BuildGeometry(const GeometryArgs &args, FrameGeometry *geometry, std::string *error,
                    bool forLibrary) {

@@ -66,6 +66,11 @@ bool BuildDecodedGeometry(const GeometryArgs &args, DecodedGeometry *geometry, s
 bool FitDecodedPicture(const DecodedGeometry &geometry, const LayoutRequest &picture,
                        FrameLayout *layout, std::string *error);
 
+// The numbers of a --size ("WIDTHxHEIGHT") or --crop ("X,Y,WIDTH,HEIGHT")
+// text, as BuildGeometry reads them; false when the text is no such value.
+bool ReadSizeOption(const std::string &text, uint64_t *width, uint64_t *height);
+bool ReadCropOption(const std::string &text, uint64_t crop[4]);
+
 // "nv12 176x144", with stride, plane height and crop when they are not the
 // defaults.
 std::string DescribeGeometry(const FrameGeometry &geometry);

@@ -4,6 +4,7 @@
 // as an 8-bit frame of twice the width; the test's own layout model and the
 // bitwise CRC model say what that gives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -289,6 +290,15 @@ TEST_F(CliTenBitEndToEndTest, AReferenceChecksItsOwnFormatOnly) {
   const Layout p010 = TenBit("p010");
   const Layout planar = TenBit("i420p10");
   const std::string ref = Record(*dir_, p010, Decode("p010le"), "own.yuvs");
+  // The sidecar the recording left names the format: the check is refused.
+  const JsonRun refused = Check(*dir_, planar, ref, Decode("yuv420p10le"));
+  EXPECT_EQ(refused.run.status, kExitError);
+  EXPECT_NE(refused.run.err.find("--format i420p10 contradicts " + ref +
+                                 ".json: the reference was recorded from p010 frames"),
+            std::string::npos)
+      << refused.run.err;
+  // Without it, no frame matches.
+  ASSERT_EQ(unlink((ref + ".json").c_str()), 0);
   const JsonRun other = Check(*dir_, planar, ref, Decode("yuv420p10le"));
   EXPECT_EQ(other.run.status, kExitFailed);
   EXPECT_EQ(std::count(other.verdicts.begin(), other.verdicts.end(), "match"), 0);

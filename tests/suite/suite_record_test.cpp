@@ -81,9 +81,17 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
   EXPECT_EQ(record.status, kExitFailed) << record.out << record.err;
   EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
   EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), wrong) << "replaced without --force";
-  // The failed decodes left nothing: no reference, no partial file.
+  // The failed decodes left nothing: no reference, no partial file; the new
+  // reference has its sidecar, with the decoder's command line as it ran.
   EXPECT_EQ(Listing(refs.path()),
-            (std::vector<std::string>{"existing.yuvs", "new.yuvs", "r.json"}));
+            (std::vector<std::string>{"existing.yuvs", "new.yuvs", "new.yuvs.json", "r.json"}));
+  const RunResult sidecar =
+      RunShell(std::string(kPython) +
+               " -c 'import json, sys; s = json.load(open(sys.argv[1])); print(s[\"kind\"], "
+               "s[\"format\"], s[\"size\"][\"width\"], s[\"frames\"], "
+               "\"h264.mp4\" in s[\"decoder\"], \"ffmpeg\" in s[\"decoder\"])' " +
+               ShellQuote(refs.File("new.yuvs.json")));
+  EXPECT_EQ(sidecar.out, "crc nv12 64 8 True True\n") << sidecar.err;
   EXPECT_EQ(Lines(ReadReport({"streams", refs.File("r.json")}).out),
             (std::vector<std::string>{"missing pass 8", "existing fail 8", "decoder_fails error 2",
                                       "partial_frame error 1"}));
@@ -94,6 +102,7 @@ TEST_F(SuiteRecordTest, RecordMakesMissingReferencesOnlyAndForceMakesThemAll) {
   EXPECT_EQ(force.status, kExitFailed) << force.out << force.err;
   EXPECT_EQ(ReadFile(refs.File("existing.yuvs")), oracle);
   EXPECT_EQ(ReadFile(refs.File("new.yuvs")), oracle);
+  EXPECT_TRUE(FileExists(refs.File("existing.yuvs.json")));
   EXPECT_FALSE(FileExists(refs.File("failed.yuvs")));
   EXPECT_FALSE(FileExists(refs.File("partial.yuvs")));
 
@@ -132,7 +141,9 @@ TEST_F(SuiteRecordTest, AReferenceBeingRecordedElsewhereIsLeftToItsRecorder) {
   ASSERT_TRUE(other.Write(frames.substr(frameBytes)));
   EXPECT_EQ(other.Wait().status, kExitPassed);
   EXPECT_EQ(ReadFile(ref), SuiteFiles::Nv12Reference64(files_->File("h264.nv12")));
-  EXPECT_EQ(Listing(refs.path()), (std::vector<std::string>{"busy.yuvs", "r.json"}));
+  // The other recorder's reference, with its sidecar.
+  EXPECT_EQ(Listing(refs.path()),
+            (std::vector<std::string>{"busy.yuvs", "busy.yuvs.json", "r.json"}));
 }
 
 // A decoder of the fake decoder's mode and arguments, as a manifest's

@@ -90,7 +90,13 @@ constexpr const char kRecordHelp[] =
     "a run that fails or is interrupted leaves REF as it was.\n"
     "\n"
     "  -o, --output REF      the reference to write\n"
-    "  --force               replace REF when it already holds a reference\n";
+    "  --force               replace REF when it already holds a reference\n"
+    "  --decoder CMDLINE     the command line of the decoder that made INPUT, kept\n"
+    "                        in the sidecar (framesig suite gives its own)\n"
+    "Beside REF goes its sidecar REF.json: the kind, the layout (or the MISR block\n"
+    "size), the frame count, this version, the decoder and the date. A check of REF\n"
+    "takes the layout options it does not give from there, and refuses one that\n"
+    "contradicts it.\n";
 
 constexpr const char kCheckHelp[] =
     "Usage: framesig check --ref REF [OPTIONS] INPUT\n"
@@ -101,6 +107,8 @@ constexpr const char kCheckHelp[] =
     "In sequential mode reference entries left over after the last frame fail the\n"
     "run too, unless --frames limits it. MISR signatures that read all zeros or all\n"
     "ones (a block powered down or not clocked) are flagged as suspicious.\n"
+    "When REF has a sidecar REF.json (framesig record writes one), the layout\n"
+    "options not given are taken from it, and one that contradicts it is refused.\n"
     "\n"
     "  --ref REF             the reference to check against\n"
     "  --stream-md5 HASH     check the MD5 of the whole stream (ffmpeg -f md5's\n"
@@ -351,6 +359,7 @@ void RegisterRecordCommand(CommandLine *cli) {
                       std::string(kRecordHelp) + kInputHelp + ExitStatusHelp(HelpUnit::kFrame)));
   app->add_option("-o,--output", parsed->options.reference);
   app->add_flag("--force", parsed->options.force)->disable_flag_override();
+  app->add_option("--decoder", parsed->options.decoder);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }

@@ -42,6 +42,7 @@ struct Options {
   // --all-frames: a line for every frame; a terminal shows only the faults
   // unless asked (a pipe or a file always gets every frame).
   bool allFrames = false;
+  std::string decoder;  // record: the decoder's command line, for the sidecar
   std::string jsonPath;
   std::string junitPath;
   std::string htmlPath;  // check only

@@ -16,6 +16,7 @@
 #include "checker/md5_check.h"
 #include "checker/recording_target.h"
 #include "checker/reference.h"
+#include "checker/reference_sidecar.h"
 #include "framesig.h"
 #include "input/bus_guard.h"
 #include "input/frame_input.h"
@@ -25,6 +26,7 @@
 #include "program/command_line.h"
 #include "program/interrupt.h"
 #include "program/message.h"
+#include "program/program.h"
 #include "program/progress.h"
 #include "stream_setup.h"
 
@@ -366,12 +368,26 @@ class StreamRun {
     }
   }
 
+  // What the recording was made from, for REF.json.
+  host::ReferenceSidecar Sidecar(uint64_t recorded) const {
+    host::ReferenceSidecar sidecar;
+    sidecar.kind = setup_.kind;
+    sidecar.layout = setup_.geometry.request;
+    sidecar.payloadSize = setup_.kind == VIDEO_CRC_MODE_MISR ? setup_.recordBytes : 0;
+    sidecar.frames = recorded;
+    sidecar.version = kProgramVersion;
+    sidecar.decoder = options_.decoder;
+    sidecar.recorded = host::UtcTimestamp();
+    return sidecar;
+  }
+
   // A recording that succeeded replaces REF; any other leaves REF as it
   // was, and says where the frames recorded so far are.
   void SettleRecording() {
     const uint64_t recorded = summary_.Count(host::Verdict::kRecorded);
     if (summary_.Passed()) {
-      target_.Commit(&summary_.error);
+      const host::ReferenceSidecar sidecar = Sidecar(recorded);
+      target_.Commit(&summary_.error, &sidecar);
       return;
     }
     if (recorded == 0) {

@@ -3,6 +3,7 @@
 #include "checker/kind.h"
 #include "checker/md5_digest.h"
 #include "checker/md5_reference.h"
+#include "checker/reference_sidecar.h"
 
 namespace framesig::cli {
 
@@ -25,6 +26,33 @@ bool PrepareMisr(const Options &options, StreamSetup *setup, std::string *error)
     return false;
   }
   setup->recordBytes = size;
+  return true;
+}
+
+// A check of a reference with a sidecar takes the layout options it was
+// recorded with, and refuses one that contradicts them.
+bool ApplySidecar(const Options &given, uint32_t kind, Options *options, StreamSetup *setup,
+                  std::string *error) {
+  *options = given;
+  if (given.command != Command::kCheck || given.reference.empty()) {
+    return true;
+  }
+  host::ReferenceSidecar sidecar;
+  switch (host::ReadSidecar(given.reference, &sidecar, error)) {
+    case host::SidecarRead::kAbsent:
+      return true;
+    case host::SidecarRead::kBad:
+      return false;
+    case host::SidecarRead::kRead:
+      break;
+  }
+  uint64_t payloadSize = given.payloadSize;
+  if (!host::ApplySidecar(sidecar, host::SidecarPath(given.reference), kind, &options->geometry,
+                          &options->payloadSizeGiven, &payloadSize, error)) {
+    return false;
+  }
+  options->payloadSize = static_cast<uint32_t>(payloadSize);
+  setup->sidecar = sidecar;
   return true;
 }
 
@@ -51,13 +79,15 @@ bool PrepareStreamMd5(const Options &options, StreamSetup *setup, std::string *e
   return true;
 }
 
-bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error) {
-  if (!options.streamMd5.empty() && !PrepareStreamMd5(options, setup, error)) {
+bool PrepareStream(const Options &given, StreamSetup *setup, std::string *error) {
+  if (!given.streamMd5.empty() && !PrepareStreamMd5(given, setup, error)) {
     return false;
   }
-  if ((!options.reference.empty() &&
-       !host::ResolveKind(options.reference, options.kind, &setup->kind, error)) ||
-      !setup->skip.Parse(options.skip, error)) {
+  Options options;
+  if ((!given.reference.empty() &&
+       !host::ResolveKind(given.reference, given.kind, &setup->kind, error)) ||
+      !setup->skip.Parse(given.skip, error) ||
+      !ApplySidecar(given, setup->kind, &options, setup, error)) {
     return false;
   }
   if (setup->streamMd5 && setup->kind != host::kMd5Kind) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "checker/md5_digest.h"
-
+#include "checker/reference_sidecar.h"
 #include "frame/frame_set.h"
 #include "frame/geometry.h"
 #include "framesig.h"
@@ -28,10 +28,13 @@ struct StreamSetup {
   bool decode = false;
   host::DecodedGeometry decoded;
   std::optional<host::Md5Digest> streamMd5;  // --stream-md5
+  // A check: the sidecar of its reference, whose layout it took.
+  std::optional<host::ReferenceSidecar> sidecar;
 };
 
-// Checks the options against each other and fills *setup. On a problem
-// returns false with a one-line *error.
+// Checks the options against each other and against the sidecar of a
+// checked reference, and fills *setup. On a problem returns false with a
+// one-line *error.
 bool PrepareStream(const Options &options, StreamSetup *setup, std::string *error);
 
 }  // namespace framesig::cli

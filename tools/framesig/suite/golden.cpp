@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "checker/reference_lock.h"
+#include "checker/reference_sidecar.h"
 
 namespace framesig::suite {
 
@@ -67,7 +68,9 @@ std::string PartialPath(const std::string &reference, size_t stream) {
 }
 
 std::vector<std::string> RecordFiles(const std::string &partial) {
-  return {partial, partial + kRecordPartialSuffix, partial + host::kLockSuffix};
+  const std::string sidecar = host::SidecarPath(partial);
+  return {partial, partial + kRecordPartialSuffix, partial + host::kLockSuffix, sidecar,
+          sidecar + kRecordPartialSuffix};
 }
 
 std::string NotRecordedReason(const std::string &reason, const std::string &partial,
@@ -84,19 +87,42 @@ std::string NotRecordedReason(const std::string &reason, const std::string &part
   return first + reason.substr(lineEnd);
 }
 
+namespace {
+
+// The record's sidecar follows its reference; with none, the sidecar of
+// the reference it replaced goes.
+bool InstallSidecar(const std::string &partial, const std::string &reference, std::string *error) {
+  const std::string recorded = host::SidecarPath(partial);
+  if (!Exists(recorded)) {
+    host::RemoveSidecar(reference);
+    return true;
+  }
+  if (rename(recorded.c_str(), host::SidecarPath(reference).c_str()) == 0) {
+    return true;
+  }
+  *error = "cannot put the sidecar of " + reference + " at " + host::SidecarPath(reference) + ": " +
+           strerror(errno);
+  unlink(recorded.c_str());
+  host::RemoveSidecar(reference);
+  return false;
+}
+
+}  // namespace
+
 bool InstallGolden(const std::string &partial, const std::string &reference, bool replace,
                    std::string *error) {
   if (replace) {
     if (rename(partial.c_str(), reference.c_str()) == 0) {
-      return true;
+      return InstallSidecar(partial, reference, error);
     }
   } else if (link(partial.c_str(), reference.c_str()) == 0) {
     // link() refuses to replace: a reference that appeared meanwhile stays.
     unlink(partial.c_str());
-    return true;
+    return InstallSidecar(partial, reference, error);
   }
   *error = "cannot put the recorded reference at " + reference + ": " + strerror(errno);
   unlink(partial.c_str());
+  unlink(host::SidecarPath(partial).c_str());
   return false;
 }
 

@@ -32,9 +32,10 @@ std::vector<std::string> RecordFiles(const std::string &partial);
 std::string NotRecordedReason(const std::string &reason, const std::string &partial,
                               const std::string &reference);
 
-// Gives partial the name reference. Without replace an existing reference
-// (one made meanwhile, too) is kept and the call fails. The partial file is
-// gone afterwards either way. Returns false with the reason.
+// Gives partial the name reference, and its sidecar (partial.json, as the
+// record wrote it) the name reference.json. Without replace an existing
+// reference (one made meanwhile, too) is kept and the call fails. The
+// partial file is gone afterwards either way. Returns false with the reason.
 bool InstallGolden(const std::string &partial, const std::string &reference, bool replace,
                    std::string *error);
 

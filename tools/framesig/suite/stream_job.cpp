@@ -196,6 +196,9 @@ std::vector<std::string> StreamJob::CommandArgs() const {
   std::vector<std::string> args;
   if (recording_) {
     args = {"record", "--output=" + partialPath_};
+    if (!decoderCommand_.empty()) {
+      args.push_back("--decoder=" + decoderCommand_);
+    }
   } else {
     args = {"check"};
     if (!reference_.empty()) {
@@ -266,6 +269,7 @@ bool StreamJob::StartProcesses(std::string *error) {
       keepAlive_ = keepAlive[1];
     }
     decoder_.errPipe = decoderErr[0];
+    decoderCommand_ = ShellCommand(argv);
     if (!MakePipe(frames, error)) {
       close(checkErr[1]);
       close(decoderErr[1]);

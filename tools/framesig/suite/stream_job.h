@@ -115,6 +115,7 @@ class StreamJob {
   double timeout_ = 0;
   std::string reportPath_;
   std::string partialPath_;
+  std::string decoderCommand_;  // as it ran, for a recording's sidecar
   // A recording stream's hold on its reference: the record it forks writes
   // a file of the suite's own, so the suite takes the lock itself.
   host::ReferenceLock lock_;
