@@ -151,7 +151,7 @@ bool TakeOption(std::string *option, const std::string &recorded) {
   return true;
 }
 
-bool ApplyLayout(const LayoutRequest &recorded, const std::string &sidecarPath,
+bool ApplyLayout(const LayoutRequest &recorded, const std::string &sidecarPath, bool rawFrames,
                  GeometryArgs *geometry, std::string *error) {
   const FrameFormat &format = FrameFormatOf(recorded.format);
   const FrameFormat *givenFormat = FindFrameFormat(geometry->format);
@@ -168,8 +168,8 @@ bool ApplyLayout(const LayoutRequest &recorded, const std::string &sidecarPath,
          CheckOption(&geometry->size, "--size", sizeRead,
                      width == recorded.width && height == recorded.height, size,
                      "from " + size + " frames", sidecarPath, error) &&
-         TakeOption(&geometry->stride, Number(recorded.stride)) &&
-         TakeOption(&geometry->planeHeight, Number(recorded.planeHeight)) &&
+         (!rawFrames || TakeOption(&geometry->stride, Number(recorded.stride))) &&
+         (!rawFrames || TakeOption(&geometry->planeHeight, Number(recorded.planeHeight))) &&
          CheckOption(&geometry->crop, "--crop", cropRead,
                      crop[0] == recorded.cropX && crop[1] == recorded.cropY &&
                          crop[2] == recorded.cropWidth && crop[3] == recorded.cropHeight,
@@ -332,15 +332,15 @@ void RemoveSidecar(const std::string &reference) {
 }
 
 bool ApplySidecar(const ReferenceSidecar &sidecar, const std::string &sidecarPath, uint32_t kind,
-                  GeometryArgs *geometry, bool *payloadSizeGiven, uint64_t *payloadSize,
-                  std::string *error) {
+                  bool rawFrames, GeometryArgs *geometry, bool *payloadSizeGiven,
+                  uint64_t *payloadSize, std::string *error) {
   if (sidecar.kind != kind) {
     *error = sidecarPath + " says the reference is a " + KindOption(sidecar.kind) +
              " reference, not " + KindOption(kind);
     return false;
   }
   if (HasLayout(kind)) {
-    return ApplyLayout(sidecar.layout, sidecarPath, geometry, error);
+    return ApplyLayout(sidecar.layout, sidecarPath, rawFrames, geometry, error);
   }
   if (!*payloadSizeGiven) {
     *payloadSizeGiven = true;

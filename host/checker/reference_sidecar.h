@@ -70,14 +70,16 @@ void RemoveSidecar(const std::string &reference);
 // sidecarPath): --format, --size and --crop (what is signed) and
 // --payload-size must say what the sidecar says when given; --stride and
 // --plane-height (the input's buffers, which may be padded otherwise) may
-// differ. Each one not given is taken from the sidecar. *payloadSize is --payload-size when
+// differ. Each one not given is taken from the sidecar, but --stride and
+// --plane-height only for raw frames (rawFrames): decoded pictures bring
+// their buffers' own. *payloadSize is --payload-size when
 // *payloadSizeGiven. kind is the check's. On a contradiction returns false
 // with a one-line *error naming the option, its value and the sidecar's.
 // An option whose text is not a value at all is left for BuildGeometry to
 // name.
 bool ApplySidecar(const ReferenceSidecar &sidecar, const std::string &sidecarPath, uint32_t kind,
-                  GeometryArgs *geometry, bool *payloadSizeGiven, uint64_t *payloadSize,
-                  std::string *error);
+                  bool rawFrames, GeometryArgs *geometry, bool *payloadSizeGiven,
+                  uint64_t *payloadSize, std::string *error);
 
 }  // namespace framesig::host
 

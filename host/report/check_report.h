@@ -76,6 +76,9 @@ struct CheckReport {
     double seconds = 0;
     std::optional<CauseCounts> causes;  // where every frame has a cause
     std::string diagnosis;              // in plain words; empty when nothing is wrong
+    // The likely cause when no frame, or nearly none, matched
+    // (diagnosis/geometry_hint.h); in the JSON only when there is one.
+    std::optional<std::string> hint;
   };
 
   // What the run came to; written after the last frame.

@@ -322,6 +322,10 @@ void ReadSummary(Reader &r, const OrderedJson &json, const std::string &where,
     ReadCauseCountsValue(r, *causes, Member(at, "causes"), &summary->causes);
   }
   ReadText(r, *found, at, "diagnosis", &summary->diagnosis);
+  // Reports made before the hint have none.
+  if (found->contains("hint")) {
+    ReadText(r, *found, at, "hint", &summary->hint);
+  }
   if (const OrderedJson *library = r.Find(*found, at, kLibraryStatusesKey, kJsonObject)) {
     const std::string in = Member(at, kLibraryStatusesKey);
     for (int v = 0; v < kVerdictCount; ++v) {

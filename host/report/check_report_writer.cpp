@@ -81,6 +81,9 @@ OrderedJson SummaryJson(const CheckReport::Summary &summary) {
   object["seconds"] = summary.seconds;
   object["causes"] = CauseCountsJson(summary.causes);
   object["diagnosis"] = summary.diagnosis;
+  if (summary.hint) {
+    object["hint"] = *summary.hint;
+  }
   OrderedJson &library = object[kLibraryStatusesKey];
   for (int v = 0; v < kVerdictCount; ++v) {
     library[VerdictCountKey(static_cast<Verdict>(v))] = summary.counts[v];

@@ -104,3 +104,20 @@ def test_previous_is_the_last_compared_crc():
     with framesig.Checker.check(SAMPLES / "clip_nv12.yuvs") as checker:
         verdict = checker.check_frame(frames[0], LAYOUT)
         assert checker.previous == verdict.signature == framesig.crc(frames[0], LAYOUT)
+
+
+def test_a_recording_leaves_no_sidecar_of_the_reference_it_replaced(command, tmp_path):
+    """The command's sidecar tells the layout of the reference it recorded; a
+    recording from Python, whose frames may each have their own layout,
+    takes it away with the old reference rather than let it mislead a
+    check."""
+    reference = tmp_path / "clip.yuvs"
+    command.run(["record", "--quiet", "-o", str(reference), "--size", "176x144",
+                 str(SAMPLES / "clip_nv12.yuv")])
+    assert (tmp_path / "clip.yuvs.json").is_file()
+    frames = sample_frames()
+    with framesig.Checker.record(reference) as recorder:
+        for frame in frames[:3]:
+            recorder.check_frame(frame, LAYOUT)
+    assert len(reference.read_text().split()) == 3
+    assert not (tmp_path / "clip.yuvs.json").exists()

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "check_diagnosis.h"
 #include "checker/frame_check.h"
@@ -17,6 +18,7 @@
 #include "checker/recording_target.h"
 #include "checker/reference.h"
 #include "checker/reference_sidecar.h"
+#include "diagnosis/geometry_hint.h"
 #include "framesig.h"
 #include "input/bus_guard.h"
 #include "input/frame_input.h"
@@ -272,6 +274,10 @@ class StreamRun {
       summary_.unchecked = md5_ ? md5Check_.Pending() : handle_.ops.getPendingCount(&handle_);
       summary_.uncheckedFails = !options_.framesGiven;
     }
+    if (!record_ && !md5_) {
+      BeforeLibraryCall();
+      referenceEntries_ = handle_.ops.getTotalCount(&handle_);
+    }
   }
 
   // SIGINT or SIGTERM: the run ends at this frame boundary.
@@ -368,6 +374,22 @@ class StreamRun {
     }
   }
 
+  // What a check that matched no frame, or nearly none, may have got wrong.
+  host::GeometryFacts GeometryFacts() const {
+    host::GeometryFacts facts;
+    facts.rawFrames = setup_.kind != VIDEO_CRC_MODE_MISR && !setup_.decode;
+    facts.frames = summary_.frames();
+    // The library compares few frames after a fault; the causes judge them all.
+    facts.compared = summary_.frames() - summary_.Count(host::Verdict::kSkipped);
+    facts.found = summary_.Judge(options_.reference).matched;
+    facts.layout = Info().layout;
+    facts.referenceEntries = referenceEntries_;
+    if (setup_.sidecar) {
+      facts.sidecar = host::SidecarPath(options_.reference);
+    }
+    return facts;
+  }
+
   // What the recording was made from, for REF.json.
   host::ReferenceSidecar Sidecar(uint64_t recorded) const {
     host::ReferenceSidecar sidecar;
@@ -386,8 +408,9 @@ class StreamRun {
   void SettleRecording() {
     const uint64_t recorded = summary_.Count(host::Verdict::kRecorded);
     if (summary_.Passed()) {
+      // Decoded pictures have each their own layout: no one layout to keep.
       const host::ReferenceSidecar sidecar = Sidecar(recorded);
-      target_.Commit(&summary_.error, &sidecar);
+      target_.Commit(&summary_.error, setup_.decode ? nullptr : &sidecar);
       return;
     }
     if (recorded == 0) {
@@ -409,6 +432,9 @@ class StreamRun {
     }
     diagnosis_.Finish(summary_.error.empty() && summary_.interrupted == 0);
     summary_.seconds = MonotonicSeconds() - started_;
+    if (!record_ && summary_.error.empty()) {
+      summary_.hint = host::GeometryHint(GeometryFacts());
+    }
     reports_.End(summary_);
     const bool written = reports_.Finish();
     if (!summary_.error.empty()) {
@@ -429,7 +455,8 @@ class StreamRun {
   const bool md5_ = setup_.kind == host::kMd5Kind;
   host::Md5Check md5Check_;
   host::RecordingTarget target_;
-  bool recording_ = false;  // the checker has created target_.path()
+  std::optional<uint64_t> referenceEntries_;  // a check's, by the library
+  bool recording_ = false;                    // the checker has created target_.path()
   host::ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameInput input_;

@@ -47,8 +47,8 @@ bool ApplySidecar(const Options &given, uint32_t kind, Options *options, StreamS
       break;
   }
   uint64_t payloadSize = given.payloadSize;
-  if (!host::ApplySidecar(sidecar, host::SidecarPath(given.reference), kind, &options->geometry,
-                          &options->payloadSizeGiven, &payloadSize, error)) {
+  if (!host::ApplySidecar(sidecar, host::SidecarPath(given.reference), kind, !given.decode,
+                          &options->geometry, &options->payloadSizeGiven, &payloadSize, error)) {
     return false;
   }
   options->payloadSize = static_cast<uint32_t>(payloadSize);

@@ -76,6 +76,8 @@ struct Summary {
   bool streamChecked = false;
   std::string streamMd5;
   std::string expectedStreamMd5;
+  // Where no frame or nearly none matched, its likely cause.
+  std::string hint;
 
   void Add(const FrameResult &result);
   uint64_t frames() const { return outcome.frames(); }

@@ -49,6 +49,9 @@ CheckReport::Summary ReportedSummary(const Summary &summary, const host::Outcome
     reported.causes = causes;
   }
   reported.diagnosis = diagnosis.paragraph;
+  if (!summary.hint.empty()) {
+    reported.hint = summary.hint;
+  }
   return reported;
 }
 

@@ -89,6 +89,9 @@ class TextReport : public ReportSink {
       PrintRow("not reached", summary.unchecked);
     }
     PrintDiagnosis(summary.diagnosis);
+    if (!summary.hint.empty()) {
+      fprintf(out_, "hint: %s\n", host::EscapeControls(summary.hint).c_str());
+    }
     fprintf(out_, "result: %s\n", host::EscapeControls(OutcomeLine(info_, summary)).c_str());
     fflush(out_);
   }
