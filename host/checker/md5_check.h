@@ -48,8 +48,9 @@ class Md5Check {
   // The MD5 of every frame's bytes as one stream; once, after the last
   // frame.
   Md5Digest StreamDigest();
-  // Reference entries after the last frame.
+  // Reference entries after the last frame, and in all.
   uint64_t Pending() const;
+  uint64_t Entries() const { return reference_.frames.size(); }
   // Closes a recording; false with *error when its last bytes cannot be
   // written.
   bool Finish(std::string *error);

@@ -16,7 +16,7 @@ from typing import Union
 from . import _framesig
 from .checker import Checker, Kind
 from .compare import Comparison, compare
-from .layout import FORMATS, Crop, Format, Layout
+from .layout import CRC_FORMATS, FORMATS, Crop, Format, Layout
 from .verdict import FrameResult, LogMask, MisrSignature, Signature, Status, Verdict
 
 __all__ = [
@@ -25,6 +25,7 @@ __all__ = [
     "Comparison",
     "Crop",
     "FORMATS",
+    "CRC_FORMATS",
     "Format",
     "FrameResult",
     "Kind",

@@ -4,6 +4,7 @@ from typing import Any, Dict, List, Optional, Tuple
 VERSION: str
 KIND_CRC: int
 KIND_MISR: int
+KIND_MD5: int
 STATUSES: Dict[str, int]
 LOG_BITS: Dict[str, int]
 FORMATS: Tuple[str, ...]

@@ -12,10 +12,10 @@ from . import _framesig
 from .layout import Layout
 from .verdict import FrameResult, MisrSignature, Status, _verdict
 
-Kind = Literal["crc", "misr"]
+Kind = Literal["crc", "misr", "md5"]
 PathLike = Union[str, "os.PathLike[str]"]
 
-_KINDS = {"crc": _framesig.KIND_CRC, "misr": _framesig.KIND_MISR}
+_KINDS = {"crc": _framesig.KIND_CRC, "misr": _framesig.KIND_MISR, "md5": _framesig.KIND_MD5}
 _KIND_NAMES = {code: name for name, code in _KINDS.items()}
 
 # The first line of every MISR reference, as the library writes it.
@@ -41,14 +41,15 @@ def _kind(path: str, kind: Optional[str]) -> str:
     if kind is None:
         if by_extension is None:
             raise ValueError(
-                f"cannot tell the kind of {path} from its extension: name it .yuvs (CRC) or "
-                ".misr (MISR), or give kind='crc' or kind='misr'"
+                f"cannot tell the kind of {path} from its extension: name it .yuvs (CRC), "
+                ".misr (MISR) or .framemd5, .md5 or .json (MD5), or give kind='crc', 'misr' or "
+                "'md5'"
             )
         return by_extension
     if not isinstance(kind, str):
-        raise TypeError(f"kind must be 'crc' or 'misr', not {type(kind).__name__}")
+        raise TypeError(f"kind must be 'crc', 'misr' or 'md5', not {type(kind).__name__}")
     if kind not in _KINDS:
-        raise ValueError(f"kind must be 'crc' or 'misr', not {kind!r}")
+        raise ValueError(f"kind must be 'crc', 'misr' or 'md5', not {kind!r}")
     if by_extension is not None and by_extension != kind:
         raise ValueError(f"{path} has the extension of a {by_extension} reference, not {kind}")
     return kind
@@ -58,6 +59,8 @@ def _inspect_reference(path: str, kind: str) -> None:
     """Makes sure that the reference is of its kind: the library reads either
     kind of file as whatever it is told, and would give verdicts about
     nonsense."""
+    if kind == "md5":
+        return  # the host reads it, by its content, at the first frame
     with open(path, "rb") as file:
         first_line = file.readline(_FIRST_LINE_BYTES)
     if not first_line:
@@ -84,20 +87,25 @@ class Checker:
         self._generate = generate
 
     @classmethod
-    def record(cls, path: PathLike, kind: Kind = "crc") -> "Checker":
+    def record(cls, path: PathLike, kind: Optional[Kind] = None) -> "Checker":
         """A checker that records into path, created anew (an existing file is
         replaced when the checker is closed; until then the lines go to
         path.partial, and path is locked against other recorders). Raises
         OSError when it cannot be created, BlockingIOError when another
-        recorder is recording path."""
+        recorder is recording path. The kind follows the extension, as for
+        check; a name of none of them records CRCs."""
         text = _path(path)
+        if kind is None and _framesig.kind_of_extension(text) is None:
+            kind = "crc"
         return cls(text, _kind(text, kind), generate=True, search=False, skip_duplicates=False)
 
     @classmethod
     def check(cls, path: PathLike, kind: Optional[Kind] = None, search: bool = False,
               skip_duplicates: bool = False) -> "Checker":
         """A checker that checks against the reference at path. The kind
-        follows the extension (.yuvs CRC, .misr MISR) unless given. With
+        follows the extension (.yuvs CRC, .misr MISR, .framemd5, .md5 and
+        .json MD5) unless given; an MD5 reference is read at the first
+        frame, whose layout every frame keeps. With
         search, every frame is looked up anywhere in the reference; with
         skip_duplicates, reference entries repeating the previous frame's
         signature are passed over. Raises OSError when the reference cannot

@@ -8,10 +8,13 @@ from typing import Literal, Optional, Tuple
 
 from . import _framesig
 
-Format = Literal["nv12", "nv21", "i420", "yv12", "p010", "i420p10"]
+Format = Literal["nv12", "nv21", "i420", "yv12", "p010", "i420p10", "i422", "i444", "i422p10",
+                 "i444p10", "i420p12"]
 
 #: Every pixel format a Layout takes.
 FORMATS: Tuple[str, ...] = tuple(_framesig.FORMATS)
+# The formats the library's CRC and MISR kinds take; the MD5 kind takes all.
+CRC_FORMATS: Tuple[str, ...] = tuple(f for f in FORMATS if _framesig.FORMAT_TABLE[f]["crc"])
 
 Crop = Tuple[int, int, int, int]
 
@@ -36,7 +39,9 @@ class Layout:
     planes of half the stride), or their 16-bit little-endian forms ``p010``
     (two planes, value in the high 10 bits) and ``i420p10`` (three planes,
     value in the low 10 bits, as ffmpeg's yuv420p10le). A 16-bit frame is
-    signed as an 8-bit frame of twice the width.
+    signed as an 8-bit frame of twice the width. An MD5 checker also takes
+    ``i422``, ``i444`` (8-bit), ``i422p10``, ``i444p10`` and ``i420p12``
+    (16-bit samples), three planes each (``CRC_FORMATS`` are the others).
 
     ``width``, ``height`` and ``crop`` ``(x, y, w, h)`` are in pixels;
     ``stride`` is in bytes from one luma row to the next; ``plane_height`` is

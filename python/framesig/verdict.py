@@ -83,7 +83,7 @@ class MisrSignature(NamedTuple):
     opb_chroma: int
 
 
-Signature = Union[int, MisrSignature]
+Signature = Union[int, str, MisrSignature]
 
 # What the frame alignment knows of a frame: (kind, value), kind 0 a
 # signature, 1 a skipped frame, 2 none.
@@ -97,7 +97,8 @@ class FrameResult:
     ``signature`` is the CRC the checker keeps after comparing (None after a
     duplicate, where the library keeps the duplicate count, and for a frame
     it does not support), the CRC line that reached the reference when
-    recording, or the first buffer's MISR signatures. ``suspicious`` is
+    recording, the first buffer's MISR signatures, or an MD5 checker's MD5
+    of the frame (32 hexadecimal digits). ``suspicious`` is
     "all zeros" or "all ones" for a MISR frame with a signature register
     that reads so (a block powered down or not clocked), else None.
     """

@@ -15,7 +15,7 @@ CheckedFrame::CheckedFrame(py::handle frame, const LayoutRequest &layoutRequest)
   buffer.RequireSamples(*format);
   const BufferShape shape = buffer.Shape();
   std::string error;
-  if (!ResolveLayout(request, &shape, &layout, &error)) {
+  if (!ResolveLayout(request, &shape, &layout, &error, &numbers)) {
     throw py::value_error(error);
   }
 }

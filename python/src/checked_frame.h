@@ -21,6 +21,7 @@ struct CheckedFrame {
   FrameBuffer buffer;
   LayoutRequest request;
   FrameLayout layout;
+  host::LayoutRequest numbers;  // the request completed from the buffer
 };
 
 }  // namespace framesig::python

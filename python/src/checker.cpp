@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "checked_frame.h"
+#include "checker/kind.h"
 #include "checker/reference.h"
 #include "frame_buffer.h"
 #include "os_error.h"
@@ -13,6 +14,12 @@ namespace py = pybind11;
 namespace framesig::python {
 
 namespace {
+
+bool SameLayout(const host::LayoutRequest &a, const host::LayoutRequest &b) {
+  return a.format == b.format && a.width == b.width && a.height == b.height &&
+         a.stride == b.stride && a.planeHeight == b.planeHeight && a.cropX == b.cropX &&
+         a.cropY == b.cropY && a.cropWidth == b.cropWidth && a.cropHeight == b.cropHeight;
+}
 
 // The payload is copied while the GIL is held: the check runs without it,
 // when another thread could change the caller's bytes.
@@ -48,6 +55,19 @@ Checker::Checker(const std::string &path, const CheckerOptions &options)
 }
 
 void Checker::Bind() {
+  if (options_.kind == host::kMd5Kind) {
+    std::string error;
+    if (!host::Md5Available(&error)) {
+      throw py::value_error(error);
+    }
+    if (options_.search || options_.skipDuplicates) {
+      throw py::value_error(
+          "search and skip_duplicates are for CRC and MISR references; an MD5 "
+          "reference is checked in order");
+    }
+    open_ = true;
+    return;
+  }
   host::CheckerSettings settings;
   settings.kind = options_.kind;
   settings.generate = options_.generate;
@@ -81,8 +101,12 @@ void Checker::Bind() {
 
 Checker::~Checker() {
   check_.Close();
-  if (open_) {
+  if (open_ && options_.kind != host::kMd5Kind) {
     handle_.ops.destroy(&handle_);
+  }
+  if (open_ && options_.kind == host::kMd5Kind) {
+    std::string ignored;
+    md5_.Finish(&ignored);
   }
   std::string error;
   SettleRecording(false, &error);
@@ -110,7 +134,55 @@ void Checker::ThrowWriteFailure(int error) {
                    "; everything recorded before this frame is kept");
 }
 
+// The MD5 kind reads the reference (or creates the recording) at the first
+// frame, once its layout is known: a framemd5 file's sizes and header are
+// the layout's.
+CheckedResult Checker::CheckMd5(py::handle frame, const LayoutRequest &request) {
+  LayoutRequest taken = request;
+  taken.forLibrary = false;
+  CheckedFrame checked(frame, taken);
+  std::string error;
+  CheckedResult result;
+  Locked([&] {
+    if (!md5Started_) {
+      host::Md5CheckSettings settings;
+      settings.generate = options_.generate;
+      settings.path = options_.generate ? target_->path() : path_;
+      settings.name = path_;
+      settings.layout = checked.numbers;
+      settings.layoutText = request.format + " " + std::to_string(request.width) + "x" +
+                            std::to_string(request.height);
+      md5Started_ = md5_.Start(settings, &error);
+      md5Layout_ = checked.numbers;
+      if (!md5Started_) {
+        return;
+      }
+    }
+    if (!SameLayout(md5Layout_, checked.numbers)) {
+      error = "every frame of an MD5 checker has the first frame's layout";
+      return;
+    }
+    result.check = md5_.Frame(checked.buffer.data());
+    if (!result.check.writeFailed) {
+      result.index = frames_++;
+    }
+    if (result.check.verdict == host::Verdict::kRecorded) {
+      ++recordedFrames_;
+    }
+  });
+  if (!error.empty()) {
+    throw py::value_error(error);
+  }
+  if (result.check.writeFailed) {
+    ThrowWriteFailure(result.check.writeError);
+  }
+  return result;
+}
+
 CheckedResult Checker::CheckFrame(py::handle frame, const LayoutRequest &request) {
+  if (options_.kind == host::kMd5Kind) {
+    return CheckMd5(frame, request);
+  }
   if (options_.kind != VIDEO_CRC_MODE_CRC) {
     throw py::type_error("a MISR checker takes decoder payloads: use check_misr");
   }
@@ -158,7 +230,7 @@ CheckedResult Checker::CheckMisr(py::handle object) {
 CheckedResult Checker::Skip() {
   CheckedResult result;
   Locked([&] {
-    result.check = check_.Skip();
+    result.check = options_.kind == host::kMd5Kind ? md5_.Skip() : check_.Skip();
     result.index = frames_++;
   });
   return result;
@@ -166,18 +238,27 @@ CheckedResult Checker::Skip() {
 
 uint32_t Checker::Pending() {
   uint32_t count = 0;
-  Locked([&] { count = handle_.ops.getPendingCount(&handle_); });
+  Locked([&] {
+    count = options_.kind == host::kMd5Kind ? static_cast<uint32_t>(md5_.Pending())
+                                            : handle_.ops.getPendingCount(&handle_);
+  });
   return count;
 }
 
 uint32_t Checker::Total() {
   uint32_t count = 0;
-  Locked([&] { count = handle_.ops.getTotalCount(&handle_); });
+  Locked([&] {
+    count = options_.kind == host::kMd5Kind ? static_cast<uint32_t>(md5_.Entries())
+                                            : handle_.ops.getTotalCount(&handle_);
+  });
   return count;
 }
 
 uint32_t Checker::Previous() {
   uint32_t value = 0;
+  if (options_.kind == host::kMd5Kind) {
+    throw py::type_error("an MD5 checker keeps no previous CRC");
+  }
   Locked([&] { value = handle_.ops.getPrev(&handle_); });
   return value;
 }
@@ -189,11 +270,17 @@ void Checker::Close(bool complete) {
     py::gil_scoped_release nogil;
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_) {
-      handle_.ops.destroy(&handle_);
-      check_.Close();
+      if (options_.kind != host::kMd5Kind) {
+        handle_.ops.destroy(&handle_);
+        check_.Close();
+      } else if (!md5_.Finish(&error)) {
+        complete = false;  // the recording's last bytes are not on disc
+      }
       open_ = false;
-      if (!SettleRecording(complete, &error)) {
+      std::string settling;
+      if (!SettleRecording(complete, &settling)) {
         reason = errno;
+        error = settling;
       }
     }
   }

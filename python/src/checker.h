@@ -13,6 +13,7 @@
 #include <string>
 
 #include "checker/frame_check.h"
+#include "checker/md5_check.h"
 #include "checker/recording_target.h"
 #include "frame_layout.h"
 #include "framesig.h"
@@ -71,6 +72,7 @@ class Checker {
   template <typename Work>
   void Locked(Work work);
   void Bind();
+  CheckedResult CheckMd5(pybind11::handle frame, const LayoutRequest &request);
   [[noreturn]] void ThrowWriteFailure(int error);
   // Ends a recording after the handle is closed; false, with *error and
   // errno, when a complete one cannot be renamed.
@@ -83,6 +85,11 @@ class Checker {
   uint64_t frames_ = 0;  // frames checked, recorded or skipped
   VideoCRCCheckerHandle handle_ = {};
   host::FrameCheck check_;
+  // The MD5 kind's checker: the host's, no library handle. It starts at the
+  // first frame, whose layout every later frame keeps.
+  host::Md5Check md5_;
+  bool md5Started_ = false;
+  host::LayoutRequest md5Layout_;
   std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;
 };

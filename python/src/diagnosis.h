@@ -31,7 +31,7 @@ struct DiagnosisRequest {
   std::vector<uint64_t> crcs;
   bool search = false;
   bool skipDuplicates = false;
-  bool wholeReference = true;  // every frame of the stream was checked
+  bool wholeReference = true;           // every frame of the stream was checked
   std::vector<host::Verdict> verdicts;  // the library's, per frame
   uint64_t notReached = 0;              // entries left after the last frame that fail the run
 };

@@ -51,7 +51,7 @@ bool CompleteRequest(const LayoutRequest &request, const host::FrameFormat &form
 }  // namespace
 
 bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
-                   std::string *error) {
+                   std::string *error, host::LayoutRequest *completed) {
   const host::FrameFormat *format = host::FindFrameFormat(request.format);
   if (format == nullptr) {
     *error = "unknown format '" + request.format + "'";
@@ -61,10 +61,14 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
   if (!CompleteRequest(request, *format, shape, &numbers, error)) {
     return false;
   }
+  numbers.forLibrary = request.forLibrary;
   const host::LayoutFault fault = host::ResolveLayout(numbers, layout);
   if (fault != host::LayoutFault::kNone) {
     *error = host::DescribeLayoutFault(fault, numbers);
     return false;
+  }
+  if (completed != nullptr) {
+    *completed = numbers;
   }
   if (shape != nullptr && shape->bytes < layout->frameBytes) {
     *error = "the frame holds " + Number(shape->bytes) + " bytes; a " + format->name +
@@ -79,6 +83,7 @@ bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, Frame
 bool CheckLayoutRequest(const LayoutRequest &request, std::string *error) {
   const host::FrameFormat *format = host::FindFrameFormat(request.format);
   LayoutRequest narrowest = request;
+  narrowest.forLibrary = false;
   if (format != nullptr && !narrowest.stride) {
     // Any stride a buffer may bring: the narrowest one of whole samples.
     const uint64_t unit = host::StrideUnit(*format);

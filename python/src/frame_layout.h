@@ -26,6 +26,9 @@ struct LayoutRequest {
   std::optional<uint64_t> stride;
   std::optional<uint64_t> planeHeight;
   std::optional<std::array<uint64_t, 4>> crop;  // x, y, width, height
+  // For the library's CRC kind, which takes only its own formats; the MD5
+  // kind and a layout on its own take every format of the table.
+  bool forLibrary = true;
 };
 
 // What the frame's buffer shows: its bytes and, for a 2-D array, its rows
@@ -43,8 +46,9 @@ using FrameLayout = host::FrameLayout;
 // from a 2-D buffer's shape, else from the packed layout. On a geometry that
 // cannot be described, or a buffer smaller than the frame, returns false with
 // a one-line *error. shape may be null: then only the geometry is checked.
+// numbers (when given) gets the request's numbers, completed.
 bool ResolveLayout(const LayoutRequest &request, const BufferShape *shape, FrameLayout *layout,
-                   std::string *error);
+                   std::string *error, host::LayoutRequest *numbers = nullptr);
 
 // Checks what the request fixes on its own, whatever stride a buffer may
 // bring where it leaves the stride open; false with a one-line *error.

@@ -44,9 +44,6 @@ LayoutRequest RequestFrom(py::handle layout) {
 py::tuple FormatNames() {
   py::list names;
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
-    if (!format.librarySigns) {
-      continue;  // the package checks with the library's kinds
-    }
     names.append(format.name);
   }
   return py::tuple(names);
@@ -56,14 +53,12 @@ py::tuple FormatNames() {
 py::dict FormatTable() {
   py::dict table;
   for (const framesig::host::FrameFormat &format : framesig::host::kFrameFormats) {
-    if (!format.librarySigns) {
-      continue;
-    }
     py::dict entry;
     entry["pix_fmt"] = format.pixFmt;
     entry["gst_format"] = format.gstFormat;
     entry["two_planes"] = format.twoPlanes;
     entry["sample_bytes"] = format.sampleBytes;
+    entry["crc"] = format.librarySigns;  // the library's kinds take it; the MD5 kind takes all
     table[format.name] = entry;
   }
   return table;
@@ -80,7 +75,9 @@ void CheckLayout(py::handle layout) {
 uint64_t FrameBytes(py::handle layout) {
   framesig::python::FrameLayout resolved;
   std::string error;
-  if (!framesig::python::ResolveLayout(RequestFrom(layout), nullptr, &resolved, &error)) {
+  framesig::python::LayoutRequest request = RequestFrom(layout);
+  request.forLibrary = false;
+  if (!framesig::python::ResolveLayout(request, nullptr, &resolved, &error)) {
     throw py::value_error(error);
   }
   return resolved.frameBytes;
@@ -92,7 +89,9 @@ uint64_t FrameBytes(py::handle layout) {
 py::tuple ResultTuple(const Checker &checker, const CheckedResult &result) {
   const framesig::host::FrameCheckResult &c = result.check;
   py::object signature = py::none();
-  if (c.hasSignature && checker.kind() == VIDEO_CRC_MODE_MISR) {
+  if (c.hasSignature && checker.kind() == framesig::host::kMd5Kind) {
+    signature = py::str(framesig::host::Md5Hex(c.md5));
+  } else if (c.hasSignature && checker.kind() == VIDEO_CRC_MODE_MISR) {
     signature = py::make_tuple(c.misr.dpbLuma, c.misr.dpbChroma, c.misr.opbLuma, c.misr.opbChroma);
   } else if (c.hasSignature) {
     signature = py::int_(c.crc);
@@ -138,6 +137,7 @@ void AddConstants(py::module_ &m) {
   m.attr("VERSION") = FRAMESIG_VERSION_STRING;
   m.attr("KIND_CRC") = VIDEO_CRC_MODE_CRC;
   m.attr("KIND_MISR") = VIDEO_CRC_MODE_MISR;
+  m.attr("KIND_MD5") = framesig::host::kMd5Kind;
   py::dict statuses;
   statuses["OK"] = VIDEO_CRC_OK;
   statuses["BAD_PARAM"] = VIDEO_CRC_ERR_BAD_PARAM;

@@ -59,7 +59,7 @@ def test_recordings_on_threads_equal_one_thread(tmp_path):
 
 
 def test_crc_on_threads_equals_one_thread(rng):
-    layouts = [framesig.Layout(f, 96, 64) for f in framesig.FORMATS]
+    layouts = [framesig.Layout(f, 96, 64) for f in framesig.CRC_FORMATS]
     frames = [rng.integers(0, 256, layout.frame_bytes, dtype=np.uint8) for layout in layouts]
     alone = [framesig.crc(frame, layout) for frame, layout in zip(frames, layouts)]
     with ThreadPoolExecutor(THREADS) as pool:
