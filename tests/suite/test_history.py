@@ -4,7 +4,8 @@ with Python's sqlite3) and on a real PostgreSQL cluster the test starts
 writing at once, the regression between two runs with its last good and
 first bad run, fixes, flaky streams, a stream's record, and the JSON and
 HTML pages read by Python's parsers. A locked, gone or newer database is a
-clear message and the suite's own reports are still written."""
+clear message and the suite's own reports are still written; a newer one is
+refused before the suite runs."""
 
 from __future__ import annotations
 
@@ -251,14 +252,17 @@ def test_a_database_it_cannot_use_is_named_and_the_reports_are_still_written(
         if holder:
             holder.communicate("")
     assert done.returncode == 2
-    assert "the run is not in the history: " in done.stderr and message in done.stderr, \
-        done.stderr
+    assert message in done.stderr, done.stderr
     assert "secret" not in done.stderr
-    assert len(json.loads((tmp_path / "report.json").read_text())["streams"]) == len(NAMES)
     if case == "newer":
+        # Refused before anything runs.
+        assert not (tmp_path / "report.json").exists()
         assert "knows schema version 1 only" in done.stderr
         read = history(framesig, where)
         assert read.returncode == 2 and message in read.stderr
         with sqlite3.connect(where) as db:
             assert db.execute("SELECT name FROM sqlite_master WHERE name = 'framesig_runs'"
                               ).fetchall() == []
+    else:
+        assert "the run is not in the history: " in done.stderr
+        assert len(json.loads((tmp_path / "report.json").read_text())["streams"]) == len(NAMES)

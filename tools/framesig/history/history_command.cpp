@@ -117,6 +117,12 @@ void RegisterHistoryCommand(cli::CommandLine *cli) {
       ->type_name("FILE");
 }
 
+bool CheckHistory(const std::string &where, std::string *error) {
+  std::string ignored;
+  std::unique_ptr<Database> db = OpenDatabase(where, false, &ignored);
+  return db == nullptr || CheckSchema(db.get(), error);
+}
+
 bool RecordSuiteRun(const std::string &where, const RunRecord &run, std::string *error) {
   std::unique_ptr<Database> db = OpenDatabase(where, true, error);
   return db != nullptr && RecordRun(db.get(), run, error);

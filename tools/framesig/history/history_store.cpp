@@ -120,6 +120,12 @@ bool RecordRun(Database *db, const RunRecord &run, std::string *error) {
   return true;
 }
 
+bool CheckSchema(Database *db, std::string *error) {
+  int version = 0;
+  std::string ignored;
+  return !SchemaVersion(db, &version, &ignored) || RefuseNewer(*db, version, error);
+}
+
 bool LoadRuns(Database *db, std::vector<RunRecord> *runs, std::string *error) {
   runs->clear();
   int version = 0;

@@ -45,6 +45,10 @@ struct RunRecord {
 // the run.
 bool RecordRun(Database *db, const RunRecord &run, std::string *error);
 
+// Refuses a database whose schema is newer than kSchemaVersion, naming
+// both; true for any other (one that cannot be read says so when used).
+bool CheckSchema(Database *db, std::string *error);
+
 // Every run with its streams, oldest first. An empty database holds none.
 bool LoadRuns(Database *db, std::vector<RunRecord> *runs, std::string *error);
 

@@ -27,6 +27,11 @@ void RegisterHistoryCommand(cli::CommandLine *cli) {
   cli->Add(definition)->add_option("database", *database, "the history")->type_name("DB");
 }
 
+bool CheckHistory(const std::string &, std::string *error) {
+  *error = kUnavailable;
+  return false;
+}
+
 bool RecordSuiteRun(const std::string &, const RunRecord &, std::string *error) {
   *error = kUnavailable;
   return false;

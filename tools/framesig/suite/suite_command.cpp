@@ -143,6 +143,9 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
     return Complain(
         "--ssh-config goes with a remote target (--remote or the manifest's \"remote\")");
   }
+  if (!args.history.empty() && !history::CheckHistory(args.history, &error)) {
+    return Complain(error);
+  }
   if (!args.filters.empty() && SelectStreams(manifest, settings).empty() &&
       !settings.shard.active) {
     return Complain("no stream of " + args.manifest + " matches --filter");
