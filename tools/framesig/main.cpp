@@ -14,8 +14,8 @@
 
 namespace {
 
-// A stream of a suite runs its check or record as this command line, in a
-// fork of this program.
+// A stream of a suite runs its check, record or compare as this command
+// line, in a fork of this program.
 int RunStreamCommand(const std::vector<std::string> &args) {
   using namespace framesig::cli;
   std::vector<char *> argv = {const_cast<char *>(kProgramName)};
@@ -26,6 +26,7 @@ int RunStreamCommand(const std::vector<std::string> &args) {
   CommandLine cli;
   RegisterRecordCommand(&cli);
   RegisterCheckCommand(&cli);
+  RegisterCompareCommand(&cli);
   return cli.Run(static_cast<int>(argv.size() - 1), argv.data());
 }
 

@@ -15,6 +15,9 @@
 #include "checker/kind.h"
 #include "checker/md5_digest.h"
 #include "checker/md5_reference.h"
+#if defined(FRAMESIG_WITH_COMPARE)
+#include "compare/tolerance.h"
+#endif
 #include "decoders.h"
 #include "frame/frame_format.h"
 #include "framesig.h"
@@ -438,8 +441,12 @@ class ManifestReader {
                              ? "needs \"input\" (a raw file) or \"bitstream\" (with a decoder)"
                              : "has both \"input\" and \"bitstream\"; give one");
     }
-    if (!ReadExpectations(entry, where, stream)) {
+    if (!ReadExpectations(entry, where, stream) || !ReadCompare(entry, where, stream)) {
       return false;
+    }
+    if (!stream->compareDecoder.empty()) {
+      return ApplyLayout(where, own, stream) && ApplyDecoder(where, own, stream) &&
+             ApplyChecks(own, stream);
     }
     if (!entry.contains("reference") && stream->streamMd5.empty()) {
       return Fail(where, "\"reference\" is missing (or \"streamMd5\", the whole stream's MD5)");
@@ -449,6 +456,79 @@ class ManifestReader {
     return ResolveKind(entry, where, own, stream) && ApplyLayout(where, own, stream) &&
            ApplyDecoder(where, own, stream) && ApplyChecks(own, stream) &&
            CheckMd5Stream(where, *stream);
+  }
+
+  // "compare": {"decoder": NAME, "tolerance": [LIMIT, ...], "averaged": BOOL},
+  // in the place of "reference". The stream is a CRC stream of raw frames.
+  bool ReadCompare(const Json &entry, const std::string &where, SuiteStream *stream) {
+    if (!entry.contains("compare")) {
+      return true;
+    }
+    const std::string at = where + ".compare";
+#if !defined(FRAMESIG_WITH_COMPARE)
+    return Fail(at,
+                "this framesig was built without libyuv, libxxhash and libspng, which "
+                "compare needs");
+#else
+    const Json &compare = entry["compare"];
+    if (!compare.is_object()) {
+      return Fail(at, "expected an object with \"decoder\"");
+    }
+    for (const auto &[key, value] : compare.items()) {
+      if (key != "decoder" && key != "tolerance" && key != "averaged") {
+        return Fail(host::Member(at, key), "unknown key (known: decoder, tolerance, averaged)");
+      }
+    }
+    if (entry.contains("reference") || entry.contains("streamMd5")) {
+      return Fail(at, "takes the place of \"reference\" and \"streamMd5\": give one");
+    }
+    if (stream->bitstream.empty()) {
+      return Fail(at, "compares two decodes of a \"bitstream\"");
+    }
+    if (!compare.contains("decoder")) {
+      return Fail(at, "\"decoder\" is missing");
+    }
+    if (!NonEmptyString(compare["decoder"], at + ".decoder", &stream->compareDecoder)) {
+      return false;
+    }
+    const auto found = manifest_->decoders.find(stream->compareDecoder);
+    if (found == manifest_->decoders.end()) {
+      return Fail(at + ".decoder", "no decoder named " + Json(stream->compareDecoder).dump());
+    }
+    if (found->second.inProcess) {
+      return Fail(at + ".decoder", "decoder " + stream->compareDecoder +
+                                       " decodes inside framesig; compare runs decoder commands");
+    }
+    if (compare.contains("tolerance")) {
+      const Json &limits = compare["tolerance"];
+      if (!limits.is_array()) {
+        return Fail(at + ".tolerance", "expected a list of limits (\"maxdiff=2\", \"psnr=40\")");
+      }
+      for (size_t i = 0; i < limits.size(); ++i) {
+        const std::string item = at + ".tolerance[" + std::to_string(i) + "]";
+        host::ToleranceLimit limit;
+        std::string reason;
+        if (!limits[i].is_string()) {
+          return Fail(item, "expected a limit such as \"maxdiff=2\"");
+        }
+        if (!host::ParseToleranceLimit(limits[i].get<std::string>(), &limit, &reason)) {
+          return Fail(item, reason);
+        }
+        stream->compareTolerance.push_back(limits[i].get<std::string>());
+      }
+    }
+    if (compare.contains("averaged")) {
+      if (!compare["averaged"].is_boolean()) {
+        return Fail(at + ".averaged", "expected true or false");
+      }
+      stream->compareAveraged = compare["averaged"].get<bool>();
+      if (stream->compareAveraged && stream->compareTolerance.empty()) {
+        return Fail(at + ".averaged", "needs a \"tolerance\"");
+      }
+    }
+    stream->kind = host::DescribeKind(VIDEO_CRC_MODE_CRC).option;
+    return true;
+#endif
   }
 
   // "streamMd5", "expected" with its "reason" and "bug", and "flaky".
@@ -775,7 +855,7 @@ const std::vector<std::string> ManifestReader::kStreamKeys = {
     "name",           "input",  "bitstream", "decoder",     "reference", "streamMd5",   "kind",
     "size",           "format", "stride",    "planeHeight", "crop",      "payloadSize", "search",
     "skipDuplicates", "skip",   "frames",    "timeout",     "expected",  "reason",      "bug",
-    "flaky"};
+    "flaky",          "compare"};
 
 }  // namespace
 

@@ -48,6 +48,11 @@ struct SuiteStream {
   std::string expectReason;
   std::string bug;
   bool flaky = false;  // a known flaky stream: a failure of it is reported as flaky
+  // "compare": the decoder's frames against a reference decoder's, with no
+  // golden (framesig compare): its name, and the tolerance limits.
+  std::string compareDecoder;  // empty for a stream checked against its reference
+  std::vector<std::string> compareTolerance;
+  bool compareAveraged = false;
   // Why the stream cannot run at all (its vector is missing, its format is
   // not one framesig reads), found while the suite is read; empty when it
   // can.

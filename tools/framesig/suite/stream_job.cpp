@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "checker/recording_target.h"
@@ -92,6 +94,30 @@ std::string ErrorOf(const std::optional<host::CheckReport> &report) {
   return report ? report->end.error.value_or(std::string()) : std::string();
 }
 
+// "; frame 3: y max 4 box 60,50 1x1" for the first pair of a compare
+// report that differs beyond tolerance; "" when none does.
+std::string FirstDiffering(const nlohmann::json &report) {
+  if (!report.contains("frames") || !report["frames"].is_array()) {
+    return std::string();
+  }
+  for (const nlohmann::json &frame : report["frames"]) {
+    if (frame.value("result", std::string()) != "differs" || !frame.contains("planes")) {
+      continue;
+    }
+    std::string text = "; frame " + frame["frame"].dump() + ":";
+    for (const nlohmann::json &plane : frame["planes"]) {
+      const nlohmann::json &box = plane["box"];
+      if (plane.value("differing", uint64_t{0}) != 0 && box.is_array() && box.size() == 4) {
+        text += " " + plane.value("plane", std::string()) + " max " + plane["maxDiff"].dump() +
+                " box " + box[0].dump() + "," + box[1].dump() + " " + box[2].dump() + "x" +
+                box[3].dump();
+      }
+    }
+    return text;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 StreamJob::~StreamJob() {
@@ -164,7 +190,8 @@ bool StreamJob::Start(double now) {
   if (!stream_.bitstream.empty() && !Exists(stream_.bitstream)) {
     return Fail("bitstream missing: " + stream_.bitstream);
   }
-  remote_ = settings_.remote != nullptr && !stream_.bitstream.empty();
+  // A compare stream runs both its decoders here.
+  remote_ = settings_.remote != nullptr && !stream_.bitstream.empty() && !Compares();
   if (remote_ && InProcess()) {
     return Fail("decoder " + stream_.decoder +
                 " decodes in the check's own process, here, not on " + settings_.remote->name());
@@ -190,7 +217,41 @@ bool StreamJob::InProcess() const {
   return !stream_.bitstream.empty() && settings_.manifest->decoders.at(stream_.decoder).inProcess;
 }
 
+std::vector<std::string> StreamJob::CompareArgs() const {
+  std::vector<std::string> args = {"compare", "--quiet", "--json=" + reportPath_,
+                                   "--bitstream=" + stream_.bitstream};
+  const std::pair<const char *, const std::string *> options[] = {
+      {"--size", &stream_.size},
+      {"--format", &stream_.format},
+      {"--stride", &stream_.stride},
+      {"--plane-height", &stream_.planeHeight}};
+  for (const auto &[option, value] : options) {
+    if (!value->empty()) {
+      args.insert(args.end(), {option, *value});
+    }
+  }
+  for (const std::string &limit : stream_.compareTolerance) {
+    args.push_back("--tolerance=" + limit);
+  }
+  if (stream_.compareAveraged) {
+    args.push_back("--averaged");
+  }
+  // The templates themselves, which compare runs as the suite would.
+  args.push_back("--");
+  for (const std::string *name : {&stream_.decoder, &stream_.compareDecoder}) {
+    std::string words;
+    for (const std::string &word : settings_.manifest->decoders.at(*name).words) {
+      words += (words.empty() ? "" : " ") + word;
+    }
+    args.push_back(words);
+  }
+  return args;
+}
+
 std::vector<std::string> StreamJob::CommandArgs() const {
+  if (Compares()) {
+    return CompareArgs();
+  }
   // Paths go as "--option=PATH" and after "--", never where a name that
   // starts with '-' could be read as an option.
   std::vector<std::string> args;
@@ -245,7 +306,7 @@ bool StreamJob::StartProcesses(std::string *error) {
   }
   check_.errPipe = checkErr[0];
   int frames[2] = {-1, -1};
-  if (!stream_.bitstream.empty() && !InProcess()) {
+  if (!stream_.bitstream.empty() && !InProcess() && !Compares()) {
     std::vector<std::string> argv;
     int decoderErr[2];
     // A recording of per-frame references takes the trusted decoder's frames.
@@ -528,6 +589,40 @@ StreamOutcome StreamJob::Decide(const std::optional<host::CheckReport> &report) 
   return outcome;
 }
 
+StreamOutcome StreamJob::DecideCompare() {
+  StreamOutcome outcome;
+  outcome.result = Result::kError;
+  if (timedOut_) {
+    outcome.result = Result::kTimeout;
+    outcome.reason = "timed out after " + Seconds(timeout_) + " s";
+    return outcome;
+  }
+  std::ifstream in(reportPath_, std::ios::binary);
+  const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+  const int status = check_.status;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if ((code != 0 && code != 1) || !report.is_object() || !report.contains("summary")) {
+    const std::string tail = LastLines(check_.err, kErrLinesShown);
+    outcome.reason =
+        !tail.empty() ? tail : "the comparison failed (" + DescribeStatus(status) + ")";
+    return outcome;
+  }
+  const nlohmann::json &summary = report["summary"];
+  outcome.frames = summary.value("framesA", uint64_t{0});
+  outcome.reason = summary.value("result", std::string());
+  if (code == 0) {
+    outcome.result = Result::kPass;
+    outcome.reason = summary.value("withinTolerance", uint64_t{0}) == 0
+                         ? std::string()
+                         : std::to_string(summary.value("withinTolerance", uint64_t{0})) +
+                               " frames within tolerance of " + stream_.compareDecoder;
+  } else {
+    outcome.result = Result::kFail;
+    outcome.reason += " (against " + stream_.compareDecoder + ")" + FirstDiffering(report);
+  }
+  return outcome;
+}
+
 StreamOutcome StreamJob::Finish(double now) {
   ClosePipe(&decoder_);
   ClosePipe(&check_);
@@ -537,6 +632,8 @@ StreamOutcome StreamJob::Finish(double now) {
     outcome.unsupported = stream_.unsupported;
   } else if (!failure_.empty()) {
     outcome.reason = failure_;
+  } else if (Compares()) {
+    outcome = DecideCompare();
   } else {
     std::optional<host::CheckReport> report = ReadReport(reportPath_);
     outcome = Decide(report);

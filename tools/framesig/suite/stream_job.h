@@ -89,6 +89,9 @@ class StreamJob {
 
   bool StartProcesses(std::string *error);
   std::vector<std::string> CommandArgs() const;
+  // framesig compare of the stream's decoder and its "compare" decoder.
+  std::vector<std::string> CompareArgs() const;
+  bool Compares() const { return !stream_.compareDecoder.empty(); }
   // The check decodes the bitstream itself: the built-in libav decoder.
   bool InProcess() const;
   bool Fail(const std::string &reason);
@@ -96,6 +99,8 @@ class StreamJob {
   // (recorded); empty when the stream did its work.
   std::string NothingDone(const std::optional<host::CheckReport> &report) const;
   StreamOutcome Decide(const std::optional<host::CheckReport> &report);
+  // A compare stream's outcome, from its exit status and compare report.
+  StreamOutcome DecideCompare();
   std::string DecoderFailure(const std::optional<host::CheckReport> &report) const;
   void ClosePipe(Child *child);
 
