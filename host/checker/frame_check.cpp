@@ -157,6 +157,8 @@ FrameCheckResult FrameCheck::Misr(const void *block) {
   FrameIdentity &identity = result.identity;
   identity.hasShape = true;
   identity.shape = ShapeOf(payload, firstBuffers, secondBuffers);
+  identity.hasWords = true;
+  identity.words = result.misr;
   if (HasSet(identity.shape)) {
     identity.key = FrameKey::Of(MisrFrameKey(payload.record, identity.shape));
   }

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "checker/misr_signature.h"
+
 namespace framesig::host {
 
 enum class Cause {
@@ -35,6 +37,11 @@ struct FrameCause {
   bool hasSignatures = false;
   uint32_t expected = 0;
   uint32_t actual = 0;
+  // A MISR mismatch: the first buffer's signatures of the reference set it
+  // stands at, and its own.
+  bool hasMisrSignatures = false;
+  MisrSignature expectedMisr;
+  MisrSignature actualMisr;
 };
 
 // A reference entry no frame shows, and where: before input frame

@@ -26,7 +26,7 @@ bool CauseQueue::Open(const CauseSettings &settings, std::string *error) {
 
 bool CauseQueue::ReadMisrTable(const MisrShape &shape, std::string *error) {
   tableRead_ = true;
-  if (!ReadMisrReference(settings_.reference, shape, &table_, error)) {
+  if (!ReadMisrReference(settings_.reference, shape, &table_, error, &misrWords_)) {
     return false;
   }
   Start();
@@ -64,7 +64,8 @@ bool CauseQueue::Add(const FrameIdentity &identity, std::string *error) {
   if (!aligned) {
     unaligned_.push_back(frame);
   }
-  held_.push_back(Held{frame, aligned, false, identity.key, FrameCause{}});
+  held_.push_back(
+      Held{frame, aligned, false, identity.key, identity.hasWords, identity.words, FrameCause{}});
   if (aligned) {
     stream_->Add(identity.key);
   }
@@ -90,6 +91,12 @@ void CauseQueue::OnFrame(const FrameCause &cause) {
         held.cause.hasSignatures = true;
         held.cause.expected = static_cast<uint32_t>(table_[cause.refIndex]);
         held.cause.actual = static_cast<uint32_t>(held.key.value);
+      }
+      if (cause.cause == Cause::kMismatch && cause.hasRefIndex && held.hasWords &&
+          cause.refIndex < misrWords_.size()) {
+        held.cause.hasMisrSignatures = true;
+        held.cause.expectedMisr = misrWords_[cause.refIndex];
+        held.cause.actualMisr = held.words;
       }
       tally_.AddFrame(held.cause);
       break;

@@ -90,6 +90,8 @@ class CauseQueue : private DiagnosisSink {
     bool aligned;
     bool told;  // its cause has come
     FrameKey key;
+    bool hasWords;
+    MisrSignature words;
     FrameCause cause;
   };
 
@@ -105,6 +107,7 @@ class CauseQueue : private DiagnosisSink {
   bool active_ = false;
   bool tableRead_ = false;
   SignatureTable table_;
+  std::vector<MisrSignature> misrWords_;  // each set's first buffer, for a mismatch's message
   std::unique_ptr<StreamDiagnosis> stream_;
   std::unique_ptr<SearchTally> search_;
   DiagnosisTally tally_;

@@ -23,6 +23,29 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// The first-buffer signature words that differ: "dpb luma expected
+// 00001000, got 00001001"; empty when the set differs elsewhere.
+std::string MisrDifference(const MisrSignature &expected, const MisrSignature &actual) {
+  const struct {
+    const char *name;
+    uint32_t expected;
+    uint32_t actual;
+  } words[] = {{"dpb luma", expected.dpbLuma, actual.dpbLuma},
+               {"dpb chroma", expected.dpbChroma, actual.dpbChroma},
+               {"opb luma", expected.opbLuma, actual.opbLuma},
+               {"opb chroma", expected.opbChroma, actual.opbChroma}};
+  std::string text;
+  char word[80];
+  for (const auto &w : words) {
+    if (w.expected != w.actual) {
+      // The MISR file writes its signatures in lower case.
+      snprintf(word, sizeof word, "%s expected %08x, got %08x", w.name, w.expected, w.actual);
+      text += (text.empty() ? "" : ", ") + std::string(word);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void DiagnosisTally::AddFrame(const FrameCause &cause) {
@@ -42,7 +65,8 @@ void DiagnosisTally::AddFrame(const FrameCause &cause) {
     first_.cause = cause.cause;
   }
   AddFault(Run{cause.cause, cause.frame, cause.frame, cause.refIndex, cause.repeatOf,
-               cause.displacement, cause.hasSignatures, cause.expected, cause.actual});
+               cause.displacement, cause.hasSignatures, cause.expected, cause.actual,
+               cause.hasMisrSignatures, cause.expectedMisr, cause.actualMisr});
 }
 
 void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
@@ -54,7 +78,8 @@ void DiagnosisTally::AddDropped(const DroppedEntry &entry) {
     first_.refIndex = entry.refIndex;
     first_.cause = Cause::kDropped;
   }
-  AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0, false, 0, 0});
+  AddFault(Run{Cause::kDropped, entry.refIndex, entry.refIndex, entry.refIndex, 0, 0, false, 0, 0,
+               false, MisrSignature{}, MisrSignature{}});
 }
 
 uint64_t DiagnosisTally::Faults() const {
@@ -160,9 +185,12 @@ std::string DiagnosisTally::Line(const Run &run) {
       std::string line = frames + (single ? " differs" : " differ") + " from " +
                          Range("reference frame", "reference frames", run.refFirst,
                                run.refFirst + (run.last - run.first));
+      const std::string at = single ? ": " : ", frame " + Number(run.first) + ": ";
       if (run.hasSignatures) {
-        line += std::string(single ? ": " : ", frame " + Number(run.first) + ": ") + "expected " +
-                Hex(run.expected) + ", got " + Hex(run.actual);
+        line += at + "expected " + Hex(run.expected) + ", got " + Hex(run.actual);
+      } else if (run.hasMisrSignatures) {
+        const std::string words = MisrDifference(run.expectedMisr, run.actualMisr);
+        line += words.empty() ? "" : at + words;
       }
       return line;
     }

@@ -57,6 +57,9 @@ class DiagnosisTally {
     bool hasSignatures;  // mismatch: the first frame's CRCs
     uint32_t expected;
     uint32_t actual;
+    bool hasMisrSignatures;  // mismatch: the first frame's first-buffer MISR signatures
+    MisrSignature expectedMisr;
+    MisrSignature actualMisr;
   };
   void AddFault(const Run &fault);
   static std::string Range(const char *one, const char *many, uint64_t first, uint64_t last);

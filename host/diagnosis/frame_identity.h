@@ -3,6 +3,7 @@
 #ifndef FRAMESIG_HOST_FRAME_IDENTITY_H
 #define FRAMESIG_HOST_FRAME_IDENTITY_H
 
+#include "checker/misr_signature.h"
 #include "diagnosis/misr_key.h"
 #include "diagnosis/signature.h"
 
@@ -13,6 +14,8 @@ struct FrameIdentity {
   FrameKey key = FrameKey::None();
   bool hasShape = false;  // MISR kind: how its set lies in the reference
   MisrShape shape;
+  bool hasWords = false;  // MISR kind: its first buffer's signatures, for a mismatch's message
+  MisrSignature words;
 };
 
 }  // namespace framesig::host

@@ -99,7 +99,7 @@ bool ReadCrcReference(const std::string &path, SignatureTable *table, std::strin
 }
 
 bool ReadMisrReference(const std::string &path, const MisrShape &shape, SignatureTable *table,
-                       std::string *error) {
+                       std::string *error, std::vector<MisrSignature> *firstBuffers) {
   File file;
   if (!OpenFile(path, &file, error)) {
     return false;
@@ -114,6 +114,11 @@ bool ReadMisrReference(const std::string &path, const MisrShape &shape, Signatur
   VideoMISRRecord record;
   while (ReadMisrSet(file.get(), shape, &record)) {
     table->Add(MisrSetKey(record, shape));
+    if (firstBuffers != nullptr) {
+      const VideoMISRField &field = record.fields[0];
+      firstBuffers->push_back(MisrSignature{field.dpbLuma[0], field.dpbChroma[0], field.opbLuma[0],
+                                            field.opbChroma[0]});
+    }
   }
   return Finished(file.get(), path, error);
 }

@@ -4,7 +4,9 @@
 #define FRAMESIG_HOST_REFERENCE_TABLE_H
 
 #include <string>
+#include <vector>
 
+#include "checker/misr_signature.h"
 #include "diagnosis/misr_key.h"
 #include "diagnosis/signature.h"
 
@@ -21,9 +23,10 @@ bool ReadMd5Table(const std::string &path, SignatureTable *table, std::string *e
 
 // A MISR reference: one entry per set of lines of the given shape, after the
 // title line, up to the end of the file, the first line that does not begin
-// with a number, or a set cut short.
+// with a number, or a set cut short. firstBuffers, where given, gets each
+// set's first-buffer signatures, for telling a mismatch.
 bool ReadMisrReference(const std::string &path, const MisrShape &shape, SignatureTable *table,
-                       std::string *error);
+                       std::string *error, std::vector<MisrSignature> *firstBuffers = nullptr);
 
 }  // namespace framesig::host
 

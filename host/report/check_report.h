@@ -57,8 +57,10 @@ struct CheckReport {
     std::optional<Cause> cause;
     std::optional<uint64_t> refIndex;     // the entry it shows, where it has its place
     std::optional<int64_t> displacement;  // moved: how far from its place
-    // A CRC mismatch: the CRC of the reference entry it stands at.
+    // A mismatch: the CRC of the reference entry it stands at, or the first
+    // buffer's signatures of the reference set.
     std::optional<uint32_t> expected;
+    std::optional<MisrSignature> expectedMisr;
   };
 
   // Its counts are the causes'; the library's verdicts are counted apart,

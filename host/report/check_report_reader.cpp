@@ -201,13 +201,13 @@ void ReadRun(Reader &r, const OrderedJson &json, const std::string &where, Check
   ReadText(r, json, where, "mode", &run->mode);
 }
 
-void ReadMisr(Reader &r, const OrderedJson &frame, const std::string &where,
+void ReadMisr(Reader &r, const OrderedJson &frame, const std::string &where, const char *key,
               std::optional<MisrSignature> *misr) {
-  const OrderedJson *found = r.Find(frame, where, "misr", kJsonObject | kJsonNull);
+  const OrderedJson *found = r.Find(frame, where, key, kJsonObject | kJsonNull);
   if (found == nullptr || found->is_null()) {
     return;
   }
-  const std::string at = Member(where, "misr");
+  const std::string at = Member(where, key);
   std::optional<uint32_t> dpbLuma, dpbChroma, opbLuma, opbChroma;
   ReadHex(r, *found, at, "dpbLuma", kJsonString, &dpbLuma);
   ReadHex(r, *found, at, "dpbChroma", kJsonString, &dpbChroma);
@@ -232,7 +232,7 @@ void ReadFrame(Reader &r, const OrderedJson &json, const std::string &where, uin
     frame->status = static_cast<int32_t>(status);
   }
   if (kind == VIDEO_CRC_MODE_MISR) {
-    ReadMisr(r, json, where, &frame->misr);
+    ReadMisr(r, json, where, "misr", &frame->misr);
     std::optional<Suspicion> suspicion;
     ReadNamed(r, json, where, "suspicious", kJsonString | kJsonNull, kSuspicionCount, SuspicionName,
               &suspicion);
@@ -254,7 +254,9 @@ void ReadFrame(Reader &r, const OrderedJson &json, const std::string &where, uin
                   "a 64-bit integer", &displacement)) {
     frame->displacement = displacement;
   }
-  if (kind != VIDEO_CRC_MODE_MISR) {
+  if (kind == VIDEO_CRC_MODE_MISR) {
+    ReadMisr(r, json, where, "expectedMisr", &frame->expectedMisr);
+  } else {
     ReadHex(r, json, where, "expected", kJsonString | kJsonNull, &frame->expected);
   }
 }

@@ -62,7 +62,10 @@ OrderedJson FrameJson(uint32_t kind, const CheckReport::Frame &frame) {
   object["cause"] = frame.cause ? OrderedJson(CauseName(*frame.cause)) : OrderedJson(nullptr);
   object["refIndex"] = OrNull(frame.refIndex);
   object["displacement"] = OrNull(frame.displacement);
-  if (kind != VIDEO_CRC_MODE_MISR) {
+  if (kind == VIDEO_CRC_MODE_MISR) {
+    object["expectedMisr"] =
+        frame.expectedMisr ? MisrJson(*frame.expectedMisr) : OrderedJson(nullptr);
+  } else {
     object["expected"] =
         frame.expected ? OrderedJson(Hex(*frame.expected, "%08X")) : OrderedJson(nullptr);
   }

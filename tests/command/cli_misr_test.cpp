@@ -83,14 +83,19 @@ TEST(CliMisrTest, VerdictsFollowTheComparisonRules) {
     std::vector<std::string> options;
     std::vector<std::string> verdicts;
     int status;
+    const char *fault = "";  // the first fault, where the case shows one
   } kCases[] = {
-      // Each failed comparison reads the set after it too.
+      // Each failed comparison reads the set after it too. The fault names
+      // the words of the reference set (S1) and of the frame that differ.
       {"foreign frame",
        {Set(0), Set(1), Set(2), Set(3)},
        {Set(0), foreign, Set(2), Set(3)},
        {},
        {"match", "mismatch", "mismatch", "reference ended"},
-       kExitFailed},
+       kExitFailed,
+       "frame 1 differs from reference frame 1: dpb luma expected 00002000, got 0000a000, dpb "
+       "chroma expected 00002100, got 0000a100, opb luma expected 00002200, got 0000a200, opb "
+       "chroma expected 00002300, got 0000a300"},
       {"swapped",
        {Set(0), Set(1), Set(2), Set(3)},
        {Set(0), Set(2), Set(1), Set(3)},
@@ -136,6 +141,15 @@ TEST(CliMisrTest, VerdictsFollowTheComparisonRules) {
     EXPECT_EQ(check.verdicts, c.verdicts);
     EXPECT_EQ(check.run.status, c.status) << check.run.out;
     EXPECT_TRUE(check.run.err.empty()) << check.run.err;
+    if (*c.fault != '\0') {
+      ASSERT_FALSE(check.json["faults"].items.empty()) << check.run.out;
+      EXPECT_EQ(check.json["faults"].items[0].string, c.fault);
+      EXPECT_EQ(check.json["frames"].items[1]["expectedMisr"]["opbLuma"].string, "00002200");
+      EXPECT_NE(check.run.out.find("mismatch ref 1 (expected dpb 00002000/00002100 opb "
+                                   "00002200/00002300)"),
+                std::string::npos)
+          << check.run.out;
+    }
   }
 }
 

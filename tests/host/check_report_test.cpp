@@ -68,8 +68,8 @@ const char kMisrReport[] = R"json({
   "layout": "800-byte MISR payloads",
   "mode": "search",
   "frames": [
-    {"frame":0,"verdict":"match","status":0,"misr":{"dpbLuma":"00000000","dpbChroma":"00001100","opbLuma":"00001200","opbChroma":"ffffffff"},"suspicious":"all zeros","cause":null,"refIndex":null,"displacement":null},
-    {"frame":1,"verdict":"unsupported","status":3,"misr":null,"suspicious":null,"cause":null,"refIndex":null,"displacement":null}
+    {"frame":0,"verdict":"match","status":0,"misr":{"dpbLuma":"00000000","dpbChroma":"00001100","opbLuma":"00001200","opbChroma":"ffffffff"},"suspicious":"all zeros","cause":null,"refIndex":null,"displacement":null,"expectedMisr":null},
+    {"frame":1,"verdict":"unsupported","status":3,"misr":null,"suspicious":null,"cause":"mismatch","refIndex":1,"displacement":null,"expectedMisr":{"dpbLuma":"00002000","dpbChroma":"00002100","opbLuma":"00002200","opbChroma":"00002300"}}
   ],
   "interrupted": true,
   "dropped": [],
@@ -155,6 +155,9 @@ TEST(CheckReportTest, ReadsTheValuesTheReportNames) {
   EXPECT_EQ(misr.frames[0].suspicion, Suspicion::kAllZeros);
   EXPECT_FALSE(misr.frames[1].misr.has_value());
   EXPECT_EQ(misr.frames[1].verdict, Verdict::kUnsupported);
+  ASSERT_TRUE(misr.frames[1].expectedMisr.has_value());
+  EXPECT_EQ(misr.frames[1].expectedMisr->opbLuma, 0x2200u);
+  EXPECT_FALSE(misr.frames[0].expectedMisr.has_value());
   EXPECT_TRUE(misr.end.interrupted);
   EXPECT_EQ(misr.end.repeated, std::vector<uint64_t>{0});
   EXPECT_FALSE(misr.end.summary.notReached.has_value());
@@ -186,7 +189,12 @@ std::string Describe(const CheckReport &r) {
     }
     out << ' ' << static_cast<int>(f.suspicion) << ' '
         << (f.cause ? static_cast<int>(*f.cause) : -1) << ' ' << opt(f.refIndex) << ' '
-        << opt(f.displacement) << ' ' << opt(f.expected) << '\n';
+        << opt(f.displacement) << ' ' << opt(f.expected);
+    if (f.expectedMisr) {
+      out << " expected misr " << f.expectedMisr->dpbLuma << '/' << f.expectedMisr->dpbChroma << '/'
+          << f.expectedMisr->opbLuma << '/' << f.expectedMisr->opbChroma;
+    }
+    out << '\n';
   }
   const CheckReport::End &e = r.end;
   out << e.interrupted << " dropped";
@@ -245,6 +253,8 @@ TEST(CheckReportTest, AModelWrittenAndReadBackIsTheSameModel) {
         frame.displacement = INT64_MIN + static_cast<int64_t>(n);
         if (kind == VIDEO_CRC_MODE_CRC) {
           frame.expected = 0xFEDCBA98u - static_cast<uint32_t>(n);
+        } else {
+          frame.expectedMisr = framesig::host::MisrSignature{7, 8, 9, 0xFFFFFFF0u};
         }
       }
       model.frames.push_back(frame);

@@ -76,6 +76,10 @@ FrameMark ReadFrame(const CheckReport::Frame &frame, bool describe) {
       char text[32];
       snprintf(text, sizeof text, ", expected %08X", *frame.expected);
       expected = text;
+    } else if (frame.expectedMisr) {
+      CheckReport::Frame reference;
+      reference.misr = frame.expectedMisr;
+      expected = ", expected " + Signature(reference);
     }
     mark.description = "frame " + std::to_string(mark.frame) + ": " + what + ", signature " +
                        Signature(frame) + expected + ", reference entry " +

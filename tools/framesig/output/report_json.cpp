@@ -104,6 +104,9 @@ CheckReport::Frame ReportedFrame(const RunInfo &info, const FrameResult &result)
   if (cause.hasSignatures) {
     frame.expected = cause.expected;
   }
+  if (cause.hasMisrSignatures) {
+    frame.expectedMisr = cause.expectedMisr;
+  }
   return frame;
 }
 

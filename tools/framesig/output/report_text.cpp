@@ -266,9 +266,14 @@ class TextReport : public ReportSink {
         return name + " ref " + std::to_string(cause.refIndex);
       case host::Cause::kMismatch: {
         std::string text = name + " ref " + std::to_string(cause.refIndex);
+        char expected[80];
         if (cause.hasSignatures) {
-          char expected[32];
           snprintf(expected, sizeof expected, " (expected %08X)", cause.expected);
+          text += expected;
+        } else if (cause.hasMisrSignatures) {
+          const host::MisrSignature &m = cause.expectedMisr;
+          snprintf(expected, sizeof expected, " (expected dpb %08x/%08x opb %08x/%08x)", m.dpbLuma,
+                   m.dpbChroma, m.opbLuma, m.opbChroma);
           text += expected;
         }
         return text;
