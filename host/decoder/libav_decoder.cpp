@@ -1,49 +1,18 @@
-// The decoder loads its backend, libframesig_libav.so, on the first Open:
-// from the running program's folder (the build tree), else from where it is
-// installed.
+// The decoder loads its backend, libframesig_libav.so, on the first Open.
 #include "decoder/libav_decoder.h"
 
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include "decoder/decoder_backend.h"
+#include "platform/program_module.h"
 
 namespace framesig::host {
 
 namespace {
 
-#ifdef FRAMESIG_LIBAV_INSTALL_DIR
-std::string ProgramFolder() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) {
-    return std::string();
-  }
-  const std::string program(path, static_cast<size_t>(length));
-  return program.substr(0, program.rfind('/') + 1);
-}
-
-#endif
-
 // The factory, or null with the loader's reason.
 BackendFactory LoadFactory(std::string *reason) {
-#ifdef FRAMESIG_LIBAV_INSTALL_DIR
-  const std::string candidates[] = {ProgramFolder() + kBackendModule,
-                                    std::string(FRAMESIG_LIBAV_INSTALL_DIR "/") + kBackendModule};
-  for (const std::string &candidate : candidates) {
-    // Never closed: the backends it makes run its code until they are gone.
-    void *module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      *reason = dlerror();
-      continue;
-    }
-    if (void *factory = dlsym(module, kBackendFactory)) {
-      return reinterpret_cast<BackendFactory>(factory);
-    }
-    *reason = candidate + " has no " + kBackendFactory;
-  }
-  return nullptr;
+#ifdef FRAMESIG_HAVE_LIBAV_MODULE
+  return reinterpret_cast<BackendFactory>(
+      ProgramModuleSymbol(kBackendModule, kBackendFactory, reason));
 #else
   *reason = kLibavMissing;
   return nullptr;

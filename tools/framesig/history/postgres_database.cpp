@@ -1,10 +1,11 @@
 // PostgreSQL through libpq: many machines and shards write at once, each
 // write one transaction that holds an advisory lock, so that the first
-// writers of a new database make its tables one at a time.
+// writers of a new database make its tables one at a time. Built as the
+// module libframesig_postgres.so: libpq and what it pulls in (Kerberos,
+// LDAP, GnuTLS) would cost every run of the command 5 ms of start-up.
 #include <libpq-fe.h>
 
 #include "database.h"
-#include "database_backends.h"
 
 namespace framesig::history {
 
@@ -97,13 +98,13 @@ class PostgresDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenPostgres(const std::string &url, std::string *error) {
-  std::unique_ptr<PostgresDatabase> db(new PostgresDatabase(url));
-  if (!db->Open(error)) {
-    *error = "cannot connect to the PostgreSQL database " + Redacted(url) + ": " + *error;
-    return nullptr;
-  }
-  return db;
-}
-
 }  // namespace framesig::history
+
+// The module's one export (postgres_loader.cpp): the database, owned by the
+// caller, or null with libpq's reason.
+extern "C" __attribute__((visibility("default"))) framesig::history::Database *FramesigOpenPostgres(
+    const std::string &url, std::string *error) {
+  std::unique_ptr<framesig::history::PostgresDatabase> db(
+      new framesig::history::PostgresDatabase(url));
+  return db->Open(error) ? db.release() : nullptr;
+}
