@@ -17,6 +17,12 @@ constexpr size_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
 // extension is refused: it would write or read the other kind's file.
 bool KindFitsExtension(const CheckSettings &settings, std::string *error) {
   uint32_t byExtension = settings.kind;
+  if (host::KindOfExtension(settings.reference, &byExtension) && byExtension == host::kMd5Kind) {
+    *error = "the element checks CRC and MISR references; " + settings.reference +
+             " is an MD5 reference: check MD5 references with framesig check or the Python "
+             "package";
+    return false;
+  }
   if (host::KindOfExtension(settings.reference, &byExtension) && byExtension != settings.kind) {
     *error = "kind " + std::string(host::DescribeKind(settings.kind).option) +
              " does not agree with the reference " + settings.reference + ", a " +

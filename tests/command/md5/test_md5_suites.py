@@ -183,3 +183,15 @@ def test_a_manifest_takes_expectations_md5s_and_every_format(framesig, clips, ff
         "known_bad": "expected fail", "shaky": "flaky"}
     assert "the stream's MD5 is wrong (https://bugs.example.org/27)" in results["known_bad"][1]
     assert "1 expected to fail, 1 flaky" in done.stdout
+
+
+def test_the_suite_records_md5_references_as_framemd5_only(framesig, clips, tmp_path):
+    folder, made = clips
+    manifest = tmp_path / "manifest.json"
+    manifest.write_text(json.dumps({"suite": "md5", "streams": [
+        {"name": "listed", "bitstream": str(made["h264_420"]["clip"]), "decoder": "ffmpeg",
+         "reference": str(tmp_path / "listed.md5"), "size": "64x48", "format": "i420"}]}))
+    done = run(framesig, "suite", manifest, "--record", "-q", check=False)
+    assert done.returncode == 2, done.stdout + done.stderr
+    assert "the suite records MD5 references as .framemd5" in done.stderr
+    assert not (tmp_path / "listed.md5").exists()

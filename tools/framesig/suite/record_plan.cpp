@@ -11,6 +11,8 @@
 
 #include "golden.h"
 
+#include "checker/md5_reference.h"
+
 namespace framesig::suite {
 
 namespace {
@@ -67,6 +69,17 @@ bool CheckRecordings(const Manifest &manifest, const std::vector<const SuiteStre
   for (const SuiteStream *stream : streams) {
     if (stream->reference.empty() || !Records(stream->reference, true, force)) {
       continue;
+    }
+    // The recording goes into a file of the suite's own name first, whose
+    // extension tells no MD5 format: it is written as a framemd5.
+    host::Md5FileFormat format = host::Md5FileFormat::kFrameMd5;
+    if (stream->kind == "md5" && host::Md5FileFormatOf(stream->reference, &format) &&
+        format != host::Md5FileFormat::kFrameMd5) {
+      *error = Where(manifest, *stream) +
+               ".reference: the suite records MD5 references as "
+               ".framemd5, not as " +
+               stream->reference + " (framesig record -o writes .md5 and .json ones)";
+      return false;
     }
     const std::string problem = FolderProblem(Folder(stream->reference));
     if (!problem.empty()) {
