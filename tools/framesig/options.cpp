@@ -19,6 +19,8 @@ namespace {
 constexpr uint64_t kMaxLogMask = 0xFFFFFFFFu;
 constexpr uint64_t kMaxPayloadSize = 0x7FFFFFFFu;
 constexpr uint64_t kMaxFrames = 0xFFFFFFFFFFFFull;
+// Frames --dump-failed writes at most: a bound the user sees, not a disc's.
+constexpr uint64_t kMaxDumpLimit = 100000;
 // A window holds this many frames' results at most: about 100 MB.
 constexpr uint64_t kMaxWindow = 1u << 20;
 
@@ -129,6 +131,11 @@ constexpr const char kCheckHelp[] =
     "                        on a timeline coloured by cause, with the diagnosis\n"
     "  --all-frames          on a terminal, a line for every frame, not only for\n"
     "                        the faults (a pipe or a file always gets every frame)\n"
+    "  --dump-failed DIR     write the raw bytes of the first failing frames, a file\n"
+    "                        each (DIR/frame-000016.yuv), and DIR/index.json: each\n"
+    "                        one's frame, cause and file, the format, size and\n"
+    "                        stride, and an ffplay command line to show it\n"
+    "  --dump-limit N        at most N frames (default 8)\n"
     "The result line is told by the causes, e.g. 'FAIL: reference frame 9 dropped;\n"
     "frame 16 repeats frame 15 (23 of 24 frames match)'; the library's statuses\n"
     "(match, reorder, reference ended, ...) are shown beside them.\n";
@@ -151,6 +158,7 @@ struct Parsed {
   std::string payloadSize;
   std::string frames;
   std::string window;
+  std::string dumpLimit;
   std::string logMask;
   std::string decode;
   CLI::Option *decodeOption = nullptr;
@@ -159,6 +167,7 @@ struct Parsed {
   CLI::Option *payloadSizeOption = nullptr;
   CLI::Option *framesOption = nullptr;
   CLI::Option *windowOption = nullptr;
+  CLI::Option *dumpLimitOption = nullptr;
   CLI::Option *verbose = nullptr;
   CLI::Option *debug = nullptr;
   CLI::Option *logMaskOption = nullptr;
@@ -193,6 +202,19 @@ bool SetFrames(const std::string &value, Options *options, std::string *error) {
     return false;
   }
   options->framesGiven = true;
+  return true;
+}
+
+bool SetDumpLimit(const std::string &value, Options *options, std::string *error) {
+  if (!host::ParseDecimal(value, kMaxDumpLimit, &options->dumpLimit) || options->dumpLimit == 0) {
+    *error = "--dump-limit must be a number of frames from 1 to " + std::to_string(kMaxDumpLimit) +
+             ", not '" + value + "'";
+    return false;
+  }
+  if (options->dumpDir.empty()) {
+    *error = "--dump-limit goes with --dump-failed DIR";
+    return false;
+  }
   return true;
 }
 
@@ -267,6 +289,10 @@ bool CheckValues(const CLI::App &app, Parsed *parsed, std::string *error) {
   }
   if (parsed->windowOption != nullptr && parsed->windowOption->count() != 0 &&
       !SetWindow(parsed->window, &o, error)) {
+    return false;
+  }
+  if (parsed->dumpLimitOption != nullptr && parsed->dumpLimitOption->count() != 0 &&
+      !SetDumpLimit(parsed->dumpLimit, &o, error)) {
     return false;
   }
   return SetLogMask(app, *parsed, &o, error);
@@ -378,6 +404,8 @@ void RegisterCheckCommand(CommandLine *cli) {
   app->add_option("--html", o.htmlPath);
   app->add_flag("--all-frames", o.allFrames)->disable_flag_override();
   parsed->windowOption = app->add_option("--window", parsed->window);
+  app->add_option("--dump-failed", o.dumpDir);
+  parsed->dumpLimitOption = app->add_option("--dump-limit", parsed->dumpLimit);
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }

@@ -14,6 +14,9 @@ namespace framesig::cli {
 
 class CommandLine;
 
+// The default of --dump-limit: a few frames to look at, not a disc full.
+constexpr uint64_t kDefaultDumpLimit = 8;
+
 // The default of --window (the alignment's own default).
 constexpr uint64_t kDefaultCauseWindow = 256;
 
@@ -42,7 +45,9 @@ struct Options {
   // --all-frames: a line for every frame; a terminal shows only the faults
   // unless asked (a pipe or a file always gets every frame).
   bool allFrames = false;
-  std::string decoder;  // record: the decoder's command line, for the sidecar
+  std::string decoder;
+  std::string dumpDir;                     // check: --dump-failed DIR
+  uint64_t dumpLimit = kDefaultDumpLimit;  // record: the decoder's command line, for the sidecar
   std::string jsonPath;
   std::string junitPath;
   std::string htmlPath;  // check only

@@ -22,6 +22,7 @@
 #include "framesig.h"
 #include "input/bus_guard.h"
 #include "input/frame_input.h"
+#include "output/frame_dump.h"
 #include "output/output_paths.h"
 #include "output/report.h"
 #include "program/clock.h"
@@ -110,6 +111,30 @@ class StreamRun {
     return true;
   }
 
+  // --dump-failed: the frames' bytes as they were read, raw.
+  bool OpenDump(std::string *error) {
+    if (options_.dumpDir.empty()) {
+      return true;
+    }
+    if (setup_.kind == VIDEO_CRC_MODE_MISR || setup_.decode) {
+      *error = "--dump-failed writes raw frames: not " +
+               std::string(setup_.decode ? "decoded pictures (--decode)" : "MISR blocks");
+      return false;
+    }
+    DumpSettings settings;
+    settings.dir = options_.dumpDir;
+    settings.limit = options_.dumpLimit;
+    settings.input = options_.input;
+    settings.rereadable = input_.regularFile();
+    settings.frameBytes = setup_.recordBytes;
+    settings.layout = setup_.geometry.request;
+    if (!dump_.Open(settings, error)) {
+      return false;
+    }
+    reports_.AddStream(dump_.Sink(), nullptr, "the frame dump");
+    return true;
+  }
+
   // Opens the input and the reference; nothing is created before the input
   // has been found to fit the geometry.
   bool Open(std::string *error) {
@@ -119,7 +144,7 @@ class StreamRun {
     input.hwaccel = options_.hwaccel;
     input.recordBytes = setup_.recordBytes;
     input.decoded = setup_.decoded;
-    if (!input_.Open(input, error) || !CheckInputSize(error)) {
+    if (!input_.Open(input, error) || !CheckInputSize(error) || !OpenDump(error)) {
       return false;
     }
     if (md5_) {
@@ -248,6 +273,7 @@ class StreamRun {
       if (!Guarded(input, &result, &identity)) {
         return;
       }
+      dump_.Read(frame, result.verdict, input.data);
       diagnosis_.Frame(result, identity);
       progress_.Update(frame + 1);
     }
@@ -435,6 +461,10 @@ class StreamRun {
     if (!record_ && summary_.error.empty()) {
       summary_.hint = host::GeometryHint(GeometryFacts());
     }
+    std::string dumpError;
+    if (!dump_.Finish(&dumpError) && summary_.error.empty()) {
+      summary_.error = dumpError;
+    }
     reports_.End(summary_);
     const bool written = reports_.Finish();
     if (!summary_.error.empty()) {
@@ -456,7 +486,8 @@ class StreamRun {
   host::Md5Check md5Check_;
   host::RecordingTarget target_;
   std::optional<uint64_t> referenceEntries_;  // a check's, by the library
-  bool recording_ = false;                    // the checker has created target_.path()
+  FrameDump dump_;
+  bool recording_ = false;  // the checker has created target_.path()
   host::ReferenceCopy reference_;
   VideoCRCCheckerHandle handle_ = {};
   FrameInput input_;

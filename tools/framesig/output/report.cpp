@@ -58,7 +58,7 @@ void Reports::Fail(Entry *entry, const std::string &reason) {
 }
 
 void Reports::Check(Entry *entry, int reason) {
-  if (!entry->failed && ferror(entry->out) != 0) {
+  if (!entry->failed && entry->out != nullptr && ferror(entry->out) != 0) {
     Fail(entry, strerror(reason != 0 ? reason : EIO));
   }
 }
@@ -101,7 +101,7 @@ void Reports::End(const Summary &summary) {
 
 bool Reports::Finish() {
   for (Entry &entry : entries_) {
-    if (!entry.failed) {
+    if (!entry.failed && entry.out != nullptr) {
       errno = 0;
       fflush(entry.out);
       Check(&entry, errno);

@@ -108,7 +108,8 @@ class ReportSink {
 class Reports {
  public:
   // A report on a stream that is no file of its own (the text report on
-  // standard output); messages name it as name.
+  // standard output), or with out null one that writes files of its own
+  // (the frame dump); messages name it as name.
   void AddStream(std::unique_ptr<ReportSink> sink, FILE *out, const std::string &name);
   // A report file ("-": standard output), opened when the run starts so
   // that an unwritable path is noticed before any work is done; make gives
