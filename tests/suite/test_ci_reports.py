@@ -31,6 +31,7 @@ STREAMS = [
     ("wrong:: 100% a,b\nsecond line", ["copy", "{input}"], "fail", "fail"),
     ("crash $(touch x) 'q'", ["fail", "{input}", str(FRAME_BYTES)], "error", "unknown"),
     ("hang", ["hang", "{input}", str(FRAME_BYTES), "{pid}"], "timeout", "unknown"),
+    ("known bad", ["copy", "{input}"], "expected fail", "skip"),
 ]
 # a LAVA test case id: no white space or shell syntax
 LAVA_LINE = re.compile(r"^lava-test-case [A-Za-z0-9._-]+ --result (pass|fail|skip|unknown) "
@@ -50,8 +51,9 @@ def suite(tmp_path: Path) -> Path:
         words = [w.replace("{pid}", str(tmp_path / f"{n}.pid")) for w in words]
         decoders[f"d{n}"] = {"command": [PYTHON, str(FAKE_DECODER), *words]}
         streams.append({"name": name, "decoder": f"d{n}", "bitstream": str(RAW),
-                        "reference": str(wrong if result == "fail" else REFERENCE),
-                        **({"timeout": 1} if result == "timeout" else {})})
+                        "reference": str(wrong if "fail" in result else REFERENCE),
+                        **({"timeout": 1} if result == "timeout" else {}),
+                        **({"expected": "fail"} if result == "expected fail" else {})})
     path = tmp_path / "suite.json"
     path.write_text(json.dumps({"suite": "ci", "decoders": decoders, "streams": streams,
                                 "defaults": {"size": "176x144", "format": "nv12"}}))
@@ -89,14 +91,16 @@ def unescape(text: str) -> str:
 
 
 def annotations(text: str):
-    """(title, message) of each ::error command, as GitHub reads one: the
-    properties up to the first '::', each value unescaped."""
+    """(command, title, message) of each ::error and ::warning command, as
+    GitHub reads one: the properties up to the first '::', each value
+    unescaped."""
     found = []
     for line in text.splitlines():
-        if line.startswith("::error "):
-            properties, message = line[len("::error "):].split("::", 1)
+        command = re.match(r"::(error|warning) ", line)
+        if command:
+            properties, message = line[command.end():].split("::", 1)
             props = dict(p.split("=", 1) for p in properties.split(","))
-            found.append((unescape(props["title"]), unescape(message)))
+            found.append((command.group(1), unescape(props["title"]), unescape(message)))
     return found
 
 
@@ -108,9 +112,10 @@ def test_github_annotations_and_step_summary(framesig, suite, tmp_path):
     assert done.returncode == 1, done.stderr
     found = annotations(done.stdout)
     failing = [s for s in STREAMS if s[2] != "pass"]
-    assert [title for title, _ in found] == [f"framesig ci: {name} ({result})"
-                                             for name, _, result, _ in failing]
-    messages = dict(zip([s[0] for s in failing], [m for _, m in found]))
+    assert [(kind, title) for kind, title, _ in found] == [
+        ("warning" if result == "expected fail" else "error", f"framesig ci: {name} ({result})")
+        for name, _, result, _ in failing]
+    messages = dict(zip([s[0] for s in failing], [m for _, _, m in found]))
     assert "causes: mismatch 1" in messages["wrong:: 100% a,b\nsecond line"]
     assert "first divergence: frame 2" in messages["wrong:: 100% a,b\nsecond line"]
     assert messages["crash $(touch x) 'q'"].startswith("decoder failed (exit 3)")
@@ -123,7 +128,7 @@ def test_github_annotations_and_step_summary(framesig, suite, tmp_path):
 def test_github_annotations_leave_a_report_on_standard_output_alone(framesig, suite):
     done = run(framesig, suite, "--lava", env={"GITHUB_ACTIONS": "true"})
     assert all(LAVA_LINE.match(line) for line in done.stdout.splitlines())
-    assert len(annotations(done.stderr)) == 3
+    assert len(annotations(done.stderr)) == len(STREAMS) - 1
 
 
 def test_a_step_summary_that_cannot_be_written_is_named_and_the_reports_still_are(

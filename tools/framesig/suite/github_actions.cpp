@@ -72,9 +72,14 @@ void WriteAnnotations(const std::vector<SuiteReport> &suites, FILE *out) {
       if (stream.result == Result::kPass) {
         continue;
       }
+      // What the run forgives (a failure the manifest expects, a flaky
+      // stream) is worth a look, not a red mark.
+      const bool forgiven =
+          stream.result == Result::kExpectedFail || stream.result == Result::kFlaky;
       const std::string title =
           "framesig " + suite.suite + ": " + stream.name + " (" + ResultName(stream.result) + ")";
-      fprintf(out, "::error title=%s::%s\n", EscapeCommandProperty(title).c_str(),
+      fprintf(out, "::%s title=%s::%s\n", forgiven ? "warning" : "error",
+              EscapeCommandProperty(title).c_str(),
               EscapeCommandData(CauseSummary(stream)).c_str());
     }
   }

@@ -1,6 +1,7 @@
-// GitHub Actions: an ::error annotation per stream that did not pass, with
-// its cause summary, and the Markdown summary added to the job's step
-// summary. Both only where GITHUB_ACTIONS says the run is a workflow's.
+// GitHub Actions: an ::error annotation per stream that did not pass (a
+// ::warning for an expected failure or a flaky stream), with its cause
+// summary, and the Markdown summary added to the job's step summary. Both
+// only where GITHUB_ACTIONS says the run is a workflow's.
 #ifndef FRAMESIG_TOOLS_SUITE_GITHUB_ACTIONS_H
 #define FRAMESIG_TOOLS_SUITE_GITHUB_ACTIONS_H
 
