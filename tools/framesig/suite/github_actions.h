@@ -22,9 +22,9 @@ std::string EscapeCommandData(const std::string &text);
 // %2C.
 std::string EscapeCommandProperty(const std::string &text);
 
-// "::error title=framesig NAME (fail)::FAIL (2 of 8 frames failed); causes:
-// mismatch 2; first divergence: frame 3", one line per stream that did not
-// pass.
+// "::error title=framesig NAME (fail)::FAIL: frames 3-4 differ from
+// reference frames 3-4, ... (6 of 8 frames match)%0Acauses: mismatch 2%0Afirst
+// divergence: frame 3", one line per stream that did not pass.
 void WriteAnnotations(const std::vector<SuiteReport> &suites, FILE *out);
 
 // Appends the Markdown summary to the file GITHUB_STEP_SUMMARY names, if it
