@@ -86,3 +86,45 @@ def test_compare_takes_the_place_of_reference(cli, tmp_path):
     path.write_text(json.dumps({"suite": "s", "streams": [entry]}))
     result = run(cli, "suite", path)
     assert result.returncode == 2 and "takes the place of" in result.stderr
+
+
+# Decodes like the ffmpeg template; every second run flips one bit of frame 2.
+FLAKY = """
+import os, subprocess, sys
+counter = sys.argv[2]
+runs = int(open(counter).read()) if os.path.exists(counter) else 0
+open(counter, "w").write(str(runs + 1))
+raw = bytearray(subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", sys.argv[1], "-f",
+                                "rawvideo", "-pix_fmt", "yuv420p", "-"],
+                               check=True, capture_output=True).stdout)
+if runs % 2:
+    raw[2 * 38016] ^= 1
+sys.stdout.buffer.write(raw)
+"""
+
+
+def test_repeat_marks_a_decoder_that_varies_a_frame_as_flaky(cli, tmp_path):
+    need_ffmpeg()
+    script = tmp_path / "flaky.py"
+    script.write_text(FLAKY)
+    reference = tmp_path / "ref.yuvs"
+    decoded = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-i", CLIP, "-f", "rawvideo",
+                              "-pix_fmt", "yuv420p", "-"], check=True, capture_output=True).stdout
+    subprocess.run([cli, "record", "-q", "--size", "176x144", "--format", "i420", "-o",
+                    str(reference), "-"], input=decoded, check=True, capture_output=True)
+    flaky = lambda counter: {"command": "/usr/bin/python3 %s {input} %s" % (script,
+                                                                            tmp_path / counter)}
+    checked = {"name": "check", "bitstream": CLIP, "decoder": "flaky1", "size": "176x144",
+               "format": "i420", "reference": str(reference)}
+    steady = dict(checked, name="steady", decoder="ffmpeg")
+    manifest = {"suite": "repeat", "decoders": {"flaky1": flaky("runs1"), "flaky2": flaky("runs2")},
+                "streams": [checked, steady, stream("compare", "flaky2", {"decoder": "ffmpeg"})]}
+    path = tmp_path / "suite.json"
+    path.write_text(json.dumps(manifest))
+    report = tmp_path / "report.json"
+    run(cli, "suite", path, "--repeat", "3", "--json", report, check=0)
+    results = {s["name"]: (s["result"], s.get("reason"))
+               for s in json.loads(report.read_text())["streams"]}
+    assert results["check"] == ("flaky", "nondeterministic frames over 3 runs: 2")
+    assert results["compare"] == ("flaky", "FLAKY: nondeterministic frames of A: 2; of B: none")
+    assert results["steady"] == ("pass", None)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "open_files.h"
@@ -123,7 +124,8 @@ class Scheduler {
         jobSettings_(jobSettings),
         outcomes_(streams_.size()),
         finished_(streams_.size(), false),
-        retried_(streams_.size(), 0) {}
+        retried_(streams_.size(), 0),
+        runs_(streams_.size()) {}
 
   // Returns whether the run was interrupted.
   bool Run() {
@@ -224,8 +226,81 @@ class Scheduler {
     }
   }
 
+  // A stream run again under --repeat: each run's frame signatures are kept;
+  // after the last, a frame whose signature changed makes the stream flaky.
+  // Returns whether the stream runs again. A compare stream repeats its
+  // decodes itself.
+  bool Repeats(size_t slot, bool compares) {
+    if (settings_.repeat <= 1 || compares || settings_.record) {
+      return false;
+    }
+    StreamOutcome &outcome = outcomes_[slot];
+    if (!outcome.report) {
+      return false;
+    }
+    runs_[slot].push_back(FrameSignatures(*outcome.report));
+    if (runs_[slot].size() < settings_.repeat) {
+      first_.emplace(slot, outcome);
+      again_.push_back(slot);
+      return true;
+    }
+    const std::vector<uint64_t> unsteady = Nondeterministic(runs_[slot]);
+    outcome = first_.count(slot) != 0 ? first_.at(slot) : outcome;
+    first_.erase(slot);
+    if (!unsteady.empty()) {
+      std::string frames;
+      for (uint64_t frame : unsteady) {
+        frames += (frames.empty() ? "" : ",") + std::to_string(frame);
+      }
+      outcome.result = Result::kFlaky;
+      outcome.reason =
+          "nondeterministic frames over " + std::to_string(settings_.repeat) + " runs: " + frames;
+    }
+    return false;
+  }
+
+  static std::vector<std::string> FrameSignatures(const host::CheckReport &report) {
+    std::vector<std::string> signatures;
+    for (const host::CheckReport::Frame &frame : report.frames) {
+      std::string signature;
+      if (frame.crc) {
+        signature = std::to_string(*frame.crc);
+      } else if (frame.misr) {
+        const host::MisrSignature &m = *frame.misr;
+        signature = std::to_string(m.dpbLuma) + "," + std::to_string(m.dpbChroma) + "," +
+                    std::to_string(m.opbLuma) + "," + std::to_string(m.opbChroma);
+      } else if (frame.md5) {
+        signature = *frame.md5;
+      }
+      signatures.push_back(signature);
+    }
+    return signatures;
+  }
+
+  // The frames whose signature is not the same in every run (a frame some
+  // run lacks included).
+  static std::vector<uint64_t> Nondeterministic(const std::vector<std::vector<std::string>> &runs) {
+    size_t most = 0;
+    for (const auto &run : runs) {
+      most = std::max(most, run.size());
+    }
+    std::vector<uint64_t> frames;
+    for (size_t i = 0; i < most; ++i) {
+      for (const auto &run : runs) {
+        if (i >= run.size() || i >= runs[0].size() || run[i] != runs[0][i]) {
+          frames.push_back(i);
+          break;
+        }
+      }
+    }
+    return frames;
+  }
+
   void Done(size_t slot, StreamJob *job) {
     outcomes_[slot] = job->Finish(cli::MonotonicSeconds());
+    if (Repeats(slot, job->Compares())) {
+      return;
+    }
     if (job->ConnectionLost() && retried_[slot] < settings_.retries) {
       ++retried_[slot];
       progress_.Hide();
@@ -259,8 +334,10 @@ class Scheduler {
   const JobSettings &jobSettings_;
   std::vector<StreamOutcome> outcomes_;
   std::vector<bool> finished_;
-  std::vector<size_t> retried_;  // runs again after a lost connection
-  std::deque<size_t> again_;     // streams to run again, before the next new one
+  std::vector<size_t> retried_;                              // runs again after a lost connection
+  std::vector<std::vector<std::vector<std::string>>> runs_;  // --repeat: each run's signatures
+  std::map<size_t, StreamOutcome> first_;                    // --repeat: each stream's first run
+  std::deque<size_t> again_;  // streams to run again, before the next new one
   std::vector<Running> running_;
   size_t next_ = 0;
   size_t done_ = 0;
@@ -323,6 +400,7 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
   jobSettings.framesFrom = settings.framesFrom;
+  jobSettings.repeat = settings.repeat;
   std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
   report->run = CollectRunFacts(streams, settings.remote);
   const double started = cli::MonotonicSeconds();

@@ -24,9 +24,12 @@ struct RunSettings {
   std::vector<std::string> filters;  // fnmatch globs; empty: every stream
   Shard shard;
   CommandEntry entry;
-  std::string remote;      // the board decoders run on ("HOST", "adb:SERIAL"); empty: here
-  std::string sshConfig;   // ssh -F FILE; empty: the user's own configuration
-  size_t retries = 0;      // runs more of a stream whose connection to the board was lost
+  std::string remote;     // the board decoders run on ("HOST", "adb:SERIAL"); empty: here
+  std::string sshConfig;  // ssh -F FILE; empty: the user's own configuration
+  size_t retries = 0;     // runs more of a stream whose connection to the board was lost
+  // Decodes of each stream (--repeat): a frame whose signature changes
+  // between them is nondeterministic, and its stream flaky, not failed.
+  size_t repeat = 1;
   std::string framesFrom;  // the decoder that records per-frame references; empty: the stream's
 };
 

@@ -236,6 +236,9 @@ std::vector<std::string> StreamJob::CompareArgs() const {
   if (stream_.compareAveraged) {
     args.push_back("--averaged");
   }
+  if (settings_.repeat > 1) {
+    args.push_back("--repeat=" + std::to_string(settings_.repeat));
+  }
   // The templates themselves, which compare runs as the suite would.
   args.push_back("--");
   for (const std::string *name : {&stream_.decoder, &stream_.compareDecoder}) {
@@ -610,6 +613,10 @@ StreamOutcome StreamJob::DecideCompare() {
   const nlohmann::json &summary = report["summary"];
   outcome.frames = summary.value("framesA", uint64_t{0});
   outcome.reason = summary.value("result", std::string());
+  if (report.contains("repeat") && report["repeat"].value("flaky", false)) {
+    outcome.result = Result::kFlaky;
+    return outcome;
+  }
   if (code == 0) {
     outcome.result = Result::kPass;
     outcome.reason = summary.value("withinTolerance", uint64_t{0}) == 0

@@ -18,6 +18,7 @@
 namespace framesig::suite {
 
 struct JobSettings {
+  size_t repeat = 1;  // a compare stream decodes each side this many times
   const Manifest *manifest = nullptr;
   std::string tempDir;  // where the check reports go
   bool record = false;  // make missing references
@@ -74,6 +75,8 @@ class StreamJob {
   // The decoder ran on a board and its connection was lost: the stream
   // may run again.
   bool ConnectionLost() const { return connectionLost_; }
+  // A stream compared against a reference decoder, with no golden.
+  bool Compares() const { return !stream_.compareDecoder.empty(); }
 
   // The outcome, once nothing runs any longer.
   StreamOutcome Finish(double now);
@@ -91,7 +94,6 @@ class StreamJob {
   std::vector<std::string> CommandArgs() const;
   // framesig compare of the stream's decoder and its "compare" decoder.
   std::vector<std::string> CompareArgs() const;
-  bool Compares() const { return !stream_.compareDecoder.empty(); }
   // The check decodes the bitstream itself: the built-in libav decoder.
   bool InProcess() const;
   bool Fail(const std::string &reason);

@@ -24,6 +24,8 @@ namespace framesig::suite {
 namespace {
 
 constexpr double kDefaultTimeoutSeconds = 300;
+// Runs of one stream under --repeat, at most.
+constexpr int64_t kMaxRepeat = 100;
 constexpr const char kStandardOutput[] = "-";
 
 struct SuiteArgs {
@@ -40,6 +42,7 @@ struct SuiteArgs {
   std::string remote;
   std::string sshConfig;
   int64_t retries = 0;
+  int64_t repeat = 1;
   bool lava = false;
   std::string pages;
   std::string history;
@@ -89,6 +92,8 @@ bool CheckSuiteArgs(const CLI::App &app, const SuiteArgs &args, std::string *err
     *error = "--shards takes a number of shards, 1 or more";
   } else if (args.retries < 0) {
     *error = "--retries takes a number of runs, 0 or more";
+  } else if (args.repeat < 1 || args.repeat > kMaxRepeat) {
+    *error = "--repeat takes a number of runs from 1 to " + std::to_string(kMaxRepeat);
   } else {
     return CheckThreshold(args.failThreshold, error);
   }
@@ -138,6 +143,7 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   settings.remote = args.remote.empty() ? manifest.remote : args.remote;
   settings.sshConfig = args.sshConfig;
   settings.retries = static_cast<size_t>(args.retries);
+  settings.repeat = static_cast<size_t>(args.repeat);
   settings.framesFrom = framesFrom;
   if (!args.sshConfig.empty() && settings.remote.empty()) {
     return Complain(
@@ -316,6 +322,12 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
   suite->add_option("--ssh-config", args->sshConfig, "with an ssh target: ssh -F FILE")
       ->type_name("FILE")
       ->group("Remote boards");
+  suite
+      ->add_option("--repeat", args->repeat,
+                   "decode every stream N times: a frame whose signature changes between the "
+                   "runs is nondeterministic, and its stream flaky (not failed), with the frames "
+                   "listed; the first run's result stands otherwise")
+      ->type_name("N");
   suite
       ->add_option("--retries", args->retries,
                    "run a stream up to N more times when its connection to the board is lost "
