@@ -37,11 +37,24 @@ def run(cli, *args, check=None):
     return result
 
 
+SCHEMA = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "framesig", "compare",
+                      "compare_report.schema.json")
+
+
 def compare_json(cli, tmp_path, a, b, fmt, size, *extra, status=None):
+    """The report of framesig compare, held to its JSON Schema where
+    python3-jsonschema is installed."""
     out = tmp_path / "report.json"
     result = run(cli, "compare", "--size", "%dx%d" % size, "--format", fmt, "--json", out,
                  *extra, a, b, check=status)
-    return json.loads(out.read_text()), result
+    report = json.loads(out.read_text())
+    try:
+        import jsonschema
+    except ImportError:
+        return report, result
+    with open(SCHEMA) as schema:
+        jsonschema.validate(report, json.load(schema))
+    return report, result
 
 
 def planes(frame, fmt, width, height):
