@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bus_messages.h"
+#include "checker/kind.h"
 #include "frame_layout.h"
 #include "report/control_characters.h"
 #include "sink_enums.h"
@@ -49,7 +50,9 @@ namespace {
 CheckSettings TakeSettings(FramesigSink *self) {
   CheckSettings settings;
   GST_OBJECT_LOCK(self);
-  settings.kind = self->kind == FRAMESIG_SINK_KIND_MISR ? VIDEO_CRC_MODE_MISR : VIDEO_CRC_MODE_CRC;
+  settings.kind = self->kind == FRAMESIG_SINK_KIND_MISR  ? VIDEO_CRC_MODE_MISR
+                  : self->kind == FRAMESIG_SINK_KIND_MD5 ? framesig::host::kMd5Kind
+                                                         : VIDEO_CRC_MODE_CRC;
   settings.record = self->mode == FRAMESIG_SINK_MODE_RECORD;
   settings.reference = self->reference != nullptr ? self->reference : "";
   settings.search = self->search != FALSE;

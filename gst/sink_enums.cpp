@@ -19,6 +19,10 @@ GType framesig_sink_kind_get_type(void) {
       {FRAMESIG_SINK_KIND_CRC, "Sampled CRC-32 of the frame (.yuvs reference)", "crc"},
       {FRAMESIG_SINK_KIND_MISR, "Decoder MISR signatures from FramesigMisrMeta (.misr reference)",
        "misr"},
+      {FRAMESIG_SINK_KIND_MD5,
+       "MD5 of the frame's bytes as FFmpeg's rawvideo holds them (.framemd5, .md5 or .json "
+       "reference)",
+       "md5"},
       {0, nullptr, nullptr},
   };
   if (g_once_init_enter(&type)) {

@@ -12,6 +12,7 @@ typedef enum {
 typedef enum {
   FRAMESIG_SINK_KIND_CRC,
   FRAMESIG_SINK_KIND_MISR,
+  FRAMESIG_SINK_KIND_MD5,
 } FramesigSinkKind;
 
 GType framesig_sink_mode_get_type(void);

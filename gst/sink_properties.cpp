@@ -18,8 +18,8 @@ void InstallSettings(GObjectClass *object_class) {
   g_object_class_install_property(
       object_class, kPropertyKind,
       g_param_spec_enum("kind", "Kind",
-                        "Signature kind: the frame's sampled CRC, or the decoder's MISR "
-                        "signatures from FramesigMisrMeta",
+                        "Signature kind: the frame's sampled CRC, the decoder's MISR "
+                        "signatures from FramesigMisrMeta, or the frame's MD5",
                         framesig_sink_kind_get_type(), kDefaultKind, kSetting));
   g_object_class_install_property(
       object_class, kPropertyReference,

@@ -1,4 +1,5 @@
 #include "sink_run.h"
+#include "checker/kind.h"
 
 #include "frame_layout.h"
 #include "misr_meta.h"
@@ -123,6 +124,10 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
     ++counts_.copies;
   }
   FrameOutcome outcome;
+  if (settings_.kind == host::kMd5Kind) {
+    *ok = check_.CheckMd5(bytes, layout.info, *format, &outcome, error);
+    return outcome;
+  }
   *ok = check_.CheckCrc(bytes, layout.info, layout.semiPlanar, &outcome, error);
   return outcome;
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "checker/kind.h"
+#include "checker/md5_digest.h"
 #include "checker/misr_signature.h"
 #include "checker/reference.h"
 
@@ -17,12 +18,6 @@ constexpr size_t kMisrPayloadBytes = sizeof(VideoMISRPayload);
 // extension is refused: it would write or read the other kind's file.
 bool KindFitsExtension(const CheckSettings &settings, std::string *error) {
   uint32_t byExtension = settings.kind;
-  if (host::KindOfExtension(settings.reference, &byExtension) && byExtension == host::kMd5Kind) {
-    *error = "the element checks CRC and MISR references; " + settings.reference +
-             " is an MD5 reference: check MD5 references with framesig check or the Python "
-             "package";
-    return false;
-  }
   if (host::KindOfExtension(settings.reference, &byExtension) && byExtension != settings.kind) {
     *error = "kind " + std::string(host::DescribeKind(settings.kind).option) +
              " does not agree with the reference " + settings.reference + ", a " +
@@ -49,6 +44,9 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
   if (!skip_.Parse(settings.skip, error, "the skip property") ||
       !KindFitsExtension(settings, error)) {
     return OpenProblem::kSettings;
+  }
+  if (settings.kind == host::kMd5Kind) {
+    return OpenMd5(settings, error);
   }
   if (!settings.record && !host::InspectReference(settings.reference, settings.kind, error)) {
     return OpenProblem::kRead;
@@ -82,6 +80,72 @@ OpenProblem StreamCheck::Open(const CheckSettings &settings, std::string *error)
   return OpenProblem::kNone;
 }
 
+// The MD5 kind is the host's: no library checker. Its reference is read, or
+// its recording made, at the first frame, whose layout every frame keeps.
+OpenProblem StreamCheck::OpenMd5(const CheckSettings &settings, std::string *error) {
+  if (!host::Md5Available(error)) {
+    return OpenProblem::kSettings;
+  }
+  if (settings.search || settings.skipDuplicates) {
+    *error =
+        "search and skip-duplicates are for CRC and MISR references; an MD5 reference is "
+        "checked in order";
+    return OpenProblem::kSettings;
+  }
+  if (settings.record) {
+    target_ = std::make_unique<host::RecordingTarget>(settings.reference);
+    int reason = 0;
+    if (!target_->Lock(error, &reason)) {
+      target_.reset();
+      return reason == EWOULDBLOCK ? OpenProblem::kBusy : OpenProblem::kWrite;
+    }
+  }
+  md5Started_ = false;
+  return OpenProblem::kNone;
+}
+
+bool StreamCheck::CheckMd5(const uint8_t *frame, const VideoCRCFrameInfo &info,
+                           const host::FrameFormat &format, FrameOutcome *outcome,
+                           std::string *error) {
+  // The library's frame info has its widths and columns in bytes.
+  host::LayoutRequest layout;
+  layout.format = format.format;
+  layout.width = info.width / format.sampleBytes;
+  layout.height = info.height;
+  layout.stride = info.stride;
+  layout.planeHeight = info.planeHeight;
+  layout.cropX = info.cropX / format.sampleBytes;
+  layout.cropY = info.cropY;
+  layout.cropWidth = info.cropWidth / format.sampleBytes;
+  layout.cropHeight = info.cropHeight;
+  if (!md5Started_) {
+    host::Md5CheckSettings md5;
+    md5.generate = settings_.record;
+    md5.path = settings_.record ? target_->path() : settings_.reference;
+    md5.name = settings_.reference;
+    md5.layout = layout;
+    md5.layoutText = std::string(format.name) + " " + std::to_string(layout.width) + "x" +
+                     std::to_string(layout.height);
+    if (!md5_.Start(md5, error)) {
+      return false;
+    }
+    md5Started_ = true;
+    md5Layout_ = layout;
+  }
+  const host::LayoutRequest &first = md5Layout_;
+  if (first.format != layout.format || first.width != layout.width ||
+      first.height != layout.height || first.stride != layout.stride ||
+      first.planeHeight != layout.planeHeight || first.cropX != layout.cropX ||
+      first.cropY != layout.cropY || first.cropWidth != layout.cropWidth ||
+      first.cropHeight != layout.cropHeight) {
+    *outcome = Refused(
+        "the frame's layout is not the first frame's, which its MD5 reference "
+        "was opened for");
+    return true;
+  }
+  return Take(md5_.Frame(frame), outcome, error);
+}
+
 bool StreamCheck::Skips(uint64_t frame) const {
   return !settings_.record && skip_.Contains(frame);
 }
@@ -89,7 +153,7 @@ bool StreamCheck::Skips(uint64_t frame) const {
 FrameOutcome StreamCheck::Skip() {
   FrameOutcome outcome;
   std::string unused;
-  Take(check_.Skip(), &outcome, &unused);
+  Take(settings_.kind == host::kMd5Kind ? md5_.Skip() : check_.Skip(), &outcome, &unused);
   return outcome;
 }
 
@@ -133,6 +197,10 @@ FrameOutcome StreamCheck::Refused(const std::string &reason) {
 }
 
 bool StreamCheck::Unreached(uint64_t *entries) {
+  if (md5Started_ && !settings_.record) {
+    *entries = md5_.Pending();
+    return true;
+  }
   if (!bound_ || settings_.record || settings_.search) {
     return false;
   }
@@ -152,6 +220,13 @@ std::string StreamCheck::RecordingOutcome() const {
 }
 
 bool StreamCheck::Commit(std::string *error) {
+  if (md5Started_) {
+    md5Started_ = false;
+    if (!md5_.Finish(error)) {
+      Close();
+      return false;
+    }
+  }
   CloseCheckers();
   const bool renamed = !target_ || target_->Commit(error);
   target_.reset();
@@ -168,6 +243,11 @@ void StreamCheck::Close() {
 }
 
 void StreamCheck::CloseCheckers() {
+  if (md5Started_) {
+    std::string unwritten;  // a recording not committed is not the reference
+    md5_.Finish(&unwritten);
+    md5Started_ = false;
+  }
   if (bound_) {
     handle_.ops.destroy(&handle_);
     bound_ = false;

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "checker/frame_check.h"
+#include "checker/md5_check.h"
 #include "checker/recording_target.h"
 #include "checker/verdict.h"
 #include "diagnosis/cause.h"
 #include "diagnosis/frame_identity.h"
+#include "frame/frame_format.h"
 #include "frame/frame_set.h"
 #include "framesig.h"
 
@@ -36,7 +38,7 @@ constexpr int32_t kNotHandedToLibrary = -1;
 struct FrameOutcome {
   host::Verdict verdict = host::Verdict::kError;
   int32_t status = kNotHandedToLibrary;
-  std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures
+  std::string signature;  // "%08X" for a CRC; the first buffer's four MISR signatures; an MD5
   std::string suspicion;  // MISR: "all zeros" or "all ones" when a register looks dead
   std::string reason;     // why a frame was refused before the library saw it
   host::FrameIdentity identity;
@@ -70,6 +72,10 @@ class StreamCheck {
   bool CheckCrc(const uint8_t *frame, const VideoCRCFrameInfo &info, int32_t semiPlanar,
                 FrameOutcome *outcome, std::string *error);
   bool CheckMisr(const uint8_t *block, size_t size, FrameOutcome *outcome, std::string *error);
+  // The MD5 kind: the frame laid out as info says (in the library's terms),
+  // of format.
+  bool CheckMd5(const uint8_t *frame, const VideoCRCFrameInfo &info,
+                const host::FrameFormat &format, FrameOutcome *outcome, std::string *error);
 
   // A frame the element refuses itself, for `reason`.
   static FrameOutcome Refused(const std::string &reason);
@@ -91,6 +97,7 @@ class StreamCheck {
   void Close();
 
  private:
+  OpenProblem OpenMd5(const CheckSettings &settings, std::string *error);
   bool Take(const host::FrameCheckResult &checked, FrameOutcome *outcome, std::string *error);
   bool WriteFailed(int reason, std::string *error) const;
   void CloseCheckers();
@@ -99,6 +106,9 @@ class StreamCheck {
   VideoCRCCheckerHandle handle_ = {};
   bool bound_ = false;
   host::FrameCheck check_;
+  host::Md5Check md5_;
+  bool md5Started_ = false;
+  host::LayoutRequest md5Layout_;
   host::FrameSet skip_;
   std::unique_ptr<host::RecordingTarget> target_;  // a recording's
   uint64_t recordedFrames_ = 0;

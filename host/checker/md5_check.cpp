@@ -9,7 +9,6 @@ namespace framesig::host {
 bool Md5Check::Start(const Md5CheckSettings &settings, std::string *error) {
   settings_ = settings;
   planes_ = CroppedPlanes(settings.layout);
-  frames_ = 0;
   if (!Md5Available(error)) {
     return false;
   }

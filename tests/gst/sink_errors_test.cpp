@@ -87,9 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cannot open reference @absent.yuvs: No such file or directory"},
                       ErrorCase{"KindAgainstTheExtension", "kind=misr reference=@ref.yuvs",
                                 "kind misr does not agree with the reference"},
-                      ErrorCase{"AnMd5Reference", "reference=@ref.framemd5",
-                                "the element checks CRC and MISR references; @ref.framemd5 is an "
-                                "MD5 reference"},
+                      ErrorCase{"KindAgainstAnMd5Reference", "reference=@ref.framemd5",
+                                "kind crc does not agree with the reference @ref.framemd5"},
                       ErrorCase{"BadSkipList", "reference=@ref.yuvs skip=3-1",
                                 "the skip property takes 0-based frame numbers and ranges such as "
                                 "0,5,10-12; '3-1' is not one"},
