@@ -466,6 +466,7 @@ class ManifestReader {
     }
     const std::string at = where + ".compare";
 #if !defined(FRAMESIG_WITH_COMPARE)
+    (void)stream;
     return Fail(at,
                 "this framesig was built without libyuv, libxxhash and libspng, which "
                 "compare needs");
