@@ -78,7 +78,10 @@ class FileResult:
     ``not_reached`` counts reference entries a sequential check never reached
     (None when recording, searching or stopping after ``frames``).
     ``diagnosis`` holds the causes of a check where framesig is built with
-    its frame alignment (None when recording, or without it).
+    its frame alignment (None when recording, or without it). ``headline``
+    is what the run came to, as the framesig command says it: for a check
+    told by the causes (None without the frame alignment), for a recording
+    "PASS (24 frames recorded into REF)".
     """
 
     media: str
@@ -87,6 +90,7 @@ class FileResult:
     frames: List[FrameResult]
     not_reached: Optional[int]
     diagnosis: Optional[Diagnosis] = None
+    headline: Optional[str] = None
 
     @property
     def passed(self) -> bool:
@@ -97,11 +101,6 @@ class FileResult:
         return bool(self.frames) and not any(f.failed for f in self.frames) and \
             not self.not_reached
 
-    @property
-    def headline(self) -> Optional[str]:
-        """What a check came to, told by the causes of its frames (None when
-        recording, or without the frame alignment)."""
-        return self.diagnosis.headline if self.diagnosis is not None else None
 
 
 def _decode_format(format: str) -> Tuple[str, Tuple[int, ...]]:
@@ -178,7 +177,8 @@ def check_file(media_path: PathLike, reference: PathLike, format: Format = "nv12
         not_reached = checker.pending if sequential else None
     diagnosis = _diagnose(checker.path, results, search, skip_duplicates, frames is None,
                           not_reached or 0)
-    return FileResult(media, checker.path, layout, results, not_reached, diagnosis)
+    headline = diagnosis.headline if diagnosis is not None else None
+    return FileResult(media, checker.path, layout, results, not_reached, diagnosis, headline)
 
 
 def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv12", *,
@@ -188,7 +188,9 @@ def record_file(media_path: PathLike, reference: PathLike, format: Format = "nv1
     media = str(media_path)
     with Checker.record(reference, "crc") as checker:
         layout, results = _run(checker, media, format, crop, frames, ())
-    return FileResult(media, checker.path, layout, results, None)
+    verdicts = [getattr(_framesig.Verdict, result.verdict.name) for result in results]
+    judged = _framesig.judge_recording(verdicts, checker.path)
+    return FileResult(media, checker.path, layout, results, None, None, str(judged["headline"]))
 
 
 def _diagnose(reference: str, results: List[FrameResult], search: bool, skip_duplicates: bool,

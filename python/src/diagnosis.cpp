@@ -142,4 +142,20 @@ py::dict Diagnose(const DiagnosisRequest &request) {
   return result;
 }
 
+py::dict JudgeRecording(const std::vector<host::Verdict> &verdicts, const std::string &reference) {
+  host::RunOutcome outcome;
+  for (host::Verdict verdict : verdicts) {
+    outcome.Frame(verdict, host::FrameCause{});
+  }
+  host::RunFacts facts;
+  facts.recording = true;
+  facts.reference = reference;
+  const host::Outcome judged = outcome.Judge(facts, host::CauseSummary{});
+  py::dict result;
+  result["headline"] = judged.headline;
+  result["faults"] = judged.faults;
+  result["passed"] = judged.passed;
+  return result;
+}
+
 }  // namespace framesig::python

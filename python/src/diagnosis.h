@@ -45,6 +45,12 @@ struct DiagnosisRequest {
 // cannot be read.
 pybind11::dict Diagnose(const DiagnosisRequest &request);
 
+// What a recording came to, from its frames' verdicts: "headline" ("PASS (24
+// frames recorded into REF)"), "faults" and "passed", as the command says
+// it.
+pybind11::dict JudgeRecording(const std::vector<host::Verdict> &verdicts,
+                              const std::string &reference);
+
 }  // namespace framesig::python
 
 #endif  // FRAMESIG_PYTHON_DIAGNOSIS_H

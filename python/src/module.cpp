@@ -218,6 +218,8 @@ PYBIND11_MODULE(_framesig, m) {
       py::arg("reference"), py::arg("kinds"), py::arg("crcs"), py::arg("search"),
       py::arg("skip_duplicates"), py::arg("whole_reference"), py::arg("verdicts"),
       py::arg("not_reached"));
+  m.def("judge_recording", &framesig::python::JudgeRecording, py::arg("verdicts"),
+        py::arg("reference"));
 
   py::class_<Checker>(m, "Checker")
       .def(py::init([](const std::string &path, uint32_t kind, bool generate, bool search,

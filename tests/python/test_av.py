@@ -79,6 +79,8 @@ def test_pyav_decode_equals_the_commands_recording(command, tmp_path, ten_bit_cl
 
     recorded = framesig.av.record_file(clip, tmp_path / "pyav.yuvs", format)
     assert (tmp_path / "pyav.yuvs").read_bytes() == expected.read_bytes()
+    assert recorded.headline == "PASS (%d frames recorded into %s)" % (
+        len(recorded.frames), recorded.reference)
     assert recorded.layout == framesig.Layout(format, *SIZE)
 
     checked = framesig.av.check_file(clip, expected, format)
