@@ -48,7 +48,8 @@ def test_dropped_and_repeated_frames_get_their_causes_from_every_md5_form(frames
     checksums.write_text(json.dumps({"name": "vector", "md5_checksums": hashes}))
     for reference in (clip["framemd5"], listed, checksums):
         report = tmp_path / f"{reference.name}.report.json"
-        done = check(framesig, damaged, reference, "--json", report, "-q")
+        page = tmp_path / f"{reference.name}.html"
+        done = check(framesig, damaged, reference, "--json", report, "--html", page, "-q")
         assert done.returncode == 1, done.stderr
         result = json.loads(report.read_text())
         causes = [frame["cause"] for frame in result["frames"]]
@@ -57,6 +58,8 @@ def test_dropped_and_repeated_frames_get_their_causes_from_every_md5_form(frames
         assert result["summary"]["causes"]["repeat"] == 1
         assert [f["md5"] for f in result["frames"]] == \
             [hashes[i] for i in (0, 2, 3, 3, 4, 5)]
+        # The page shows each frame's MD5 as the text and JSON reports do.
+        assert all(hashes[i] in page.read_text() for i in (0, 2, 3, 4, 5))
 
 
 def test_md5_references_record_and_check_back(framesig, clip, tmp_path):

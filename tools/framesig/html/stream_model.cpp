@@ -31,6 +31,9 @@ std::string Signature(const CheckReport::Frame &frame) {
              m.opbChroma);
     return text;
   }
+  if (frame.md5) {
+    return *frame.md5;
+  }
   return "none";
 }
 
