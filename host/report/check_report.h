@@ -61,6 +61,9 @@ struct CheckReport {
     // buffer's signatures of the reference set.
     std::optional<uint32_t> expected;
     std::optional<MisrSignature> expectedMisr;
+    // A mismatched frame checked against a golden with band signatures
+    // (REF.bands): the rows that differ, "Y rows 320-383 and UV rows 160-191".
+    std::optional<std::string> bands;
   };
 
   // Its counts are the causes'; the library's verdicts are counted apart,

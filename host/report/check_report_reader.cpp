@@ -259,6 +259,11 @@ void ReadFrame(Reader &r, const OrderedJson &json, const std::string &where, uin
   } else {
     ReadHex(r, json, where, "expected", kJsonString | kJsonNull, &frame->expected);
   }
+  if (json.contains("bands")) {
+    std::string bands;
+    ReadText(r, json, where, "bands", &bands);
+    frame->bands = bands;
+  }
 }
 
 void ReadFrames(Reader &r, const OrderedJson &json, const std::string &where, uint32_t kind,

@@ -69,6 +69,9 @@ OrderedJson FrameJson(uint32_t kind, const CheckReport::Frame &frame) {
     object["expected"] =
         frame.expected ? OrderedJson(Hex(*frame.expected, "%08X")) : OrderedJson(nullptr);
   }
+  if (frame.bands) {
+    object["bands"] = *frame.bands;
+  }
   return object;
 }
 

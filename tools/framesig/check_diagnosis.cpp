@@ -46,6 +46,13 @@ void CheckDiagnosis::OnRelease(const host::FrameCause &cause) {
   FrameResult result = held_.front();
   held_.pop_front();
   result.cause = cause;
+#if defined(FRAMESIG_WITH_COMPARE)
+  if (bandTable_ != nullptr && cause.hasCause && cause.cause == host::Cause::kMismatch &&
+      cause.hasRefIndex && cause.refIndex < bandTable_->frames.size()) {
+    result.bandsDiffer = host::DifferingBands(*bandPlanes_, *bands_, result.bands,
+                                              bandTable_->frames[cause.refIndex]);
+  }
+#endif
   summary_->Add(result);
   reports_->Frame(result);
 }

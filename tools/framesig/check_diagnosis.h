@@ -9,6 +9,15 @@
 #include <deque>
 #include <string>
 
+#if defined(FRAMESIG_WITH_COMPARE)
+#include "compare/band_signature.h"
+#else
+namespace framesig::host {
+struct BandTable;
+struct PlaneRegion;
+struct Band;
+}  // namespace framesig::host
+#endif
 #include "diagnosis/cause_queue.h"
 #include "diagnosis/frame_identity.h"
 #include "options.h"
@@ -32,6 +41,14 @@ class CheckDiagnosis : private host::CauseListener {
   void Finish(bool wholeInput);
   // Whether frames get causes (a check of a regular reference file).
   bool active() const { return active_; }
+  // The golden's band signatures: a mismatched frame is told the rows that
+  // differ. All must outlive the diagnosis.
+  void UseBands(const host::BandTable *table, const std::vector<host::PlaneRegion> *planes,
+                const std::vector<host::Band> *bands) {
+    bandTable_ = table;
+    bandPlanes_ = planes;
+    bands_ = bands;
+  }
 
  private:
   void OnRelease(const host::FrameCause &cause) override;
@@ -44,6 +61,9 @@ class CheckDiagnosis : private host::CauseListener {
   Summary *summary_;
   host::CauseQueue queue_{this};
   std::deque<FrameResult> held_;  // the frames the queue holds, oldest first
+  const host::BandTable *bandTable_ = nullptr;
+  const std::vector<host::PlaneRegion> *bandPlanes_ = nullptr;
+  const std::vector<host::Band> *bands_ = nullptr;
 };
 
 }  // namespace framesig::cli

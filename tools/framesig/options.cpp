@@ -95,6 +95,11 @@ constexpr const char kRecordHelp[] =
     "  --force               replace REF when it already holds a reference\n"
     "  --decoder CMDLINE     the command line of the decoder that made INPUT, kept\n"
     "                        in the sidecar (framesig suite gives its own)\n"
+    "  --bands N             also write REF.bands: a signature (the library's sampled\n"
+    "                        CRC) of every band of N luma rows of each plane (chroma:\n"
+    "                        the rows under them), for a check to name the rows of a\n"
+    "                        mismatched frame that differ; REF itself is unchanged.\n"
+    "                        CRC references of raw frames only\n"
     "Beside REF goes its sidecar REF.json: the kind, the layout (or the MISR block\n"
     "size), the frame count, this version, the decoder and the date. A check of REF\n"
     "takes the layout options it does not give from there, and refuses one that\n"
@@ -386,6 +391,7 @@ void RegisterRecordCommand(CommandLine *cli) {
   app->add_option("-o,--output", parsed->options.reference);
   app->add_flag("--force", parsed->options.force)->disable_flag_override();
   app->add_option("--decoder", parsed->options.decoder);
+  app->add_option("--bands", parsed->options.bands)->check(CLI::Range(1u, 1u << 16));
   AddCommonOptions(app, parsed.get());
   AddStreamOptions(app, parsed.get());
 }

@@ -38,6 +38,8 @@ struct Options {
   std::string skip;  // --skip FRAMES, parsed by frame_set.cpp
   // --window N: how many frames a frame's cause may wait behind the newest.
   uint64_t window = kDefaultCauseWindow;
+  // record --bands N: band signatures of N rows beside the golden (0: none).
+  uint32_t bands = 0;
   bool framesGiven = false;
   uint64_t frames = 0;
   bool quiet = false;

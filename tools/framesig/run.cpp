@@ -31,6 +31,7 @@
 #include "program/message.h"
 #include "program/program.h"
 #include "program/progress.h"
+#include "program/report_output.h"
 #include "stream_setup.h"
 
 namespace framesig::cli {
@@ -147,6 +148,10 @@ class StreamRun {
     if (!input_.Open(input, error) || !CheckInputSize(error) || !OpenDump(error)) {
       return false;
     }
+    if (options_.bands > 0 && (setup_.kind != VIDEO_CRC_MODE_CRC || setup_.decode)) {
+      *error = "--bands signs the bands of raw CRC frames; this is not a CRC recording of them";
+      return false;
+    }
     if (md5_) {
       return OpenMd5(error);
     }
@@ -176,7 +181,91 @@ class StreamRun {
       return false;
     }
     StartFrameCheck();
+    return OpenBands(error);
+  }
+
+  // record --bands N signs every band of each recorded frame for REF.bands;
+  // a check of raw CRC frames reads REF.bands where it is there.
+  bool OpenBands(std::string *error) {
+#if defined(FRAMESIG_WITH_COMPARE)
+    if (setup_.kind != VIDEO_CRC_MODE_CRC || setup_.decode) {
+      return true;
+    }
+    uint32_t rows = options_.bands;
+    if (!record_) {
+      const std::string path = host::BandsPath(options_.reference);
+      if (access(path.c_str(), F_OK) != 0) {
+        return true;
+      }
+      if (!host::ReadBands(path, &bandTable_, error)) {
+        return false;
+      }
+      rows = bandTable_.bandRows;
+    }
+    if (rows == 0) {
+      return true;
+    }
+    const VideoCRCFrameInfo &info = setup_.geometry.info;
+    bandPlanes_ = host::FramePlanes(host::FrameFormatOf(setup_.geometry.format),
+                                    info.width / setup_.geometry.sampleBytes, info.height,
+                                    info.stride, info.planeHeight);
+    bandList_ = host::FrameBands(bandPlanes_, rows);
+    signer_ = std::make_unique<host::BandSigner>();
+    bandText_ = host::BandsTitle(rows);
+    if (!record_) {
+      diagnosis_.UseBands(&bandTable_, &bandPlanes_, &bandList_);
+    }
     return true;
+#else
+    if (options_.bands > 0) {
+      *error = "--bands needs libyuv, libxxhash and libspng; this framesig was built without them";
+      return false;
+    }
+    return true;
+#endif
+  }
+
+  // The frame's band signatures: a recorded frame's line of REF.bands, a
+  // checked frame's for its cause.
+  bool SignBands(const InputFrame &input, const host::FrameCheckResult &checked,
+                 FrameResult *result) {
+#if defined(FRAMESIG_WITH_COMPARE)
+    if (!signer_ || (record_ && checked.verdict != host::Verdict::kRecorded) ||
+        checked.verdict == host::Verdict::kSkipped) {
+      return true;
+    }
+    std::vector<uint32_t> signatures;
+    std::string error;
+    if (!signer_->Sign(bandPlanes_, bandList_, input.data, &signatures, &error)) {
+      summary_.error = error + " at frame " + std::to_string(result->frame);
+      return false;
+    }
+    if (record_) {
+      bandText_ += host::BandsLine(signatures);
+    } else {
+      result->bands = std::move(signatures);
+    }
+#else
+    (void)input;
+    (void)checked;
+    (void)result;
+#endif
+    return true;
+  }
+
+  // REF.bands, written whole beside the golden once it is in place.
+  void WriteBands() {
+    if (bandText_.empty() || !summary_.error.empty()) {
+      return;
+    }
+    const std::string path = host::BandsPath(options_.reference);
+    ReportOutput output;
+    std::string reason;
+    if (!output.Open(path, &reason) ||
+        fwrite(bandText_.data(), 1, bandText_.size(), output.file()) != bandText_.size() ||
+        !output.Commit(&reason)) {
+      summary_.error = "cannot write " + path + ": " + reason;
+    }
   }
 
   // The MD5 kind is the host's: no library checker, the same recording
@@ -372,7 +461,7 @@ class StreamRun {
     result->md5 = checked.md5;
     result->suspicion = checked.suspicion;
     *identity = checked.identity;
-    return true;
+    return SignBands(input, checked, result);
   }
 
   bool WriteFailed(uint64_t frame, int reason) {
@@ -436,7 +525,9 @@ class StreamRun {
     if (summary_.Passed()) {
       // Decoded pictures have each their own layout: no one layout to keep.
       const host::ReferenceSidecar sidecar = Sidecar(recorded);
-      target_.Commit(&summary_.error, setup_.decode ? nullptr : &sidecar);
+      if (target_.Commit(&summary_.error, setup_.decode ? nullptr : &sidecar)) {
+        WriteBands();
+      }
       return;
     }
     if (recorded == 0) {
@@ -492,6 +583,13 @@ class StreamRun {
   VideoCRCCheckerHandle handle_ = {};
   FrameInput input_;
   host::FrameCheck check_;
+#if defined(FRAMESIG_WITH_COMPARE)
+  std::unique_ptr<host::BandSigner> signer_;
+  host::BandTable bandTable_;
+  std::vector<host::PlaneRegion> bandPlanes_;
+  std::vector<host::Band> bandList_;
+#endif
+  std::string bandText_;  // REF.bands as recorded so far
   Progress progress_;
   Reports reports_;
   Summary summary_;

@@ -38,6 +38,10 @@ struct FrameResult {
   // What the alignment with the reference made of the frame (sequential
   // checks; no cause otherwise).
   host::FrameCause cause;
+  // Its band signatures, where the golden has them (REF.bands), and for a
+  // mismatched frame the rows they name.
+  std::vector<uint32_t> bands;
+  std::string bandsDiffer;
 };
 
 // A reference entry that no frame of a sequential check shows.

@@ -107,6 +107,9 @@ CheckReport::Frame ReportedFrame(const RunInfo &info, const FrameResult &result)
   if (cause.hasMisrSignatures) {
     frame.expectedMisr = cause.expectedMisr;
   }
+  if (!result.bandsDiffer.empty()) {
+    frame.bands = result.bandsDiffer;
+  }
   return frame;
 }
 

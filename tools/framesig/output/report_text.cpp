@@ -31,6 +31,18 @@ class TextReport : public ReportSink {
   void Begin(const RunInfo &info) override { info_ = info; }
 
   void Frame(const FrameResult &result) override {
+    Add(result);
+    // The rows its band signatures name, under the frame's own line.
+    if (!result.bandsDiffer.empty()) {
+      FlushGroup();
+      if (StartLine()) {
+        fprintf(out_, "frame %llu: %s differ\n", static_cast<unsigned long long>(result.frame),
+                result.bandsDiffer.c_str());
+      }
+    }
+  }
+
+  void Add(const FrameResult &result) {
     FlushDropped();
     if (everyFrame_) {
       PrintFrames(result, result.frame, result);
