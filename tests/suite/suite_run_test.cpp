@@ -459,6 +459,43 @@ TEST_F(SuiteRunTest, FailThresholdCountsTheStreamsThatDidNotPass) {
   }
 }
 
+// --dump-failed gives every stream's check a folder of its own, with the
+// frames that fail by their causes: the changed frame; of the dropped one,
+// none for the drop itself (no frame shows it).
+TEST_F(SuiteRunTest, DumpFailedGivesEachStreamItsFolder) {
+  TempDir dumps;
+  const RunResult run =
+      RunSuiteCommand({"suite", files_->manifest(), "--quiet", "--filter", "fault_*",
+                       "--dump-failed", dumps.File("frames"), "--dump-limit", "2"});
+  EXPECT_EQ(run.status, kExitFailed) << run.out << run.err;
+  for (const char *stream : {"fault_changed_frame", "fault_dropped_frame"}) {
+    SCOPED_TRACE(stream);
+    const std::string folder = dumps.File("frames/") + stream + "/";
+    JsonValue index;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadFile(folder + "index.json"), &index, &error)) << error;
+    EXPECT_EQ(index["limit"].number, 2);
+    EXPECT_EQ(static_cast<double>(index["frames"].items.size()),
+              std::min(index["failed"].number, 2.0));
+    for (const JsonValue &frame : index["frames"].items) {
+      EXPECT_NE(frame["cause"].string, "match");
+      EXPECT_EQ(ReadFile(folder + frame["file"].string).size(),
+                static_cast<size_t>(index["frame_bytes"].number));
+    }
+  }
+  JsonValue changed;
+  std::string error;
+  ASSERT_TRUE(
+      ParseJson(ReadFile(dumps.File("frames/fault_changed_frame/index.json")), &changed, &error));
+  ASSERT_EQ(changed["frames"].items.size(), 1u);
+  EXPECT_EQ(changed["frames"].items[0]["frame"].number, 5);
+  EXPECT_EQ(changed["frames"].items[0]["cause"].string, "mismatch");
+  const RunResult alone = RunSuiteCommand({"suite", files_->manifest(), "--dump-limit", "2"});
+  EXPECT_EQ(alone.status, kExitError);
+  EXPECT_NE(alone.err.find("--dump-limit goes with --dump-failed DIR"), std::string::npos)
+      << alone.err;
+}
+
 TEST_F(SuiteRunTest, MoreJobsThanTheLimitOnOpenFilesAllowStillPass) {
   constexpr int kStreams = 40;
   constexpr rlim_t kRaisedHard = 256;

@@ -400,6 +400,8 @@ bool RunSuite(const Manifest &manifest, const RunSettings &settings, SuiteReport
   jobSettings.defaultTimeout = settings.defaultTimeout;
   jobSettings.entry = settings.entry;
   jobSettings.framesFrom = settings.framesFrom;
+  jobSettings.dumpDir = settings.dumpDir;
+  jobSettings.dumpLimit = settings.dumpLimit;
   jobSettings.repeat = settings.repeat;
   std::vector<const SuiteStream *> streams = SelectStreams(manifest, settings);
   report->run = CollectRunFacts(streams, settings.remote);

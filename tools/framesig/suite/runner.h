@@ -31,6 +31,8 @@ struct RunSettings {
   // between them is nondeterministic, and its stream flaky, not failed.
   size_t repeat = 1;
   std::string framesFrom;  // the decoder that records per-frame references; empty: the stream's
+  std::string dumpDir;     // --dump-failed: each check dumps into DIR/STREAM; empty: none
+  uint64_t dumpLimit = 0;  // --dump-limit; 0: the check's default
 };
 
 // The streams of the manifest the filters and the shard select, in order.

@@ -1,5 +1,6 @@
 #include "stream_job.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -84,6 +85,17 @@ std::optional<host::CheckReport> ReadReport(const std::string &path) {
 bool InputFault(const std::string &checkError) {
   return checkError.find("partial frame") != std::string::npos ||
          checkError.find("holds no frames") != std::string::npos;
+}
+
+// A stream's folder under --dump-failed: its name, with every character
+// that could leave the folder or trouble a shell made '_'.
+std::string DumpFolder(const SuiteStream &stream) {
+  std::string name = stream.name.empty() ? "stream-" + std::to_string(stream.index) : stream.name;
+  for (char &c : name) {
+    const bool plain = isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    c = plain ? c : '_';
+  }
+  return name == "." || name == ".." ? "_" + name : name;
 }
 
 uint64_t FramesOf(const std::optional<host::CheckReport> &report) {
@@ -292,6 +304,12 @@ std::vector<std::string> StreamJob::CommandArgs() const {
     }
     if (!stream_.skip.empty()) {
       args.insert(args.end(), {"--skip", stream_.skip});
+    }
+    if (!settings_.dumpDir.empty()) {
+      args.push_back("--dump-failed=" + settings_.dumpDir + "/" + DumpFolder(stream_));
+      if (settings_.dumpLimit != 0) {
+        args.insert(args.end(), {"--dump-limit", std::to_string(settings_.dumpLimit)});
+      }
     }
   }
   if (InProcess()) {

@@ -29,6 +29,8 @@ struct JobSettings {
   // The trusted decoder that records per-frame references (--frames-from);
   // empty: each stream's own.
   std::string framesFrom;
+  std::string dumpDir;        // --dump-failed: each check dumps into DIR/STREAM; empty: none
+  uint64_t dumpLimit = 0;     // --dump-limit; 0: the check's default
   std::string remoteFailure;  // why the board cannot be used; empty when it can
 };
 

@@ -1,6 +1,9 @@
 #include "suite_command.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -49,6 +52,8 @@ struct SuiteArgs {
   std::string vectorsDir;
   std::string decoder;
   std::string framesFrom;
+  std::string dumpDir;
+  int64_t dumpLimit = 0;  // 0: not given
   ReportOptions reports;
 };
 
@@ -94,6 +99,9 @@ bool CheckSuiteArgs(const CLI::App &app, const SuiteArgs &args, std::string *err
     *error = "--retries takes a number of runs, 0 or more";
   } else if (args.repeat < 1 || args.repeat > kMaxRepeat) {
     *error = "--repeat takes a number of runs from 1 to " + std::to_string(kMaxRepeat);
+  } else if (app.count("--dump-limit") != 0 && (args.dumpLimit < 1 || args.dumpDir.empty())) {
+    *error = args.dumpDir.empty() ? "--dump-limit goes with --dump-failed DIR"
+                                  : "--dump-limit takes a number of frames, 1 or more";
   } else {
     return CheckThreshold(args.failThreshold, error);
   }
@@ -145,6 +153,12 @@ int RunSuiteCommand(const SuiteArgs &args, const CommandEntry &entry) {
   settings.retries = static_cast<size_t>(args.retries);
   settings.repeat = static_cast<size_t>(args.repeat);
   settings.framesFrom = framesFrom;
+  settings.dumpDir = args.dumpDir;
+  settings.dumpLimit = static_cast<uint64_t>(args.dumpLimit);
+  if (!args.dumpDir.empty() && mkdir(args.dumpDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    return Complain("cannot make the folder " + args.dumpDir +
+                    " for --dump-failed: " + strerror(errno));
+  }
   if (!args.sshConfig.empty() && settings.remote.empty()) {
     return Complain(
         "--ssh-config goes with a remote target (--remote or the manifest's \"remote\")");
@@ -322,6 +336,13 @@ void RegisterSuiteCommand(cli::CommandLine *cli, CommandEntry entry) {
   suite->add_option("--ssh-config", args->sshConfig, "with an ssh target: ssh -F FILE")
       ->type_name("FILE")
       ->group("Remote boards");
+  suite
+      ->add_option("--dump-failed", args->dumpDir,
+                   "write each stream's first failing frames into DIR/STREAM, as check "
+                   "--dump-failed does")
+      ->type_name("DIR");
+  suite->add_option("--dump-limit", args->dumpLimit, "at most N frames a stream (default 8)")
+      ->type_name("N");
   suite
       ->add_option("--repeat", args->repeat,
                    "decode every stream N times: a frame whose signature changes between the "
