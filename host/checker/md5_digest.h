@@ -36,7 +36,7 @@ class Md5Hasher {
 
  private:
   struct Context;
-  Context *context_ = nullptr;
+  [[maybe_unused]] Context *context_ = nullptr;  // none in a build without libcrypto
 };
 
 // 32 lower-case hexadecimal digits, as FFmpeg and md5sum write them.
