@@ -17,6 +17,8 @@ constexpr char kEmptyReferenceDir[] = "/dev/";
 constexpr char kEmptyReferenceName[] = "null";
 constexpr char kTitle[] = "framesig bands ";
 constexpr int kHexDigits = 8;
+// The library's sampled CRC reads every 7th row of a region, from its first.
+constexpr uint32_t kLibraryRowStep = 7;
 
 std::string Upper(const char *text) {
   std::string upper(text);
@@ -65,8 +67,12 @@ bool BandSigner::Sign(const std::vector<PlaneRegion> &planes, const std::vector<
     const uint64_t rowBytes = uint64_t{plane.width} * plane.sampleBytes;
     const uint64_t lumaBytes = rowBytes * band.rows;
     const uint64_t chromaBytes = ChromaRowBytes(rowBytes) * ChromaRows(band.rows);
-    scratch_.assign(lumaBytes + chromaBytes, 0);
-    for (uint32_t y = 0; y < band.rows; ++y) {
+    scratch_.resize(lumaBytes + chromaBytes);
+    memset(&scratch_[lumaBytes], 0, chromaBytes);
+    // Only the rows the library samples are read, so only they are copied:
+    // the band costs the memory traffic of its sampled rows, as the frame's
+    // own check does. The others keep whatever they held.
+    for (uint32_t y = 0; y < band.rows; y += kLibraryRowStep) {
       memcpy(&scratch_[rowBytes * y], frame + plane.offset + plane.stride * (band.firstRow + y),
              rowBytes);
     }
