@@ -113,11 +113,17 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
   const uint32_t height = GST_VIDEO_FRAME_HEIGHT(&frame);
   const PlaneView luma = View(frame, 0);
   const PlaneView chroma = View(frame, 1);
-  const FrameLayout layout =
-      PlanLayout(*format, width, height, FrameCrop(buffer, width, height), luma, chroma);
+  const Crop crop = FrameCrop(buffer, width, height);
+  const FrameLayout layout = PlanLayout(*format, width, height, crop, luma, chroma);
   if (!layout.valid) {
     return StreamCheck::Refused(layout.problem);
   }
+  host::LayoutRequest picture = host::PackedLayout(*format, width, height);
+  picture.cropX = crop.x;
+  picture.cropY = crop.y;
+  picture.cropWidth = crop.width;
+  picture.cropHeight = crop.height;
+  NoteLayout(picture);
   const uint8_t *bytes = layout.frame;
   if (layout.needsCopy) {
     bytes = tight_.Copy(luma, chroma, format->twoPlanes, layout.info.width, height);
@@ -130,6 +136,35 @@ FrameOutcome SinkRun::SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, s
   }
   *ok = check_.CheckCrc(bytes, layout.info, layout.semiPlanar, &outcome, error);
   return outcome;
+}
+
+void SinkRun::NoteLayout(const host::LayoutRequest &picture) {
+  if (!picture_) {
+    picture_ = picture;
+    return;
+  }
+  const host::LayoutRequest &first = *picture_;
+  picturesDiffer_ = picturesDiffer_ || first.format != picture.format ||
+                    first.width != picture.width || first.height != picture.height ||
+                    first.cropX != picture.cropX || first.cropY != picture.cropY ||
+                    first.cropWidth != picture.cropWidth || first.cropHeight != picture.cropHeight;
+}
+
+// A recording of pictures of one layout gets the sidecar the command
+// writes, so that a check of the same pictures needs no layout options; the
+// frames are signed as packed pictures, whose layout it gives. A MISR
+// recording, or one whose pictures changed, gets none.
+std::optional<host::ReferenceSidecar> SinkRun::Sidecar() const {
+  if (settings_.kind == VIDEO_CRC_MODE_MISR || !picture_ || picturesDiffer_) {
+    return std::nullopt;
+  }
+  host::ReferenceSidecar sidecar;
+  sidecar.kind = settings_.kind;
+  sidecar.layout = *picture_;
+  sidecar.frames = check_.recordedFrames();
+  sidecar.version = FRAMESIG_VERSION;
+  sidecar.recorded = host::UtcTimestamp();
+  return sidecar;
 }
 
 host::Outcome SinkRun::Judge(uint64_t notReached) const {
@@ -150,7 +185,8 @@ StreamEnd SinkRun::End(std::vector<HeldFrame> *ready) {
   end.diagnosis = diagnosis_.End();
   end.outcome = Judge(end.unreachedKnown ? end.unreached : 0);
   if (end.Passed()) {
-    check_.Commit(&end.renameError);
+    const std::optional<host::ReferenceSidecar> sidecar = Sidecar();
+    check_.Commit(&end.renameError, sidecar ? &*sidecar : nullptr);
   } else {
     end.recordingOutcome = check_.RecordingOutcome();
     check_.Close();

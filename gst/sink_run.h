@@ -52,12 +52,17 @@ class SinkRun {
   FrameOutcome SignMisr(GstBuffer *buffer, std::string *error, bool *ok);
   FrameOutcome SignFrame(const GstVideoFrame &frame, GstBuffer *buffer, std::string *error,
                          bool *ok);
+  // The picture every frame was signed as, for a recording's sidecar.
+  void NoteLayout(const host::LayoutRequest &picture);
+  std::optional<host::ReferenceSidecar> Sidecar() const;
 
   CheckSettings settings_;
   StreamCheck check_;
   FrameDiagnosis diagnosis_;
   TightFrame tight_;
   RunCounts counts_;
+  std::optional<host::LayoutRequest> picture_;  // the first frame's, packed
+  bool picturesDiffer_ = false;                 // a later frame had another
   bool ended_ = false;
 };
 

@@ -219,7 +219,7 @@ std::string StreamCheck::RecordingOutcome() const {
   return target_ ? target_->Outcome(recordedFrames_) : std::string();
 }
 
-bool StreamCheck::Commit(std::string *error) {
+bool StreamCheck::Commit(std::string *error, const host::ReferenceSidecar *sidecar) {
   if (md5Started_) {
     md5Started_ = false;
     if (!md5_.Finish(error)) {
@@ -228,7 +228,7 @@ bool StreamCheck::Commit(std::string *error) {
     }
   }
   CloseCheckers();
-  const bool renamed = !target_ || target_->Commit(error);
+  const bool renamed = !target_ || target_->Commit(error, sidecar);
   target_.reset();
   return renamed;
 }

@@ -12,6 +12,7 @@
 #include "checker/frame_check.h"
 #include "checker/md5_check.h"
 #include "checker/recording_target.h"
+#include "checker/reference_sidecar.h"
 #include "checker/verdict.h"
 #include "diagnosis/cause.h"
 #include "diagnosis/frame_identity.h"
@@ -88,9 +89,11 @@ class StreamCheck {
   // a message: "; REF is unchanged, the 3 frames recorded so far are in
   // REF.partial". Empty when the reference is written directly.
   std::string RecordingOutcome() const;
-  // Closes the checker and renames a recording over the reference. Returns
-  // false, with *error, when the rename fails.
-  bool Commit(std::string *error);
+  // Closes the checker and renames a recording over the reference, with
+  // its sidecar when given one (RecordingTarget::Commit). Returns false,
+  // with *error, when the rename or the sidecar fails.
+  bool Commit(std::string *error, const host::ReferenceSidecar *sidecar = nullptr);
+  uint64_t recordedFrames() const { return recordedFrames_; }
   // Closes the checker. A recording not committed leaves the reference as
   // it was, and its private file only when it holds a recorded frame; the
   // lock goes.

@@ -209,6 +209,9 @@ TEST_P(SinkLayout, SignsPaddedBuffersAsTheCommandSignsThePackedPicture) {
         << i;
   }
   EXPECT_EQ(Lines(ref), Lines(dir.File("command.yuvs")));
+  // The element's sidecar gives a check of the packed pictures their layout.
+  const RunResult checked = RunFramesig({"check", "--quiet", "--ref", ref, raw});
+  EXPECT_EQ(checked.status, kExitPassed) << checked.out << checked.err;
 }
 
 constexpr CropBox kNoCrop = {0, 0, 0, 0};
