@@ -43,18 +43,18 @@ bool Finished(FILE *file, const std::string &path, std::string *error) {
   return true;
 }
 
-// One line into buffer k of a field, with the checker's reading rule.
-bool ReadMisrLine(FILE *file, VideoMISRRecord *record, int field, uint32_t k) {
-  VideoMISRField &f = record->fields[field];
+// One line's columns, with the checker's reading rule: columns not reached
+// keep what the previous line left, as in the checker's record.
+bool ReadMisrLine(FILE *file, VideoMISRRecord *record, MisrLineWords *words) {
   int32_t columns[9] = {};
-  const int converted = fscanf(
-      file, " %d%*c %x%*c %x%*c %x%*c %x%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c",
-      &columns[0], &f.dpbLuma[k], &f.dpbChroma[k], &f.opbLuma[k], &f.opbChroma[k], &columns[1],
-      &columns[2], &columns[3], &columns[4], &columns[5], &columns[6], &columns[7], &columns[8]);
+  const int converted =
+      fscanf(file, " %d%*c %x%*c %x%*c %x%*c %x%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c %d%*c",
+             &columns[0], &words->dpbLuma, &words->dpbChroma, &words->opbLuma, &words->opbChroma,
+             &columns[1], &columns[2], &columns[3], &columns[4], &columns[5], &columns[6],
+             &columns[7], &columns[8]);
   if (converted < kLeastColumns) {
     return false;
   }
-  // Columns not reached keep what the record held, as in the checker.
   uint32_t *header[] = {&record->frameNum,  &record->width,      &record->height,
                         &record->cropWidth, &record->cropHeight, &record->cropX,
                         &record->cropY,     &record->bitDepthY,  &record->bitDepthC};
@@ -67,16 +67,87 @@ bool ReadMisrLine(FILE *file, VideoMISRRecord *record, int field, uint32_t k) {
   return true;
 }
 
-bool ReadMisrSet(FILE *file, const MisrShape &shape, VideoMISRRecord *record) {
-  *record = VideoMISRRecord{};
-  for (uint32_t k = 0; k < shape.buffers; ++k) {
-    if (!ReadMisrLine(file, record, 0, k) ||
-        (shape.secondField && !ReadMisrLine(file, record, 1, k))) {
-      return false;
+// Cuts the reference's lines into sets. A decoder that numbers its frames
+// writes each set's lines under one frame number, so a change of number
+// ends a set, whatever the frame's number of buffers and fields. A reference
+// whose lines all carry one number says nothing of where its sets end: it
+// is cut into sets of the first frame's shape.
+class MisrSetCutter {
+ public:
+  MisrSetCutter(const MisrShape &shape, SignatureTable *table,
+                std::vector<MisrSignature> *firstBuffers)
+      : shape_(shape),
+        linesPerSet_(shape.buffers * (shape.secondField ? 2 : 1)),
+        table_(table),
+        tableStart_(table->size()),
+        firstBuffers_(firstBuffers),
+        firstBuffersStart_(firstBuffers != nullptr ? firstBuffers->size() : 0),
+        run_(shape),
+        cut_(shape) {}
+
+  void Add(const VideoMISRRecord &record, const MisrLineWords &words) {
+    if (run_.lines() > 0 && record.frameNum != runFrame_) {
+      if (!numbered_) {
+        // Only the first run was cut by shape: it is one set after all.
+        numbered_ = true;
+        table_->Truncate(tableStart_);
+        if (firstBuffers_ != nullptr) {
+          firstBuffers_->resize(firstBuffersStart_);
+        }
+      }
+      Push(run_, runFirst_, runEnd_);
+      run_ = MisrSetHasher(shape_);
+    }
+    if (run_.lines() == 0) {
+      runFrame_ = record.frameNum;
+      runFirst_ = words;
+    }
+    run_.AddLine(words);
+    runEnd_ = record;
+    if (numbered_) {
+      return;
+    }
+    if (cut_.lines() == 0) {
+      cutFirst_ = words;
+    }
+    cut_.AddLine(words);
+    if (cut_.lines() == linesPerSet_) {
+      Push(cut_, cutFirst_, record);
+      cut_ = MisrSetHasher(shape_);
     }
   }
-  return true;
-}
+
+  // The last run is a set of its own once the numbers have told the sets
+  // apart; a set of the first frame's shape cut short is none.
+  void Finish() {
+    if (numbered_ && run_.lines() > 0) {
+      Push(run_, runFirst_, runEnd_);
+    }
+  }
+
+ private:
+  void Push(const MisrSetHasher &set, const MisrLineWords &first, const VideoMISRRecord &end) {
+    table_->Add(set.Key(end));
+    if (firstBuffers_ != nullptr) {
+      firstBuffers_->push_back(
+          MisrSignature{first.dpbLuma, first.dpbChroma, first.opbLuma, first.opbChroma});
+    }
+  }
+
+  const MisrShape shape_;
+  const uint32_t linesPerSet_;
+  SignatureTable *table_;
+  const size_t tableStart_;
+  std::vector<MisrSignature> *firstBuffers_;
+  const size_t firstBuffersStart_;
+  bool numbered_ = false;
+  MisrSetHasher run_;  // the lines under the current frame number
+  uint32_t runFrame_ = 0;
+  MisrLineWords runFirst_;
+  VideoMISRRecord runEnd_ = {};
+  MisrSetHasher cut_;  // the current set of the first frame's shape
+  MisrLineWords cutFirst_;
+};
 
 }  // namespace
 
@@ -111,15 +182,13 @@ bool ReadMisrReference(const std::string &path, const MisrShape &shape, Signatur
   if (shape.buffers == 0) {
     return true;
   }
-  VideoMISRRecord record;
-  while (ReadMisrSet(file.get(), shape, &record)) {
-    table->Add(MisrSetKey(record, shape));
-    if (firstBuffers != nullptr) {
-      const VideoMISRField &field = record.fields[0];
-      firstBuffers->push_back(MisrSignature{field.dpbLuma[0], field.dpbChroma[0], field.opbLuma[0],
-                                            field.opbChroma[0]});
-    }
+  MisrSetCutter cutter(shape, table, firstBuffers);
+  VideoMISRRecord record = {};
+  MisrLineWords words;
+  while (ReadMisrLine(file.get(), &record, &words)) {
+    cutter.Add(record, words);
   }
+  cutter.Finish();
   return Finished(file.get(), path, error);
 }
 

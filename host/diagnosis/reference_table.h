@@ -21,10 +21,12 @@ bool ReadCrcReference(const std::string &path, SignatureTable *table, std::strin
 // (Md5Key); none for a whole-stream MD5.
 bool ReadMd5Table(const std::string &path, SignatureTable *table, std::string *error);
 
-// A MISR reference: one entry per set of lines of the given shape, after the
-// title line, up to the end of the file, the first line that does not begin
-// with a number, or a set cut short. firstBuffers, where given, gets each
-// set's first-buffer signatures, for telling a mismatch.
+// A MISR reference: one entry per frame's set of lines, after the title
+// line, up to the end of the file or the first line that does not begin with
+// a number. A set is the lines under one frame number; where every line has
+// the same number, the sets are of the given (first frame's) shape and one
+// cut short at the end is none. The shape also says which words count. firstBuffers, where given,
+// gets each set's first-buffer signatures, for telling a mismatch.
 bool ReadMisrReference(const std::string &path, const MisrShape &shape, SignatureTable *table,
                        std::string *error, std::vector<MisrSignature> *firstBuffers = nullptr);
 

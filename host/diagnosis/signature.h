@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace framesig::host {
@@ -50,6 +51,13 @@ class SignatureTable {
   // Room for this many entries, so that reading a long reference does not
   // hold two copies of it while it grows.
   void Reserve(size_t entries) { low_.reserve(entries); }
+  // Keeps the first `entries` entries.
+  void Truncate(size_t entries) {
+    low_.resize(std::min(entries, low_.size()));
+    if (wide_) {
+      high_.resize(low_.size());
+    }
+  }
   size_t size() const { return low_.size(); }
   bool empty() const { return low_.empty(); }
   uint64_t operator[](size_t i) const {

@@ -60,6 +60,12 @@ TEST(CliMisrTest, RecordsADumpAndChecksItBack) {
   EXPECT_EQ(check.run.status, kExitPassed) << check.run.err;
   EXPECT_EQ(check.verdicts, Repeat("match", 3));
   EXPECT_EQ(check.json["summary"]["notReached"].number, 0);
+  // Frame 1's set is its two lines, not a set shaped like frame 0's: the
+  // causes and the headline agree with the verdicts.
+  const JsonValue &causes = check.json["summary"]["causes"];
+  EXPECT_EQ(causes["match"].number, 3);
+  EXPECT_EQ(causes["mismatch"].number + causes["dropped"].number + causes["extra"].number, 0);
+  EXPECT_EQ(check.json["result"].string, "PASS (all 3 frames passed)");
 
   const JsonRun piped =
       RunWithJson(dir, Join(Join({"check", "--ref", ref}, size), {"-"}), dir.File("dump.bin"));

@@ -178,3 +178,93 @@ INSTANTIATE_TEST_SUITE_P(Words, MisrShapes, ::testing::ValuesIn(kCases),
 
 }  // namespace
 }  // namespace framesig::host
+
+namespace framesig::host {
+namespace {
+
+// Frames of different numbers of buffers and fields, each numbered as a
+// decoder numbers them.
+struct SetsCase {
+  const char *name;
+  std::vector<size_t> buffers;  // of each frame's first field
+  int secondFieldFrame;         // the frame with second-field signatures, or -1
+  uint32_t pictureFlags;        // of every frame
+};
+
+VideoMISRPayload NumberedFrame(const SetsCase &c, size_t n) {
+  MisrFrame frame;
+  for (size_t k = 0; k < c.buffers[n]; ++k) {
+    const uint32_t v = static_cast<uint32_t>(0x100 * (n + 1) + k);
+    frame.first.push_back(MisrBuffer{0x1000 + v, 0x2000 + v, 0x3000 + v, 0x4000 + v});
+    if (static_cast<int>(n) == c.secondFieldFrame) {
+      frame.second.push_back(MisrBuffer{0x5000 + v, 0x6000 + v, 0x7000 + v, 0x8000 + v});
+    }
+  }
+  frame.pictureFlags = c.pictureFlags;
+  VideoMISRPayload payload = framesig_test::MisrPayload(frame);
+  payload.record.frameNum = static_cast<uint32_t>(n);
+  return payload;
+}
+
+std::string Causes(const SignatureTable &table, const std::vector<FrameKey> &keys) {
+  DiagnosisRecorder recorder;
+  StreamDiagnosis diagnosis(table, DiagnosisOptions{}, &recorder);
+  for (const FrameKey &key : keys) {
+    diagnosis.Add(key);
+  }
+  diagnosis.Finish();
+  std::string causes;
+  for (const DiagnosisRecorder::Event &event : recorder.events) {
+    causes += causes.empty() ? "" : " ";
+    causes += event.isFrame ? std::string(CauseName(event.frame.cause)) + " " +
+                                  std::to_string(event.frame.refIndex)
+                            : "dropped " + std::to_string(event.dropped.refIndex);
+  }
+  return causes;
+}
+
+class MisrSets : public ::testing::TestWithParam<SetsCase> {};
+
+// The reference is read with the first frame's shape, as the command reads
+// it; every later set is still found whole.
+TEST_P(MisrSets, EachFrameMeetsItsOwnSet) {
+  const SetsCase &c = GetParam();
+  TempDir dir;
+  std::vector<VideoMISRPayload> recorded;
+  for (size_t n = 0; n < c.buffers.size(); ++n) {
+    recorded.push_back(NumberedFrame(c, n));
+  }
+  Record(dir, "ref.misr", recorded);
+  std::vector<FrameKey> keys;
+  MisrShape first;
+  for (size_t n = 0; n < c.buffers.size(); ++n) {
+    MisrShape shape;
+    keys.push_back(KeyOf(NumberedFrame(c, n), &shape));
+    if (n == 0) {
+      first = shape;
+    }
+  }
+  SignatureTable table;
+  std::string error;
+  ASSERT_TRUE(ReadMisrReference(dir.File("ref.misr"), first, &table, &error)) << error;
+  ASSERT_EQ(table.size(), c.buffers.size());
+
+  EXPECT_EQ(Causes(table, keys), "match 0 match 1 match 2");
+  EXPECT_EQ(Causes(table, {keys[0], keys[2]}), "match 0 dropped 1 match 2");
+}
+
+const SetsCase kSetsCases[] = {
+    {"OneThreeTwoBuffers", {1, 3, 2}, -1, 0},
+    {"SecondFieldLinesInTheMiddle", {1, 3, 2}, 1, 0},
+    {"SecondFieldLinesFirst", {2, 1, 3}, 0, 0},
+    // Flag bit 1 keeps the second field's signatures out of the file.
+    {"SecondFieldWithoutLines", {1, 3, 2}, 1, 0x2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MisrSets, ::testing::ValuesIn(kSetsCases),
+                         [](const ::testing::TestParamInfo<SetsCase> &param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace framesig::host
