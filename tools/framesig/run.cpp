@@ -255,6 +255,7 @@ class StreamRun {
 
   // REF.bands, written whole beside the golden once it is in place.
   void WriteBands() {
+#if defined(FRAMESIG_WITH_COMPARE)
     if (bandText_.empty() || !summary_.error.empty()) {
       return;
     }
@@ -266,6 +267,7 @@ class StreamRun {
         !output.Commit(&reason)) {
       summary_.error = "cannot write " + path + ": " + reason;
     }
+#endif
   }
 
   // The MD5 kind is the host's: no library checker, the same recording
