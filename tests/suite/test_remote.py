@@ -90,7 +90,9 @@ def test_a_hanging_decoder_times_out_and_is_killed_on_the_board(framesig, board,
     pid_file = tmp_path / "hang.pid"
     suite = manifest(tmp_path, [PYTHON, str(FAKE_DECODER), "hang", "{input}",
                                 str(FRAME_BYTES * 3), str(pid_file)])
-    done = run_suite(framesig, board, suite, "--timeout", "1")
+    # The timeout counts from the stream's start, the ssh handshake included,
+    # which a loaded machine can stretch past a second before the decoder runs.
+    done = run_suite(framesig, board, suite, "--timeout", "4")
     assert done.returncode == 1, done.stdout + done.stderr
     clip = streams(suite)["clip"]
     assert clip["result"] == "timeout"
