@@ -1,5 +1,8 @@
 // framesig compare where the build had no libyuv or libspng for its target
 // (a cross build): the command is there, and says why it cannot run.
+#include <string>
+#include <vector>
+
 #include "compare/compare_options.h"
 #include "program/command_line.h"
 #include "program/message.h"
@@ -13,13 +16,26 @@ void RegisterCompareCommand(CommandLine *cli) {
   definition.summary = "compare two decodes (not in this build)";
   definition.help =
       "Usage: framesig compare [OPTIONS] A B\n"
-      "This framesig was built without libyuv and libspng, which compare needs.\n";
+      "This framesig was built without libyuv, libxxhash and libspng, which compare\n"
+      "needs.\n";
   definition.run = []() {
-    PrintError("compare is not available: this framesig was built without libyuv and libspng");
+    PrintError(
+        "compare is not available: this framesig was built without libyuv, libxxhash and libspng");
     return static_cast<int>(kExitError);
   };
   CLI::App *app = cli->Add(definition);
-  app->allow_extras();
+  // compare's own options are taken, so that whatever it is given the
+  // answer is the same: not in this build.
+  static std::vector<std::string> values;
+  for (const char *name :
+       {"--size", "--format", "--stride", "--plane-height", "--block", "--tolerance", "--window",
+        "--bitstream", "--repeat", "--json", "--html", "--pictures"}) {
+    app->add_option(name, values)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  }
+  for (const char *name : {"--ssim", "--averaged", "-q,--quiet"}) {
+    app->add_flag(name);
+  }
+  app->add_option("operands", values)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 }  // namespace framesig::cli
