@@ -126,17 +126,23 @@ FRAMESIG_ALWAYS_INLINE typename Shuffler::Vector GatherSamples(
 // samples is copied whole: its last group ends at its last sample and
 // overlaps the one before, writing the same bytes again. Returns the number
 // of samples copied.
+// Prefetches the bytes of a group of kGroup samples kStep bytes apart.
+template <uint32_t kGroup, uint32_t kStep>
+FRAMESIG_ALWAYS_INLINE void PrefetchGroup(const uint8_t *group) {
+  constexpr uint32_t kGroupBytes = kGroup * kStep;
+#pragma GCC unroll 8
+  for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
+    __builtin_prefetch(group + line);
+  }
+}
+
 template <uint32_t kGroup, uint32_t kStep, typename Gather>
 FRAMESIG_ALWAYS_INLINE uint32_t GatherEachGroup(const uint8_t *source, uint32_t count, size_t ahead,
                                                 const Gather &gather) {
-  constexpr uint32_t kGroupBytes = kGroup * kStep;
   uint32_t done = 0;
   for (; done + kGroup <= count; done += kGroup) {
     const uint8_t *group = source + size_t{done} * kStep;
-#pragma GCC unroll 8
-    for (uint32_t line = 0; line < kGroupBytes; line += kCacheLineBytes) {
-      __builtin_prefetch(group + ahead + line);
-    }
+    PrefetchGroup<kGroup, kStep>(group + ahead);
     gather(group, done);
   }
   if (done < count && count >= kGroup) {

@@ -77,6 +77,12 @@ constexpr RowTails<kGroup> MakeRowTails() {
 template <uint32_t kGroup>
 constexpr RowTails<kGroup> kRowTails = MakeRowTails<kGroup>();
 
+// A row's groups fold one after the other, each waiting for the product
+// before it; two rows folded side by side, each from zero, keep the
+// multiplier busy between the loads. Four measured slower on x86-64, whose
+// sixteen registers then no longer hold every row and constant.
+constexpr uint32_t kRowFoldRowsAtOnce = 2;
+
 // One region as the row fold walks it.
 struct RowFoldRegion {
   const uint8_t *origin;
@@ -110,7 +116,9 @@ inline RowFoldRegion RowFoldRegionOf(const uint8_t *plane, const CrcRegion &regi
   r.columns = static_cast<uint32_t>(SampledCount(region.regionWidth));
   r.rows = static_cast<uint32_t>(SampledCount(region.regionHeight));
   r.rowStep = size_t{kCrcSampleStep} * region.stride;
-  const uint64_t aheadRows = PrefetchRows(r.columns, kCrcSampleStep * region.pixelStep);
+  // The rows folded together count as one row of their bytes.
+  const uint64_t aheadRows = kRowFoldRowsAtOnce * PrefetchRows(kRowFoldRowsAtOnce * r.columns,
+                                                               kCrcSampleStep * region.pixelStep);
   r.aheadRows = aheadRows < r.rows ? static_cast<uint32_t>(aheadRows) : r.rows;
   r.aheadBytes = r.aheadRows * r.rowStep;
   return r;
@@ -166,38 +174,67 @@ class RowFolder {
 
   bool Open() const { return row_ < region_.rows; }
 
-  // Folds the next row into the passes.
+  // Folds the next rows into the passes.
   FRAMESIG_ALWAYS_INLINE void Step() {
-    const size_t ahead = row_ + region_.aheadRows < region_.rows ? region_.aheadBytes : 0;
-    Vector row[kOutputs];
-    FoldRow(region_.origin + row_ * region_.rowStep, ahead, row);
-    for (uint32_t i = 0; i < kOutputs; ++i) {
-      Kernel::FoldIn(pass_[i], constants_.byRow, row[i]);
+    if (region_.rows - row_ >= kRowFoldRowsAtOnce) {
+      StepRows<kRowFoldRowsAtOnce>();
+    } else {
+      StepRows<1>();
     }
-    ++row_;
   }
 
   // Output i's register from zero, not yet complemented.
   FRAMESIG_ALWAYS_INLINE uint32_t End(uint32_t i) const { return Kernel::End(pass_[i]); }
 
  private:
-  FRAMESIG_ALWAYS_INLINE void FoldRow(const uint8_t *source, size_t ahead,
-                                      Vector (&row)[kOutputs]) const {
-    for (Vector &each : row) {
-      Kernel::Zero(each);
+  template <uint32_t kRows>
+  FRAMESIG_ALWAYS_INLINE void StepRows() {
+    Vector rows[kRows][kOutputs];
+    FoldRows<kRows>(rows);
+#pragma GCC unroll 4
+    for (uint32_t r = 0; r < kRows; ++r) {
+#pragma GCC unroll 2
+      for (uint32_t i = 0; i < kOutputs; ++i) {
+        Kernel::FoldIn(pass_[i], constants_.byRow, rows[r][i]);
+      }
+    }
+    row_ += kRows;
+  }
+
+  // Rows row_ on, each from zero, their groups in turn.
+  template <uint32_t kRows>
+  FRAMESIG_ALWAYS_INLINE void FoldRows(Vector (&rows)[kRows][kOutputs]) const {
+    size_t ahead[kRows];
+#pragma GCC unroll 4
+    for (uint32_t r = 0; r < kRows; ++r) {
+      ahead[r] = row_ + r + region_.aheadRows < region_.rows ? region_.aheadBytes : 0;
+#pragma GCC unroll 2
+      for (Vector &each : rows[r]) {
+        Kernel::Zero(each);
+      }
     }
     struct Group {
       const RowFolder &folder;
-      Vector (&row)[kOutputs];
+      Vector (&rows)[kRows][kOutputs];
+      const size_t (&ahead)[kRows];
       FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
-        Vector samples[kOutputs];
-        folder.gather_(group, samples);
-        for (uint32_t i = 0; i < kOutputs; ++i) {
-          folder.constants_.Push(row[i], samples[i], first);
+#pragma GCC unroll 4
+        for (uint32_t r = 0; r < kRows; ++r) {
+          const uint8_t *source = group + r * folder.region_.rowStep;
+          if (r != 0) {
+            PrefetchGroup<Kernel::kGroup, Gather::kStep>(source + ahead[r]);
+          }
+          Vector samples[kOutputs];
+          folder.gather_(source, samples);
+#pragma GCC unroll 2
+          for (uint32_t i = 0; i < kOutputs; ++i) {
+            folder.constants_.Push(rows[r][i], samples[i], first);
+          }
         }
       }
-    } group{*this, row};
-    GatherEachGroup<Kernel::kGroup, Gather::kStep>(source, region_.columns, ahead, group);
+    } group{*this, rows, ahead};
+    GatherEachGroup<Kernel::kGroup, Gather::kStep>(region_.origin + row_ * region_.rowStep,
+                                                   region_.columns, ahead[0], group);
   }
 
   RowFoldRegion region_;
