@@ -43,9 +43,9 @@ row() {  # name ours theirs
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); runs: $runs (fastest of each)"
 printf '%-34s %9s %9s %7s\n' case "ours s" "base s" ratio
 
-for spec in 1920x1080:300 3840x2160:60; do
-  size=${spec%:*}
-  count=${spec#*:}
+for sized in 1920x1080:300 3840x2160:60; do
+  size=${sized%:*}
+  count=${sized#*:}
   for format in nv12:nv12 i420:yuv420p; do
     name=${format%:*}
     raw=$work/$size.$name.yuv
@@ -61,12 +61,12 @@ for spec in 1920x1080:300 3840x2160:60; do
 done
 
 for codec in libx264:h264 libx265:hevc; do
-  for spec in 1920x1080:120 3840x2160:60; do
-    size=${spec%:*}
+  for sized in 1920x1080:120 3840x2160:60; do
+    size=${sized%:*}
     clip=$work/${codec#*:}_$size.mkv
     quiet=()
     [ "${codec%:*}" = libx265 ] && quiet=(-x265-params log-level=error)
-    ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v "${spec#*:}" \
+    ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v "${sized#*:}" \
       -pix_fmt yuv420p -c:v "${codec%:*}" -preset fast "${quiet[@]}" "$clip"
     "$framesig" record -q -o "$clip.yuvs" --decode "$clip" >/dev/null
     ours=$(fastest "$framesig" check -q --ref "$clip.yuvs" --decode "$clip")
