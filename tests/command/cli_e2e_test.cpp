@@ -71,7 +71,10 @@ class CliEndToEndTest : public EncodedClipTest {
 
   std::string Record(const std::string &input, const Layout &layout, const std::string &name) {
     const std::string ref = Dir().File(name);
-    const RunResult run = RunFramesig(Join(Join({"record", "-o", ref}, layout.Args()), {input}));
+    // The tests of one process share the scratch folder, so a later test
+    // records the shared clean reference again.
+    const RunResult run =
+        RunFramesig(Join(Join({"record", "--force", "-o", ref}, layout.Args()), {input}));
     EXPECT_EQ(run.status, kExitPassed) << run.err;
     return ref;
   }
