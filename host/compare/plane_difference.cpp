@@ -41,33 +41,91 @@ const Sample *RowOf(const uint8_t *plane, uint64_t stride, uint32_t y) {
   return reinterpret_cast<const Sample *>(plane + stride * y);
 }
 
-// One row: the largest difference, the differing samples, for two-byte
-// samples the squares (8-bit squares come from libyuv), and each difference
-// ORed into seen, the strip's record of the columns that differ. One loop
-// without branches, so that the compiler vectorises it.
-template <typename Sample, bool kSquares>
-void RowTally(const Sample *a, const Sample *b, uint32_t width, Sample *seen, uint32_t *max,
-              uint32_t *differ, uint64_t *squares) {
-  Sample m = 0;
-  uint32_t c = 0;
-  uint64_t s = 0;
-  for (uint32_t i = 0; i < width; ++i) {
+// Samples per run of a row whose counts fit the sample's own width (a byte
+// counts to 255), so that the vectoriser keeps them in narrow lanes; both
+// are multiples of a 32-byte vector.
+template <typename Sample>
+constexpr uint32_t kRunSamples = sizeof(Sample) == 1 ? 224 : 4096;
+
+// One run of a row, added to the row's tally. The count is kept in the
+// sample's width and two-byte squares in two 32-bit halves, since widening
+// every lane to 64 bits is what made the pass slow.
+template <typename Sample>
+__attribute__((always_inline)) inline void RunTally(const Sample *a, const Sample *b,
+                                                    uint32_t length, Sample *seen, Sample *max,
+                                                    uint32_t *differ, uint64_t *squares) {
+  Sample m = *max;
+  Sample c = 0;
+  uint32_t low = 0;
+  uint32_t high = 0;
+  for (uint32_t i = 0; i < length; ++i) {
     const Sample d = static_cast<Sample>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
     m = std::max(m, d);
-    c += d != 0;
+    c = static_cast<Sample>(c + (d != 0));
     seen[i] |= d;
-    if (kSquares) {
-      s += uint32_t{d} * d;
+    const uint32_t square = uint32_t{d} * d;
+    if (sizeof(Sample) == 1) {
+      low += square;  // a run of byte squares fits 32 bits
+    } else {
+      low += square & 0xFFFF;
+      high += square >> 16;
     }
   }
   *max = m;
-  *differ = c;
-  *squares = s;
+  *differ += c;
+  *squares += (uint64_t{high} << 16) + low;
+}
+
+// One row: the largest difference, the differing samples, the squares, and
+// each difference ORed into seen, the strip's record of the columns that
+// differ. Loops without branches, so that the compiler vectorises them.
+template <typename Sample>
+__attribute__((always_inline)) inline void RowTally(const Sample *a, const Sample *b,
+                                                    uint32_t width, Sample *seen, uint32_t *max,
+                                                    uint32_t *differ, uint64_t *squares) {
+  Sample m = 0;
+  *differ = 0;
+  *squares = 0;
+  for (uint32_t x = 0; x < width; x += kRunSamples<Sample>) {
+    const uint32_t length = std::min(width - x, kRunSamples<Sample>);
+    RunTally<Sample>(a + x, b + x, length, seen + x, &m, differ, squares);
+  }
+  *max = m;
+}
+
+#if defined(__x86_64__)
+// The host library is built for baseline x86-64, and a pair that differs in
+// every sample spends its time in the row pass: the pass alone also gets an
+// AVX2 build, picked once at load time.
+#define FRAMESIG_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FRAMESIG_ROW_CLONES
+#endif
+
+FRAMESIG_ROW_CLONES void ByteRowTally(const uint8_t *a, const uint8_t *b, uint32_t width,
+                                      uint8_t *seen, uint32_t *max, uint32_t *differ,
+                                      uint64_t *squares) {
+  RowTally<uint8_t>(a, b, width, seen, max, differ, squares);
+}
+
+FRAMESIG_ROW_CLONES void WordRowTally(const Word *a, const Word *b, uint32_t width, Word *seen,
+                                      uint32_t *max, uint32_t *differ, uint64_t *squares) {
+  RowTally<Word>(a, b, width, seen, max, differ, squares);
+}
+
+void RowTallyOf(const uint8_t *a, const uint8_t *b, uint32_t width, uint8_t *seen, uint32_t *max,
+                uint32_t *differ, uint64_t *squares) {
+  ByteRowTally(a, b, width, seen, max, differ, squares);
+}
+
+void RowTallyOf(const Word *a, const Word *b, uint32_t width, Word *seen, uint32_t *max,
+                uint32_t *differ, uint64_t *squares) {
+  WordRowTally(a, b, width, seen, max, differ, squares);
 }
 
 // Rows [y0, y1) of one row of blocks, marking the differing blocks in marks;
 // seenBytes is room for one row.
-template <typename Sample, bool kSquares>
+template <typename Sample>
 void TallyStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
                 uint32_t y1, uint32_t block, std::vector<uint8_t> *seenBytes, uint8_t *marks,
                 StripTally *tally) {
@@ -79,9 +137,8 @@ void TallyStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, u
     uint32_t max = 0;
     uint32_t differ = 0;
     uint64_t squares = 0;
-    RowTally<Sample, kSquares>(RowOf<Sample>(a, region.stride, y),
-                               RowOf<Sample>(b, region.stride, y), width, seen, &max, &differ,
-                               &squares);
+    RowTallyOf(RowOf<Sample>(a, region.stride, y), RowOf<Sample>(b, region.stride, y), width, seen,
+               &max, &differ, &squares);
     if (differ == 0) {
       continue;
     }
@@ -118,8 +175,9 @@ void TallyStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, u
   tally->lastX = std::max(tally->lastX, last);
 }
 
-// Whether rows [y0, y1) are equal: libyuv has no 16-bit sums, and memcmp
-// passes over an identical strip at memory speed.
+// Whether rows [y0, y1) are equal: memcmp passes over an identical strip at
+// memory speed and stops at the first difference of one that is not, so
+// most strips of a frame that differs in one place stop here.
 bool SameStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
                uint32_t y1) {
   const uint64_t rowBytes = uint64_t{region.width} * region.sampleBytes;
@@ -136,15 +194,6 @@ bool SameStrip(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, ui
 
 bool FitsLibyuv(const PlaneRegion &region) {
   return region.stride <= INT_MAX && region.width <= INT_MAX && region.height <= INT_MAX;
-}
-
-// The squared differences of rows [y0, y1) of an 8-bit plane, by libyuv.
-uint64_t StripSquares(const PlaneRegion &region, const uint8_t *a, const uint8_t *b, uint32_t y0,
-                      uint32_t y1) {
-  const int stride = static_cast<int>(region.stride);
-  return libyuv::ComputeSumSquareErrorPlane(a + region.stride * y0, stride, b + region.stride * y0,
-                                            stride, static_cast<int>(region.width),
-                                            static_cast<int>(y1 - y0));
 }
 
 template <typename Sample>
@@ -230,35 +279,21 @@ PlaneDifference DiffPlane(const PlaneRegion &region, const uint8_t *a, const uin
   const uint8_t *planeA = a + region.offset;
   const uint8_t *planeB = b + region.offset;
   const bool bytes = region.sampleBytes == 1;
-  const bool libyuvSquares = bytes && FitsLibyuv(region);
   StripTally tally;
   std::vector<uint8_t> marks(result.blockColumns);
   std::vector<uint8_t> seen;
   for (uint32_t row = 0; row < result.blockRows; ++row) {
     const uint32_t y0 = row * settings.block;
     const uint32_t y1 = std::min(region.height, y0 + settings.block);
-    if (libyuvSquares) {
-      // A strip without a squared difference is identical: most strips of
-      // a frame that differs in one place stop here.
-      const uint64_t squares = StripSquares(region, planeA, planeB, y0, y1);
-      if (squares == 0) {
-        continue;
-      }
-      tally.sumSquares += squares;
-    }
-    if (!bytes && SameStrip(region, planeA, planeB, y0, y1)) {
+    if (SameStrip(region, planeA, planeB, y0, y1)) {
       continue;
     }
     std::fill(marks.begin(), marks.end(), 0);
-    if (!bytes) {
-      TallyStrip<Word, true>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(),
-                             &tally);
-    } else if (libyuvSquares) {
-      TallyStrip<uint8_t, false>(region, planeA, planeB, y0, y1, settings.block, &seen,
-                                 marks.data(), &tally);
+    if (bytes) {
+      TallyStrip<uint8_t>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(),
+                          &tally);
     } else {
-      TallyStrip<uint8_t, true>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(),
-                                &tally);
+      TallyStrip<Word>(region, planeA, planeB, y0, y1, settings.block, &seen, marks.data(), &tally);
     }
     for (uint32_t column = 0; column < result.blockColumns; ++column) {
       if (marks[column] != 0) {
