@@ -108,9 +108,10 @@ FRAMESIG_ROW_CLONES void ByteRowTally(const uint8_t *a, const uint8_t *b, uint32
   RowTally<uint8_t>(a, b, width, seen, max, differ, squares);
 }
 
-FRAMESIG_ROW_CLONES void WordRowTally(const Word *a, const Word *b, uint32_t width, Word *seen,
-                                      uint32_t *max, uint32_t *differ, uint64_t *squares) {
-  RowTally<Word>(a, b, width, seen, max, differ, squares);
+FRAMESIG_ROW_CLONES void WordRowTally(const uint16_t *a, const uint16_t *b, uint32_t width,
+                                      uint16_t *seen, uint32_t *max, uint32_t *differ,
+                                      uint64_t *squares) {
+  RowTally<uint16_t>(a, b, width, seen, max, differ, squares);
 }
 
 void RowTallyOf(const uint8_t *a, const uint8_t *b, uint32_t width, uint8_t *seen, uint32_t *max,
@@ -118,7 +119,7 @@ void RowTallyOf(const uint8_t *a, const uint8_t *b, uint32_t width, uint8_t *see
   ByteRowTally(a, b, width, seen, max, differ, squares);
 }
 
-void RowTallyOf(const Word *a, const Word *b, uint32_t width, Word *seen, uint32_t *max,
+void RowTallyOf(const uint16_t *a, const uint16_t *b, uint32_t width, uint16_t *seen, uint32_t *max,
                 uint32_t *differ, uint64_t *squares) {
   WordRowTally(a, b, width, seen, max, differ, squares);
 }
