@@ -4,7 +4,7 @@
 //   floor   both frames read once with 32-byte loads, XOR-folded: nothing
 //           can compare two frames without reading them
 //   sparse  host::DiffFrame on a pair that differs in one 64x32 rectangle
-//           (a localised fault: most strips stop at libyuv's squared sum)
+//           (a localised fault: most strips stop at a memcmp)
 //   dense   host::DiffFrame on a pair that differs in every sample (noise,
 //           film grain: every strip is tallied)
 //   hash    host::FrameHash of both frames, the alignment's key
