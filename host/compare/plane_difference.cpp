@@ -93,7 +93,17 @@ __attribute__((always_inline)) inline void RowTally(const Sample *a, const Sampl
   *max = m;
 }
 
-#if defined(__x86_64__)
+// ThreadSanitizer's runtime is not up yet when the loader runs a clone's
+// resolver, and its instrumented resolver crashes the program at load.
+#if defined(__SANITIZE_THREAD__)
+#define FRAMESIG_NO_CLONES 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FRAMESIG_NO_CLONES 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(FRAMESIG_NO_CLONES)
 // The host library is built for baseline x86-64, and a pair that differs in
 // every sample spends its time in the row pass: the pass alone also gets an
 // AVX2 build, picked once at load time.
