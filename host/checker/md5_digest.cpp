@@ -39,10 +39,7 @@ bool Md5Available(std::string *) {
   return true;
 }
 
-Md5Hasher::Md5Hasher() : context_(new Context) {
-  context_->context = EVP_MD_CTX_new();
-  context_->md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-}
+Md5Hasher::Md5Hasher() : context_(new Context) {}
 
 Md5Hasher::~Md5Hasher() {
   EVP_MD_free(context_->md5);
@@ -51,6 +48,16 @@ Md5Hasher::~Md5Hasher() {
 }
 
 bool Md5Hasher::Begin() {
+  // Made on the first digest, not with the hasher: every run owns an MD5
+  // check, and the first call into libcrypto initialises OpenSSL (its
+  // configuration file, its providers), which a run of another kind has no
+  // use for.
+  if (context_->context == nullptr) {
+    context_->context = EVP_MD_CTX_new();
+  }
+  if (context_->md5 == nullptr) {
+    context_->md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  }
   context_->good = context_->context != nullptr && context_->md5 != nullptr &&
                    EVP_DigestInit_ex(context_->context, context_->md5, nullptr) == 1;
   return context_->good;
