@@ -1,8 +1,6 @@
 #include "checker/md5_digest.h"
 
-#if FRAMESIG_WITH_LIBCRYPTO
-#include <openssl/evp.h>
-#endif
+#include "checker/md5_functions.h"
 
 namespace framesig::host {
 
@@ -27,23 +25,22 @@ int HexValue(char c) {
 
 }  // namespace
 
-#if FRAMESIG_WITH_LIBCRYPTO
-
 struct Md5Hasher::Context {
-  EVP_MD_CTX *context = nullptr;
-  EVP_MD *md5 = nullptr;  // fetched once: EVP_md5() would look it up on every Begin
+  const Md5Functions *functions = nullptr;
+  void *state = nullptr;
   bool good = false;
 };
 
-bool Md5Available(std::string *) {
-  return true;
+bool Md5Available(std::string *error) {
+  return Md5FunctionsOfProgram(error) != nullptr;
 }
 
 Md5Hasher::Md5Hasher() : context_(new Context) {}
 
 Md5Hasher::~Md5Hasher() {
-  EVP_MD_free(context_->md5);
-  EVP_MD_CTX_free(context_->context);
+  if (context_->state != nullptr) {
+    context_->functions->free(context_->state);
+  }
   delete context_;
 }
 
@@ -52,56 +49,29 @@ bool Md5Hasher::Begin() {
   // check, and the first call into libcrypto initialises OpenSSL (its
   // configuration file, its providers), which a run of another kind has no
   // use for.
-  if (context_->context == nullptr) {
-    context_->context = EVP_MD_CTX_new();
+  if (context_->state == nullptr) {
+    std::string unused;
+    context_->functions = Md5FunctionsOfProgram(&unused);
+    context_->state = context_->functions != nullptr ? context_->functions->make() : nullptr;
   }
-  if (context_->md5 == nullptr) {
-    context_->md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  }
-  context_->good = context_->context != nullptr && context_->md5 != nullptr &&
-                   EVP_DigestInit_ex(context_->context, context_->md5, nullptr) == 1;
+  context_->good = context_->state != nullptr && context_->functions->begin(context_->state);
   return context_->good;
 }
 
 void Md5Hasher::Add(const void *bytes, size_t count) {
   if (context_->good && count != 0) {
-    context_->good = EVP_DigestUpdate(context_->context, bytes, count) == 1;
+    context_->good = context_->functions->add(context_->state, bytes, count);
   }
 }
 
 Md5Digest Md5Hasher::End() {
   Md5Digest digest = {};
-  unsigned int length = 0;
-  if (context_->good) {
-    EVP_DigestFinal_ex(context_->context, digest.data(), &length);
+  if (context_->good && !context_->functions->end(context_->state, digest.data())) {
+    digest = Md5Digest{};
   }
   context_->good = false;
   return digest;
 }
-
-#else
-
-struct Md5Hasher::Context {};
-
-bool Md5Available(std::string *error) {
-  *error = "this framesig was built without libcrypto (OpenSSL), so it has no MD5 kind";
-  return false;
-}
-
-Md5Hasher::Md5Hasher() = default;
-Md5Hasher::~Md5Hasher() = default;
-
-bool Md5Hasher::Begin() {
-  return false;
-}
-
-void Md5Hasher::Add(const void *, size_t) {}
-
-Md5Digest Md5Hasher::End() {
-  return Md5Digest{};
-}
-
-#endif
 
 std::string Md5Hex(const Md5Digest &digest) {
   std::string text;

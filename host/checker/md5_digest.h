@@ -1,5 +1,6 @@
 // MD5 digests as the MD5 kind keeps them, and the one hasher they are made
-// with: OpenSSL's libcrypto (EVP). A build without libcrypto (a cross build
+// with: OpenSSL's libcrypto (EVP), linked in or loaded on the first digest
+// (checker/md5_functions.h). A build without libcrypto (a cross build
 // without the target's package) has the kind but no hasher, and says so.
 #ifndef FRAMESIG_HOST_MD5_DIGEST_H
 #define FRAMESIG_HOST_MD5_DIGEST_H
@@ -36,7 +37,7 @@ class Md5Hasher {
 
  private:
   struct Context;
-  [[maybe_unused]] Context *context_ = nullptr;  // none in a build without libcrypto
+  Context *context_ = nullptr;
 };
 
 // 32 lower-case hexadecimal digits, as FFmpeg and md5sum write them.
