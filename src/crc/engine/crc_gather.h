@@ -161,6 +161,8 @@ class NarrowGather {
  public:
   static constexpr uint32_t kStep = kPlan.step;
   static constexpr uint32_t kOutputs = 1;
+  // Its samples come in order; the row fold reverses each group.
+  static constexpr bool kOrdersInterior = false;
   using Vector = typename Shuffler::Vector;
 
   FRAMESIG_ALWAYS_INLINE NarrowGather() {
@@ -223,6 +225,7 @@ class NarrowPairGather {
  public:
   static constexpr uint32_t kStep = kPairStep;
   static constexpr uint32_t kOutputs = 2;
+  static constexpr bool kOrdersInterior = false;
   using Vector = typename Shuffler::Vector;
 
   FRAMESIG_ALWAYS_INLINE NarrowPairGather() {

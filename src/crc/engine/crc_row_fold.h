@@ -5,7 +5,7 @@
 // kGroup samples (kGroup / 16 blocks, crc_fold_constants.h) at a time: the
 // row so far times x^(8 * kGroup), plus the next group. A row of n samples,
 // n not a multiple of kGroup, ends with the group that ends at its last
-// sample (GatherEachGroup); only its last n mod kGroup samples are new, so
+// sample; only its last n mod kGroup samples are new, so
 // the byte reversal clears the others and the row so far moves by
 // x^(8 * (n mod kGroup)) instead. The rows are then joined as crc_combine.h
 // joins messages: the pass so far times x^(8n), plus the row. So the
@@ -21,7 +21,11 @@
 //   static constexpr uint32_t kGroup;
 //   using Gather7 = ...;                // the gathers of pixel steps 1 and 2
 //   using Gather14 = ...;               //   and of an interleaved pair:
-//   using PairGather = ...;             //   see NarrowGather (crc_gather.h)
+//   using PairGather = ...;             //   see NarrowGather (crc_gather.h);
+//                                       //   one with kOrdersInterior also has
+//                                       //   Interior(group, samples): a group
+//                                       //   another one follows, each block
+//                                       //   already byte-reversed
 //   static void Zero(Vector &v);
 //   static void SetPair(Vector &v, uint64_t low, uint64_t high);  // in each block
 //   static void LoadIndex(Vector &v, const uint8_t *bytes);       // kGroup bytes
@@ -201,9 +205,14 @@ class RowFolder {
     row_ += kRows;
   }
 
-  // Rows row_ on, each from zero, their groups in turn.
+  // Rows row_ on, each from zero, their groups in turn. The groups another
+  // group follows may be gathered reading up to the next one's first sample
+  // (Gather::Interior, where the gather has one); the row's last group ends
+  // at its last sample.
   template <uint32_t kRows>
   FRAMESIG_ALWAYS_INLINE void FoldRows(Vector (&rows)[kRows][kOutputs]) const {
+    constexpr uint32_t kGroup = Kernel::kGroup;
+    constexpr uint32_t kStep = Gather::kStep;
     size_t ahead[kRows];
 #pragma GCC unroll 4
     for (uint32_t r = 0; r < kRows; ++r) {
@@ -213,28 +222,49 @@ class RowFolder {
         Kernel::Zero(each);
       }
     }
-    struct Group {
-      const RowFolder &folder;
-      Vector (&rows)[kRows][kOutputs];
-      const size_t (&ahead)[kRows];
-      FRAMESIG_ALWAYS_INLINE void operator()(const uint8_t *group, uint32_t first) const {
+    const uint8_t *origin = region_.origin + row_ * region_.rowStep;
+    const uint32_t count = region_.columns;
+    uint32_t done = 0;
+    for (; done + kGroup < count; done += kGroup) {
+      const uint8_t *group = origin + size_t{done} * kStep;
 #pragma GCC unroll 4
-        for (uint32_t r = 0; r < kRows; ++r) {
-          const uint8_t *source = group + r * folder.region_.rowStep;
-          if (r != 0) {
-            PrefetchGroup<Kernel::kGroup, Gather::kStep>(source + ahead[r]);
-          }
-          Vector samples[kOutputs];
-          folder.gather_(source, samples);
-#pragma GCC unroll 2
-          for (uint32_t i = 0; i < kOutputs; ++i) {
-            folder.constants_.Push(rows[r][i], samples[i], first);
-          }
-        }
+      for (uint32_t r = 0; r < kRows; ++r) {
+        const uint8_t *source = group + r * region_.rowStep;
+        PrefetchGroup<kGroup, kStep>(source + ahead[r]);
+        FoldInterior(rows[r], source);
       }
-    } group{*this, rows, ahead};
-    GatherEachGroup<Kernel::kGroup, Gather::kStep>(region_.origin + row_ * region_.rowStep,
-                                                   region_.columns, ahead[0], group);
+    }
+    const uint32_t last = count - kGroup;
+#pragma GCC unroll 4
+    for (uint32_t r = 0; r < kRows; ++r) {
+      const uint8_t *source = origin + size_t{last} * kStep + r * region_.rowStep;
+      PrefetchGroup<kGroup, kStep>(source + ahead[r]);
+      Vector samples[kOutputs];
+      gather_(source, samples);
+#pragma GCC unroll 2
+      for (uint32_t i = 0; i < kOutputs; ++i) {
+        constants_.Push(rows[r][i], samples[i], last);
+      }
+    }
+  }
+
+  // A row so far, with a group another group follows pushed in.
+  FRAMESIG_ALWAYS_INLINE void FoldInterior(Vector (&row)[kOutputs], const uint8_t *source) const {
+    Vector samples[kOutputs];
+    if constexpr (Gather::kOrdersInterior) {
+      gather_.Interior(source, samples);
+    } else {
+      Vector plain[kOutputs];
+      gather_(source, plain);
+#pragma GCC unroll 2
+      for (uint32_t i = 0; i < kOutputs; ++i) {
+        Kernel::Shuffle(samples[i], plain[i], constants_.reverse);
+      }
+    }
+#pragma GCC unroll 2
+    for (uint32_t i = 0; i < kOutputs; ++i) {
+      Kernel::FoldIn(row[i], constants_.byGroup, samples[i]);
+    }
   }
 
   RowFoldRegion region_;

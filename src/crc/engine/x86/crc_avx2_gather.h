@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "crc/engine/crc_gather.h"
+#include "crc/engine/x86/crc_avx2_blend_plan.h"
 #include "crc/engine/x86/crc_avx2_gather_plan.h"
 #include "crc/engine/x86/crc_pclmul_kernel.h"
 
@@ -49,6 +50,7 @@ class WideGather {
  public:
   static constexpr uint32_t kStep = kPlan.step;
   static constexpr uint32_t kOutputs = 1;
+  static constexpr bool kOrdersInterior = false;
 
   FRAMESIG_TARGET_AVX2 WideGather() {
 #pragma GCC unroll 16
@@ -63,6 +65,55 @@ class WideGather {
 
  private:
   __m256i index_[kPlan.entries];
+};
+
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i LoadWide(const uint8_t *bytes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
+}
+
+// A group's 224 bytes blended into one register (crc_avx2_blend_plan.h).
+template <typename Take>
+FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i BlendLoads(const uint8_t *group,
+                                                               const Take &take) {
+  __m256i blended = LoadWide(group);
+#pragma GCC unroll 8
+  for (uint32_t k = 1; k < kBlendLoads; ++k) {
+    blended = _mm256_blendv_epi8(blended, LoadWide(group + k * kWideLoadBytes), take[k]);
+  }
+  return blended;
+}
+
+// The row fold's gather of samples 7 bytes apart: a group another group
+// follows by the blend plan, already in fold order; the row's last one by
+// the shuffle plan kEdgePlan.
+template <const WideGatherPlan &kEdgePlan>
+class BlendGather : public WideGather<kEdgePlan> {
+  static_assert(kEdgePlan.step == kGatherPlan7.step, "the blend plan is for samples 7 bytes apart");
+
+ public:
+  static constexpr uint32_t kOutputs = 1;
+  static constexpr bool kOrdersInterior = true;
+
+  FRAMESIG_TARGET_AVX2 BlendGather() {
+#pragma GCC unroll 8
+    for (uint32_t k = 1; k < kBlendLoads; ++k) {
+      take_[k] = LoadWide(kBlendGatherPlan.take[k]);
+    }
+    index_ = LoadWide(kBlendGatherPlan.index);
+    swap_ = LoadWide(kBlendGatherPlan.swap);
+  }
+
+  FRAMESIG_TARGET_AVX2 void Interior(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    const __m256i placed = _mm256_shuffle_epi8(BlendLoads(group, take_), index_);
+    const __m256i swapped = _mm256_permute4x64_epi64(placed, kSwapLanes);
+    samples[0] = _mm256_blendv_epi8(placed, swapped, swap_);
+  }
+
+ private:
+  static constexpr int kSwapLanes = 0x4E;  // 64-bit words 2, 3, 0, 1
+  __m256i take_[kBlendLoads];              // the first unused: the blend starts from that load
+  __m256i index_;
+  __m256i swap_;
 };
 
 // Copies the samples of a run 32 at a time (GatherEachGroup); returns the
@@ -146,16 +197,27 @@ struct ShuffleLanes {
   }
 };
 
-// The pair gather of the row fold, as NarrowPairGather (crc_gather.h).
+// The pair gather of the row fold, as NarrowPairGather (crc_gather.h); a
+// group another group follows goes by the blend plan, in fold order.
 class WidePairGather {
  public:
   static constexpr uint32_t kStep = kPairStep;
   static constexpr uint32_t kOutputs = 2;
+  static constexpr bool kOrdersInterior = true;
 
   FRAMESIG_TARGET_AVX2 WidePairGather() {
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
       index_[k] = ShuffleLanes::Broadcast(kPairGatherPlan.index[k]);
+    }
+#pragma GCC unroll 8
+    for (uint32_t k = 1; k < kBlendLoads; ++k) {
+      take_[k] = LoadWide(kBlendPairPlan.take[k]);
+    }
+#pragma GCC unroll 2
+    for (uint32_t output = 0; output < kOutputs; ++output) {
+      blendIndex_[output][0] = LoadWide(kBlendPairPlan.index[output][0]);
+      blendIndex_[output][1] = LoadWide(kBlendPairPlan.index[output][1]);
     }
   }
 
@@ -163,8 +225,24 @@ class WidePairGather {
     GatherWidePairSamples<ShuffleLanes>(group, index_, samples[0], samples[1]);
   }
 
+  FRAMESIG_TARGET_AVX2 void Interior(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    const __m256i a = BlendLoads(group, take_);
+    const __m256i b = BlendLoads(group + kBlendSpan, take_);
+    const __m256i withHighB = _mm256_blend_epi32(a, b, kHighLaneWords);
+    const __m256i withHighA = _mm256_permute2x128_si256(a, b, kHighAThenLowB);
+#pragma GCC unroll 2
+    for (uint32_t output = 0; output < kOutputs; ++output) {
+      samples[output] = _mm256_or_si256(_mm256_shuffle_epi8(withHighB, blendIndex_[output][0]),
+                                        _mm256_shuffle_epi8(withHighA, blendIndex_[output][1]));
+    }
+  }
+
  private:
+  static constexpr int kHighLaneWords = 0xF0;  // 32-bit words 4 to 7 from b
+  static constexpr int kHighAThenLowB = 0x21;  // a's high lane, then b's low one
   __m256i index_[kLoadsPerHalf];
+  __m256i take_[kBlendLoads];  // the first unused
+  __m256i blendIndex_[kOutputs][2];
 };
 
 // Copies the pairs of a run 32 at a time (GatherEachGroup), as

@@ -19,7 +19,7 @@ namespace x86 {
 struct WideRowKernel {
   using Vector = __m256i;
   static constexpr uint32_t kGroup = kWideGroup;
-  using Gather7 = WideGather<kWideGatherPlan7>;
+  using Gather7 = BlendGather<kWideGatherPlan7>;
   using Gather14 = WideGather<kWideGatherPlan14>;
   using PairGather = WidePairGather;
 
