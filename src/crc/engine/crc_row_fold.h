@@ -217,6 +217,7 @@ class RowFolder {
 #pragma GCC unroll 4
     for (uint32_t r = 0; r < kRows; ++r) {
       ahead[r] = row_ + r + region_.aheadRows < region_.rows ? region_.aheadBytes : 0;
+      // Zeroed only so that the compiler sees them set: the first group sets them.
 #pragma GCC unroll 2
       for (Vector &each : rows[r]) {
         Kernel::Zero(each);
@@ -224,6 +225,8 @@ class RowFolder {
     }
     const uint8_t *origin = region_.origin + row_ * region_.rowStep;
     const uint32_t count = region_.columns;
+    const uint32_t last = count - kGroup;
+    // A row starts as its first group, with no product of zero.
     uint32_t done = 0;
     for (; done + kGroup < count; done += kGroup) {
       const uint8_t *group = origin + size_t{done} * kStep;
@@ -231,10 +234,18 @@ class RowFolder {
       for (uint32_t r = 0; r < kRows; ++r) {
         const uint8_t *source = group + r * region_.rowStep;
         PrefetchGroup<kGroup, kStep>(source + ahead[r]);
-        FoldInterior(rows[r], source);
+        Vector samples[kOutputs];
+        GatherInterior(source, samples);
+#pragma GCC unroll 2
+        for (uint32_t i = 0; i < kOutputs; ++i) {
+          if (done == 0) {
+            rows[r][i] = samples[i];
+          } else {
+            Kernel::FoldIn(rows[r][i], constants_.byGroup, samples[i]);
+          }
+        }
       }
     }
-    const uint32_t last = count - kGroup;
 #pragma GCC unroll 4
     for (uint32_t r = 0; r < kRows; ++r) {
       const uint8_t *source = origin + size_t{last} * kStep + r * region_.rowStep;
@@ -243,14 +254,18 @@ class RowFolder {
       gather_(source, samples);
 #pragma GCC unroll 2
       for (uint32_t i = 0; i < kOutputs; ++i) {
-        constants_.Push(rows[r][i], samples[i], last);
+        if (last == 0) {
+          Kernel::Shuffle(rows[r][i], samples[i], constants_.reverse);
+        } else {
+          constants_.Push(rows[r][i], samples[i], last);
+        }
       }
     }
   }
 
-  // A row so far, with a group another group follows pushed in.
-  FRAMESIG_ALWAYS_INLINE void FoldInterior(Vector (&row)[kOutputs], const uint8_t *source) const {
-    Vector samples[kOutputs];
+  // A group another group follows, each block in fold order.
+  FRAMESIG_ALWAYS_INLINE void GatherInterior(const uint8_t *source,
+                                             Vector (&samples)[kOutputs]) const {
     if constexpr (Gather::kOrdersInterior) {
       gather_.Interior(source, samples);
     } else {
@@ -260,10 +275,6 @@ class RowFolder {
       for (uint32_t i = 0; i < kOutputs; ++i) {
         Kernel::Shuffle(samples[i], plain[i], constants_.reverse);
       }
-    }
-#pragma GCC unroll 2
-    for (uint32_t i = 0; i < kOutputs; ++i) {
-      Kernel::FoldIn(row[i], constants_.byGroup, samples[i]);
     }
   }
 
