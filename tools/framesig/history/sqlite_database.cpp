@@ -2,8 +2,9 @@
 // while for the others before it gives up with "database is locked".
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "database.h"
-#include "database_backends.h"
 
 namespace framesig::history {
 
@@ -97,13 +98,13 @@ class SqliteDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const std::string &path, bool create, std::string *error) {
-  std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(path, create));
-  if (!db->Open(error)) {
-    *error = "cannot open the SQLite file " + path + ": " + *error;
-    return nullptr;
-  }
-  return db;
-}
-
 }  // namespace framesig::history
+
+// The module's one export (sqlite_loader.cpp): the database, owned by the
+// caller, or null with SQLite's reason.
+extern "C" __attribute__((visibility("default"))) framesig::history::Database *FramesigOpenSqlite(
+    const std::string &path, bool create, std::string *error) {
+  std::unique_ptr<framesig::history::SqliteDatabase> db(
+      new framesig::history::SqliteDatabase(path, create));
+  return db->Open(error) ? db.release() : nullptr;
+}
