@@ -136,6 +136,18 @@ echo "-- framesig --version: $printed"
 [ "$(command -v framesig)" = /usr/bin/framesig ] || fail "framesig is not /usr/bin/framesig"
 framesig check --quiet --ref samples/clip_nv12.yuvs --size 176x144 --format nv12 \
   samples/clip_nv12.yuv || fail "the installed framesig does not check the sample clip"
+# The MD5 kind hashes in a module of the package's (LIBDIR/framesig), against
+# ffmpeg's own framemd5 of the clip.
+if command -v ffmpeg >/dev/null; then
+  md5_dir=$(mktemp -d)
+  ffmpeg -nostdin -v error -f rawvideo -pix_fmt nv12 -s 176x144 -i samples/clip_nv12.yuv \
+    -f framemd5 "$md5_dir/clip.framemd5" || fail "ffmpeg -f framemd5 of the sample clip"
+  framesig check --quiet --ref "$md5_dir/clip.framemd5" --size 176x144 --format nv12 \
+    samples/clip_nv12.yuv || fail "the installed framesig does not check the clip's MD5s"
+  rm -rf "$md5_dir"
+else
+  echo "-- skipped the MD5 check: ffmpeg is not installed (Debian's ffmpeg; .ci/run installs it)"
+fi
 if command -v man >/dev/null; then
   man -w framesig-check >/dev/null || fail "man finds no installed page framesig-check"
 fi
