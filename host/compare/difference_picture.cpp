@@ -1,12 +1,10 @@
 #include "compare/difference_picture.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
-#include <memory>
 
-#include <spng.h>
+#include "compare/compare_functions.h"
 
 namespace framesig::host {
 
@@ -14,7 +12,6 @@ namespace {
 
 constexpr uint32_t kChannels = 3;
 constexpr uint32_t kMaxByte = 255;
-constexpr uint8_t kBitDepth = 8;
 
 uint32_t SampleAt(const PlaneRegion &plane, const uint8_t *frame, uint32_t x, uint32_t y) {
   const uint8_t *at = frame + plane.offset + plane.stride * y + uint64_t{x} * plane.sampleBytes;
@@ -121,36 +118,8 @@ RgbImage HeatPicture(const std::vector<PlaneRegion> &planes, const uint8_t *a, c
 }
 
 bool EncodePng(const RgbImage &image, std::string *png, std::string *error) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER),
-                                                          spng_ctx_free);
-  if (!ctx) {
-    *error = "cannot start the PNG encoder";
-    return false;
-  }
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr header = {};
-  header.width = image.width;
-  header.height = image.height;
-  header.bit_depth = kBitDepth;
-  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  int status = spng_set_ihdr(ctx.get(), &header);
-  if (status == 0) {
-    status = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                               SPNG_ENCODE_FINALIZE);
-  }
-  if (status != 0) {
-    *error = std::string("cannot encode the PNG: ") + spng_strerror(status);
-    return false;
-  }
-  size_t length = 0;
-  void *bytes = spng_get_png_buffer(ctx.get(), &length, &status);
-  if (bytes == nullptr) {
-    *error = std::string("cannot encode the PNG: ") + spng_strerror(status);
-    return false;
-  }
-  png->assign(static_cast<const char *>(bytes), length);
-  free(bytes);
-  return true;
+  return CompareLibraries().encodePng(image.pixels.data(), image.pixels.size(), image.width,
+                                      image.height, png, error);
 }
 
 }  // namespace framesig::host

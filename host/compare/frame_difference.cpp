@@ -1,15 +1,6 @@
 #include "compare/frame_difference.h"
 
-// The state on the stack, not from the heap.
-#define XXH_STATIC_LINKING_ONLY
-#include <xxhash.h>
-#if defined(__x86_64__)
-// libxxhash's own choice of SSE2, AVX2 or AVX-512 for this CPU.
-#include <xxh_x86dispatch.h>
-#define FRAMESIG_XXH3_UPDATE XXH3_64bits_update_dispatch
-#else
-#define FRAMESIG_XXH3_UPDATE XXH3_64bits_update
-#endif
+#include "compare/compare_functions.h"
 
 namespace framesig::host {
 
@@ -32,19 +23,12 @@ std::vector<PlaneDifference> DiffFrame(const std::vector<PlaneRegion> &planes, c
 }
 
 uint64_t FrameHash(const std::vector<PlaneRegion> &planes, const uint8_t *frame) {
-  XXH3_state_t state;
-  XXH3_64bits_reset(&state);
+  std::vector<HashedRows> parts;
+  parts.reserve(planes.size());
   for (const PlaneRegion &plane : planes) {
-    const uint8_t *row = frame + plane.offset;
-    if (plane.stride == RowBytesOf(plane)) {
-      FRAMESIG_XXH3_UPDATE(&state, row, RowBytesOf(plane) * plane.height);
-      continue;
-    }
-    for (uint32_t y = 0; y < plane.height; ++y, row += plane.stride) {
-      FRAMESIG_XXH3_UPDATE(&state, row, RowBytesOf(plane));
-    }
+    parts.push_back({frame + plane.offset, RowBytesOf(plane), plane.stride, plane.height});
   }
-  return XXH3_64bits_digest(&state);
+  return CompareLibraries().hash(parts.data(), parts.size());
 }
 
 }  // namespace framesig::host

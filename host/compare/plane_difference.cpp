@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-#include <libyuv/compare.h>
+#include "compare/compare_functions.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "two-byte samples are read as the host's own 16-bit words");
@@ -258,8 +258,8 @@ double PlaneSsim(const PlaneRegion &region, const uint8_t *a, const uint8_t *b) 
   }
   if (FitsLibyuv(region)) {
     const int stride = static_cast<int>(region.stride);
-    return libyuv::CalcFrameSsim(a, stride, b, stride, static_cast<int>(region.width),
-                                 static_cast<int>(region.height));
+    return CompareLibraries().ssim(a, b, stride, static_cast<int>(region.width),
+                                   static_cast<int>(region.height));
   }
   return std::numeric_limits<double>::quiet_NaN();
 }

@@ -1,6 +1,7 @@
 // A run loads the libraries of what it does and no others: libcrypto only
-// for the MD5 kind, FFmpeg's only for --decode, SQLite and libpq only for a
-// results history, since every library loaded costs every run start-up time (see
+// for the MD5 kind, libyuv, libxxhash and libspng only for compare, FFmpeg's
+// only for --decode, SQLite and libpq only for a results history, since
+// every library loaded costs every run start-up time (see
 // docs/performance.md). Read from the dynamic loader's own account of the
 // objects it maps (LD_DEBUG=files).
 #include <gtest/gtest.h>
@@ -83,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     {},
                                     {"libcrypto", "libframesig_md5", "libavcodec",
                                      "libframesig_libav", "libpq", "libframesig_postgres",
-                                     "libsqlite3", "libframesig_sqlite"}},
+                                     "libsqlite3", "libframesig_sqlite", "libyuv", "libspng",
+                                     "libxxhash", "libframesig_compare"}},
+                      LibrariesCase{"Compare",
+                                    {"compare", "--quiet", "@tiny.yuv"},
+                                    {"libframesig_compare", "libyuv", "libspng", "libxxhash"},
+                                    {"libcrypto", "libavcodec", "libsqlite3"}},
                       LibrariesCase{"Md5Record",
                                     {"record", "-q", "--kind", "md5", "-o", "@tiny.framemd5"},
                                     {"libframesig_md5", "libcrypto"},

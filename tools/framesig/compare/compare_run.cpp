@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compare/compare_functions.h"
 #include "compare/compare_json.h"
 #include "compare/compare_text.h"
 #include "compare/difference_picture.h"
@@ -259,6 +260,10 @@ std::string FrameList(const std::vector<uint64_t> &frames) {
 
 int RunCompare(const CompareOptions &options) {
   std::string error;
+  if (!host::CompareAvailable(&error)) {
+    PrintError(error);
+    return kExitError;
+  }
   host::FrameGeometry geometry;
   if (!host::BuildGeometry(options.geometry, &geometry, &error, false)) {
     PrintError(error);
