@@ -227,6 +227,15 @@ class RowFolder {
     const uint32_t last = count - kGroup;
     // A row starts as its first group, with no product of zero.
     uint32_t done = 0;
+    if (last != 0) {
+#pragma GCC unroll 4
+      for (uint32_t r = 0; r < kRows; ++r) {
+        const uint8_t *source = origin + r * region_.rowStep;
+        PrefetchGroup<kGroup, kStep>(source + ahead[r]);
+        gather_.Interior(source, rows[r]);
+      }
+      done = kGroup;
+    }
     for (; done + kGroup < count; done += kGroup) {
       const uint8_t *group = origin + size_t{done} * kStep;
 #pragma GCC unroll 4
@@ -237,11 +246,7 @@ class RowFolder {
         gather_.Interior(source, samples);
 #pragma GCC unroll 2
         for (uint32_t i = 0; i < kOutputs; ++i) {
-          if (done == 0) {
-            rows[r][i] = samples[i];
-          } else {
-            Kernel::FoldIn(rows[r][i], constants_.byGroup, samples[i]);
-          }
+          Kernel::FoldIn(rows[r][i], constants_.byGroup, samples[i]);
         }
       }
     }
