@@ -28,15 +28,7 @@ struct GatherPlan {
   uint32_t loads = 0;
   uint32_t offset[kGatherGroup] = {};              // byte offset of each load
   uint8_t index[kGatherGroup][kGatherGroup] = {};  // per load: source byte of each sample
-  // The same with the samples in fold order: the first one the last byte.
-  uint8_t reversed[kGatherGroup][kGatherGroup] = {};
 };
-
-// Where a group's sample goes in its 16-byte block when the block is in fold
-// order (the first sample the top byte).
-constexpr uint32_t ReversedSlot(uint32_t sample) {
-  return kGatherGroup - 1 - sample % kGatherGroup;
-}
 
 constexpr GatherPlan MakeGatherPlan(uint32_t step) {
   GatherPlan plan;
@@ -52,11 +44,9 @@ constexpr GatherPlan MakeGatherPlan(uint32_t step) {
     plan.offset[load] = start;
     for (uint32_t i = 0; i < kGatherGroup; ++i) {
       plan.index[load][i] = kShuffleZero;
-      plan.reversed[load][i] = kShuffleZero;
     }
     while (sample < kGatherGroup && sample * step < start + kGatherGroup) {
       plan.index[load][sample] = static_cast<uint8_t>(sample * step - start);
-      plan.reversed[load][ReversedSlot(sample)] = plan.index[load][sample];
       ++sample;
     }
   }
@@ -82,11 +72,8 @@ constexpr uint32_t kPairsPerLoad = 2;
 constexpr uint32_t kLoadsPerHalf = kPairLoads / 2;
 constexpr uint32_t kHalfGroup = kGatherGroup / 2;
 
-// In fold order, each half's pairs go to its bytes the other way round, and
-// the halves are joined the other way round: the second half's first.
 struct PairGatherPlan {
   uint8_t index[kLoadsPerHalf][kGatherGroup] = {};  // by load within its half
-  uint8_t reversed[kLoadsPerHalf][kGatherGroup] = {};
 };
 
 constexpr PairGatherPlan MakePairGatherPlan() {
@@ -94,15 +81,11 @@ constexpr PairGatherPlan MakePairGatherPlan() {
   for (uint32_t load = 0; load < kLoadsPerHalf; ++load) {
     for (uint32_t i = 0; i < kGatherGroup; ++i) {
       plan.index[load][i] = kShuffleZero;
-      plan.reversed[load][i] = kShuffleZero;
     }
     for (uint32_t pair = 0; pair < kPairsPerLoad; ++pair) {
       const uint32_t slot = load * kPairsPerLoad + pair;
-      const uint32_t reversed = kHalfGroup - 1 - slot;
       plan.index[load][slot] = static_cast<uint8_t>(pair * kPairStep);
       plan.index[load][kHalfGroup + slot] = static_cast<uint8_t>(pair * kPairStep + 1);
-      plan.reversed[load][reversed] = plan.index[load][slot];
-      plan.reversed[load][kHalfGroup + reversed] = plan.index[load][kHalfGroup + slot];
     }
   }
   return plan;
@@ -178,13 +161,16 @@ class NarrowGather {
  public:
   static constexpr uint32_t kStep = kPlan.step;
   static constexpr uint32_t kOutputs = 1;
+  // Its samples come in order, and the row fold reverses each group: a
+  // second set of indices in fold order measured slower with SSE's sixteen
+  // registers, as one more shuffle per group costs less than the spills.
+  static constexpr bool kOrdersInterior = false;
   using Vector = typename Shuffler::Vector;
 
   FRAMESIG_ALWAYS_INLINE NarrowGather() {
 #pragma GCC unroll 16
     for (uint32_t k = 0; k < kPlan.loads; ++k) {
       index_[k] = Shuffler::Load(kPlan.index[k]);
-      reversed_[k] = Shuffler::Load(kPlan.reversed[k]);
     }
   }
 
@@ -192,14 +178,8 @@ class NarrowGather {
     samples[0] = GatherSamples<kPlan, Shuffler>(group, index_);
   }
 
-  // In fold order, the byte reversal done by the gather's own shuffles.
-  FRAMESIG_ALWAYS_INLINE void Interior(const uint8_t *group, Vector (&samples)[kOutputs]) const {
-    samples[0] = GatherSamples<kPlan, Shuffler>(group, reversed_);
-  }
-
  private:
   Vector index_[kPlan.loads];
-  Vector reversed_[kPlan.loads];
 };
 
 // Copies the samples of a run 16 at a time (GatherEachGroup); returns the
@@ -220,8 +200,8 @@ FRAMESIG_ALWAYS_INLINE uint32_t GatherGroups(const uint8_t *source, uint8_t *out
 }
 
 // The 16 pairs from group on: the first bytes to first, the second ones to
-// second; in fold order with kReversed and the plan's reversed indices.
-template <typename Shuffler, bool kReversed = false>
+// second.
+template <typename Shuffler>
 FRAMESIG_ALWAYS_INLINE void GatherPairSamples(
     const uint8_t *group, const typename Shuffler::Vector (&index)[kLoadsPerHalf],
     typename Shuffler::Vector &first, typename Shuffler::Vector &second) {
@@ -237,9 +217,8 @@ FRAMESIG_ALWAYS_INLINE void GatherPairSamples(
                              Shuffler::Shuffle(Shuffler::Load(loads + k * kLoadBytes), index[k]));
     }
   }
-  const uint32_t front = kReversed ? 1 : 0;
-  first = Shuffler::LowHalves(half[front], half[1 - front]);
-  second = Shuffler::HighHalves(half[front], half[1 - front]);
+  first = Shuffler::LowHalves(half[0], half[1]);
+  second = Shuffler::HighHalves(half[0], half[1]);
 }
 
 // The two components of an interleaved plane, 16 pairs at a time.
@@ -248,13 +227,13 @@ class NarrowPairGather {
  public:
   static constexpr uint32_t kStep = kPairStep;
   static constexpr uint32_t kOutputs = 2;
+  static constexpr bool kOrdersInterior = false;
   using Vector = typename Shuffler::Vector;
 
   FRAMESIG_ALWAYS_INLINE NarrowPairGather() {
 #pragma GCC unroll 4
     for (uint32_t k = 0; k < kLoadsPerHalf; ++k) {
       index_[k] = Shuffler::Load(kPairGatherPlan.index[k]);
-      reversed_[k] = Shuffler::Load(kPairGatherPlan.reversed[k]);
     }
   }
 
@@ -262,13 +241,8 @@ class NarrowPairGather {
     GatherPairSamples<Shuffler>(group, index_, samples[0], samples[1]);
   }
 
-  FRAMESIG_ALWAYS_INLINE void Interior(const uint8_t *group, Vector (&samples)[kOutputs]) const {
-    GatherPairSamples<Shuffler, true>(group, reversed_, samples[0], samples[1]);
-  }
-
  private:
   Vector index_[kLoadsPerHalf];
-  Vector reversed_[kLoadsPerHalf];
 };
 
 // Copies the pairs of a run 16 at a time, the first bytes to out and the

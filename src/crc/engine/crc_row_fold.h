@@ -21,10 +21,11 @@
 //   static constexpr uint32_t kGroup;
 //   using Gather7 = ...;                // the gathers of pixel steps 1 and 2
 //   using Gather14 = ...;               //   and of an interleaved pair:
-//   using PairGather = ...;             //   see NarrowGather (crc_gather.h):
-//                                       //   operator() gathers in order,
-//                                       //   Interior() a group another one
-//                                       //   follows, each block in fold order
+//   using PairGather = ...;             //   see NarrowGather (crc_gather.h);
+//                                       //   one with kOrdersInterior also has
+//                                       //   Interior(group, samples): a group
+//                                       //   another one follows, each block
+//                                       //   already byte-reversed
 //   static void Zero(Vector &v);
 //   static void SetPair(Vector &v, uint64_t low, uint64_t high);  // in each block
 //   static void LoadIndex(Vector &v, const uint8_t *bytes);       // kGroup bytes
@@ -206,7 +207,7 @@ class RowFolder {
 
   // Rows row_ on, each from zero, their groups in turn. The groups another
   // group follows may be gathered reading up to the next one's first sample
-  // (Gather::Interior); the row's last group ends
+  // (Gather::Interior, where the gather has one); the row's last group ends
   // at its last sample.
   template <uint32_t kRows>
   FRAMESIG_ALWAYS_INLINE void FoldRows(Vector (&rows)[kRows][kOutputs]) const {
@@ -232,7 +233,7 @@ class RowFolder {
       for (uint32_t r = 0; r < kRows; ++r) {
         const uint8_t *source = origin + r * region_.rowStep;
         PrefetchGroup<kGroup, kStep>(source + ahead[r]);
-        gather_.Interior(source, rows[r]);
+        GatherInterior(source, rows[r]);
       }
       done = kGroup;
     }
@@ -243,7 +244,7 @@ class RowFolder {
         const uint8_t *source = group + r * region_.rowStep;
         PrefetchGroup<kGroup, kStep>(source + ahead[r]);
         Vector samples[kOutputs];
-        gather_.Interior(source, samples);
+        GatherInterior(source, samples);
 #pragma GCC unroll 2
         for (uint32_t i = 0; i < kOutputs; ++i) {
           Kernel::FoldIn(rows[r][i], constants_.byGroup, samples[i]);
@@ -263,6 +264,21 @@ class RowFolder {
         } else {
           constants_.Push(rows[r][i], samples[i], last);
         }
+      }
+    }
+  }
+
+  // A group another group follows, each block in fold order.
+  FRAMESIG_ALWAYS_INLINE void GatherInterior(const uint8_t *source,
+                                             Vector (&samples)[kOutputs]) const {
+    if constexpr (Gather::kOrdersInterior) {
+      gather_.Interior(source, samples);
+    } else {
+      Vector plain[kOutputs];
+      gather_(source, plain);
+#pragma GCC unroll 2
+      for (uint32_t i = 0; i < kOutputs; ++i) {
+        Kernel::Shuffle(samples[i], plain[i], constants_.reverse);
       }
     }
   }

@@ -39,6 +39,11 @@ constexpr uint32_t kBlendLoads = 7;
 constexpr uint32_t kBlendSpan = kBlendLoads * kWideLoadBytes;
 constexpr uint8_t kBlendTake = 0x80;  // VPBLENDVB takes the second operand's byte
 
+// The byte of the lane a sample goes to: its block's bytes reversed.
+constexpr uint32_t ReversedSlot(uint32_t sample) {
+  return kGatherGroup - 1 - sample % kGatherGroup;
+}
+
 struct BlendGatherPlan {
   uint8_t take[kBlendLoads][kWideLoadBytes] = {};  // per load after the first
   uint8_t index[kWideLoadBytes] = {};

@@ -21,24 +21,10 @@
 namespace framesig {
 namespace x86 {
 
-// A plan's shuffle indices in registers, plain or in fold order.
-template <const WideGatherPlan &kPlan, bool kReversed = false>
-struct WideIndex {
-  FRAMESIG_TARGET_AVX2 WideIndex() {
-#pragma GCC unroll 16
-    for (uint32_t k = 0; k < kPlan.entries; ++k) {
-      const uint8_t *bytes = kReversed ? kPlan.reversed[k] : kPlan.index[k];
-      index[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes));
-    }
-  }
-  __m256i index[kPlan.entries];
-};
-
 // The 32 samples from group on, by kPlan (crc_avx2_gather_plan.h).
-template <const WideGatherPlan &kPlan, bool kReversed>
+template <const WideGatherPlan &kPlan>
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i
-GatherWideSamples(const uint8_t *group, const WideIndex<kPlan, kReversed> &indices) {
-  const __m256i(&index)[kPlan.entries] = indices.index;
+GatherWideSamples(const uint8_t *group, const __m256i (&index)[kPlan.entries]) {
   __m256i half[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
   __m256i inPlace = _mm256_setzero_si256();
 #pragma GCC unroll 16
@@ -64,19 +50,21 @@ class WideGather {
  public:
   static constexpr uint32_t kStep = kPlan.step;
   static constexpr uint32_t kOutputs = 1;
+  static constexpr bool kOrdersInterior = false;
 
-  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
-    samples[0] = GatherWideSamples<kPlan>(group, plain_);
+  FRAMESIG_TARGET_AVX2 WideGather() {
+#pragma GCC unroll 16
+    for (uint32_t k = 0; k < kPlan.entries; ++k) {
+      index_[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kPlan.index[k]));
+    }
   }
 
-  // In fold order, the byte reversal done by the gather's own shuffles.
-  FRAMESIG_TARGET_AVX2 void Interior(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
-    samples[0] = GatherWideSamples<kPlan>(group, reversed_);
+  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
+    samples[0] = GatherWideSamples<kPlan>(group, index_);
   }
 
  private:
-  WideIndex<kPlan> plain_;
-  WideIndex<kPlan, true> reversed_;
+  __m256i index_[kPlan.entries];
 };
 
 FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i LoadWide(const uint8_t *bytes) {
@@ -99,12 +87,12 @@ FRAMESIG_TARGET_AVX2 FRAMESIG_ALWAYS_INLINE __m256i BlendLoads(const uint8_t *gr
 // follows by the blend plan, already in fold order; the row's last one by
 // the shuffle plan kEdgePlan.
 template <const WideGatherPlan &kEdgePlan>
-class BlendGather {
+class BlendGather : public WideGather<kEdgePlan> {
   static_assert(kEdgePlan.step == kGatherPlan7.step, "the blend plan is for samples 7 bytes apart");
 
  public:
-  static constexpr uint32_t kStep = kEdgePlan.step;
   static constexpr uint32_t kOutputs = 1;
+  static constexpr bool kOrdersInterior = true;
 
   FRAMESIG_TARGET_AVX2 BlendGather() {
 #pragma GCC unroll 8
@@ -115,10 +103,6 @@ class BlendGather {
     swap_ = LoadWide(kBlendGatherPlan.swap);
   }
 
-  FRAMESIG_TARGET_AVX2 void operator()(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
-    samples[0] = GatherWideSamples<kEdgePlan>(group, edge_);
-  }
-
   FRAMESIG_TARGET_AVX2 void Interior(const uint8_t *group, __m256i (&samples)[kOutputs]) const {
     const __m256i placed = _mm256_shuffle_epi8(BlendLoads(group, take_), index_);
     const __m256i swapped = _mm256_permute4x64_epi64(placed, kSwapLanes);
@@ -127,8 +111,7 @@ class BlendGather {
 
  private:
   static constexpr int kSwapLanes = 0x4E;  // 64-bit words 2, 3, 0, 1
-  WideIndex<kEdgePlan> edge_;
-  __m256i take_[kBlendLoads];  // the first unused: the blend starts from that load
+  __m256i take_[kBlendLoads];              // the first unused: the blend starts from that load
   __m256i index_;
   __m256i swap_;
 };
@@ -220,6 +203,7 @@ class WidePairGather {
  public:
   static constexpr uint32_t kStep = kPairStep;
   static constexpr uint32_t kOutputs = 2;
+  static constexpr bool kOrdersInterior = true;
 
   FRAMESIG_TARGET_AVX2 WidePairGather() {
 #pragma GCC unroll 4

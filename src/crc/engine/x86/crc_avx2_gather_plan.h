@@ -40,8 +40,7 @@ struct WideGatherPlan {
   uint32_t entries = 0;
   uint32_t offset[kMaxWideEntries] = {};  // byte offset of each entry's load
   LaneTarget target[kMaxWideEntries] = {};
-  uint8_t index[kMaxWideEntries][kWideLoadBytes] = {};     // per lane, as VPSHUFB takes it
-  uint8_t reversed[kMaxWideEntries][kWideLoadBytes] = {};  // the same in fold order
+  uint8_t index[kMaxWideEntries][kWideLoadBytes] = {};  // per lane, as VPSHUFB takes it
 };
 
 // Adds an entry taking samples [first, end) of the load at start, with the
@@ -53,7 +52,6 @@ constexpr void AddWideEntry(WideGatherPlan &plan, uint32_t start, uint32_t first
   plan.target[entry] = target;
   for (uint32_t i = 0; i < kWideLoadBytes; ++i) {
     plan.index[entry][i] = kShuffleZero;
-    plan.reversed[entry][i] = kShuffleZero;
   }
   for (uint32_t sample = first; sample < end; ++sample) {
     if (half >= 0 && sample / kGatherGroup != static_cast<uint32_t>(half)) {
@@ -61,9 +59,8 @@ constexpr void AddWideEntry(WideGatherPlan &plan, uint32_t start, uint32_t first
     }
     const uint32_t byte = sample * plan.step - start;
     const uint32_t lane = byte / kLaneBytes;
-    const uint8_t from = static_cast<uint8_t>(byte - lane * kLaneBytes);
-    plan.index[entry][lane * kLaneBytes + sample % kGatherGroup] = from;
-    plan.reversed[entry][lane * kLaneBytes + ReversedSlot(sample)] = from;
+    plan.index[entry][lane * kLaneBytes + sample % kGatherGroup] =
+        static_cast<uint8_t>(byte - lane * kLaneBytes);
   }
 }
 
