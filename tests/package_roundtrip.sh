@@ -136,6 +136,9 @@ echo "-- framesig --version: $printed"
 [ "$(command -v framesig)" = /usr/bin/framesig ] || fail "framesig is not /usr/bin/framesig"
 framesig check --quiet --ref samples/clip_nv12.yuvs --size 176x144 --format nv12 \
   samples/clip_nv12.yuv || fail "the installed framesig does not check the sample clip"
+# compare's libraries are in a module of the package's too.
+framesig compare --quiet --size 176x144 --format nv12 samples/clip_nv12.yuv \
+  samples/clip_nv12.yuv || fail "the installed framesig does not compare the sample clip"
 # The MD5 kind hashes in a module of the package's (LIBDIR/framesig), against
 # ffmpeg's own framemd5 of the clip.
 if command -v ffmpeg >/dev/null; then
