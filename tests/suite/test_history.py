@@ -10,6 +10,7 @@ refused before the suite runs."""
 from __future__ import annotations
 
 import json
+import os
 import signal
 import sqlite3
 import subprocess
@@ -202,6 +203,9 @@ def test_a_run_killed_midway_leaves_nothing_and_an_interrupted_one_says_so(frame
         if sig == signal.SIGKILL:
             assert not Path(where).exists() or sqlite3.connect(where).execute(
                 "SELECT COUNT(*) FROM framesig_runs").fetchone() == (0,)
+            # A killed suite cannot stop its stream: stop the decoder it left
+            # behind, so that the stream's check reads its end and exits too.
+            os.kill(int((tmp_path / "hang.pid").read_text()), signal.SIGKILL)
     with sqlite3.connect(where) as db:
         assert db.execute("SELECT interrupted FROM framesig_runs").fetchall() == [(1,)]
         assert db.execute("SELECT result FROM framesig_streams WHERE stream = 'stuck'"
