@@ -7,30 +7,13 @@ namespace framesig::host {
 
 namespace {
 
-using TableFunction = const Md5Functions *(*)();
-
 constexpr char kModule[] = "libframesig_md5.so";
 constexpr char kTable[] = "FramesigMd5Functions";
-
-struct Loaded {
-  const Md5Functions *functions = nullptr;
-  std::string reason;
-};
-
-Loaded Load() {
-  Loaded loaded;
-  const auto table =
-      reinterpret_cast<TableFunction>(ProgramModuleSymbol(kModule, kTable, &loaded.reason));
-  if (table != nullptr) {
-    loaded.functions = table();
-  }
-  return loaded;
-}
 
 }  // namespace
 
 const Md5Functions *Md5FunctionsOfProgram(std::string *error) {
-  static const Loaded loaded = Load();
+  static const ModuleTable<Md5Functions> loaded = LoadModuleTable<Md5Functions>(kModule, kTable);
   if (loaded.functions == nullptr) {
     *error = "cannot load MD5 hashing (libcrypto): " + loaded.reason;
   }

@@ -7,30 +7,14 @@ namespace framesig::host {
 
 namespace {
 
-using TableFunction = const CompareFunctions *(*)();
-
 constexpr char kModule[] = "libframesig_compare.so";
 constexpr char kTable[] = "FramesigCompareFunctions";
-
-struct Loaded {
-  const CompareFunctions *functions = nullptr;
-  std::string reason;
-};
-
-Loaded Load() {
-  Loaded loaded;
-  const auto table =
-      reinterpret_cast<TableFunction>(ProgramModuleSymbol(kModule, kTable, &loaded.reason));
-  if (table != nullptr) {
-    loaded.functions = table();
-  }
-  return loaded;
-}
 
 }  // namespace
 
 const CompareFunctions *CompareFunctionsOfProgram(std::string *error) {
-  static const Loaded loaded = Load();
+  static const ModuleTable<CompareFunctions> loaded =
+      LoadModuleTable<CompareFunctions>(kModule, kTable);
   if (loaded.functions == nullptr) {
     *error =
         "cannot load the comparison's libraries (libyuv, libxxhash, libspng): " + loaded.reason;
