@@ -1,8 +1,8 @@
 // framesig's own shared objects that a program loads only when a run needs
 // them (FFmpeg's decoder, libcrypto's MD5, the comparison's libraries, the
-// results histories), so that every other run
-// starts without the libraries they pull in. A module lies beside the
-// program in the build tree and in LIBDIR/framesig once installed.
+// results histories), so that every other run starts without the libraries
+// they pull in. A module lies beside the program in the build tree and in
+// LIBDIR/framesig once installed.
 #ifndef FRAMESIG_HOST_PLATFORM_PROGRAM_MODULE_H
 #define FRAMESIG_HOST_PLATFORM_PROGRAM_MODULE_H
 
