@@ -17,6 +17,9 @@
 //
 //   build/default/bench/framesig_limit_bench [--engine NAME] [--benchmark_repetitions=5 ...]
 //
+// On x86-64 it also prints the carry-less multiplier's throughput on the
+// core before and after the runs (see CarrylessProductNs).
+//
 // --engine NAME (vpclmul, avx2, pclmul; pmull, crc32 on arm64; generic) times
 // that engine's frame function in place of the check, so that the engines a
 // CPU can run are measured side by side with the floor on it, whichever the
@@ -246,6 +249,45 @@ FoldFunction ChooseFold() {
 
 const FoldFunction g_fold = ChooseFold();
 
+#if defined(__x86_64__)
+// The carry-less multiplier's throughput on this core, in nanoseconds a
+// product: the engines are bound by it where the floor is not, and on a
+// shared machine a busy neighbour on the core's other hyperthread can double
+// it while the floor stays, so the table says what the core gave.
+constexpr int kProbeChains = 12;
+constexpr long kProbeRounds = 2000000;
+
+__attribute__((target("pclmul"))) double CarrylessProductNs() {
+  __m128i chains[kProbeChains];
+  for (int i = 0; i < kProbeChains; ++i) {
+    chains[i] = _mm_set_epi64x(i + 1, 3 * i + 5);
+  }
+  const __m128i by = _mm_set_epi64x(0x1DB710641, 0x154442BD4);
+  const auto start = std::chrono::steady_clock::now();
+  for (long round = 0; round < kProbeRounds; ++round) {
+    for (__m128i &chain : chains) {
+      chain = _mm_clmulepi64_si128(chain, by, 0x00);
+    }
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  __m128i all = chains[0];
+  for (int i = 1; i < kProbeChains; ++i) {
+    all = _mm_xor_si128(all, chains[i]);
+  }
+  benchmark::DoNotOptimize(all);
+  return seconds * 1e9 / (double(kProbeRounds) * kProbeChains);
+}
+
+void PrintCarrylessProbe(const char *when) {
+  if (__builtin_cpu_supports("pclmul")) {
+    printf("PCLMULQDQ on this core %s: %.2f ns a product\n", when, CarrylessProductNs());
+  }
+}
+#else
+void PrintCarrylessProbe(const char *) {}
+#endif
+
 struct Params {
   Layout layout;
   Size size;
@@ -343,6 +385,7 @@ double Median(std::vector<double> values) {
 }
 
 void PrintTable(const framesig_bench::RunTimes &) {
+  PrintCarrylessProbe("after the runs");
   printf(
       "\nPer frame, microseconds (medians over every timed pair of calls); check / floor\n"
       "is the median of the pairs' ratios, the ratio to beat\n\n");
@@ -421,5 +464,6 @@ int main(int argc, char **argv) {
       }
     }
   }
+  PrintCarrylessProbe("before the runs");
   return framesig_bench::RunAndPrint(argc, argv, PrintTable);
 }
