@@ -127,6 +127,24 @@ FrameKey KeyOf(VideoMISRPayload payload, MisrShape *shape) {
 
 class MisrShapes : public ::testing::TestWithParam<ShapeCase> {};
 
+// The causes of a stream of keys against a reference, in order, as one line.
+std::string Causes(const SignatureTable &table, const std::vector<FrameKey> &keys) {
+  DiagnosisRecorder recorder;
+  StreamDiagnosis diagnosis(table, DiagnosisOptions{}, &recorder);
+  for (const FrameKey &key : keys) {
+    diagnosis.Add(key);
+  }
+  diagnosis.Finish();
+  std::string causes;
+  for (const DiagnosisRecorder::Event &event : recorder.events) {
+    causes += causes.empty() ? "" : " ";
+    causes += event.isFrame ? std::string(CauseName(event.frame.cause)) + " " +
+                                  std::to_string(event.frame.refIndex)
+                            : "dropped " + std::to_string(event.dropped.refIndex);
+  }
+  return causes;
+}
+
 TEST_P(MisrShapes, ChangedWordMattersAsItDoesToTheLibrary) {
   const ShapeCase &c = GetParam();
   TempDir dir;
@@ -152,19 +170,7 @@ TEST_P(MisrShapes, ChangedWordMattersAsItDoesToTheLibrary) {
   ASSERT_TRUE(ReadMisrReference(dir.File("ref.misr"), shape, &table, &error)) << error;
   ASSERT_EQ(table.size(), static_cast<size_t>(kSets));
 
-  DiagnosisRecorder recorder;
-  StreamDiagnosis diagnosis(table, DiagnosisOptions{}, &recorder);
-  for (const FrameKey &key : keys) {
-    diagnosis.Add(key);
-  }
-  diagnosis.Finish();
-  std::string causes;
-  for (const DiagnosisRecorder::Event &event : recorder.events) {
-    causes += causes.empty() ? "" : " ";
-    causes += event.isFrame ? std::string(CauseName(event.frame.cause)) + " " +
-                                  std::to_string(event.frame.refIndex)
-                            : "dropped " + std::to_string(event.dropped.refIndex);
-  }
+  const std::string causes = Causes(table, keys);
   // A changed word the library compares makes sets 3 to 5 unrecognisable:
   // they stand where entries 2 to 4 are, and entry 5 is left over.
   EXPECT_EQ(causes, c.compared ? "match 0 match 1 mismatch 2 mismatch 3 mismatch 4 dropped 5"
@@ -204,23 +210,6 @@ VideoMISRPayload NumberedFrame(const SetsCase &c, size_t n) {
   VideoMISRPayload payload = framesig_test::MisrPayload(frame);
   payload.record.frameNum = static_cast<uint32_t>(n);
   return payload;
-}
-
-std::string Causes(const SignatureTable &table, const std::vector<FrameKey> &keys) {
-  DiagnosisRecorder recorder;
-  StreamDiagnosis diagnosis(table, DiagnosisOptions{}, &recorder);
-  for (const FrameKey &key : keys) {
-    diagnosis.Add(key);
-  }
-  diagnosis.Finish();
-  std::string causes;
-  for (const DiagnosisRecorder::Event &event : recorder.events) {
-    causes += causes.empty() ? "" : " ";
-    causes += event.isFrame ? std::string(CauseName(event.frame.cause)) + " " +
-                                  std::to_string(event.frame.refIndex)
-                            : "dropped " + std::to_string(event.dropped.refIndex);
-  }
-  return causes;
 }
 
 class MisrSets : public ::testing::TestWithParam<SetsCase> {};
